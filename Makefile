@@ -1,0 +1,19 @@
+# make run   installs what is missing, builds in Release and starts the viewer.
+# make test  installs what is missing, builds and runs the whole test suite.
+.PHONY: run test deps build clean
+
+deps:
+	scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build build/release -j $$(nproc)
+
+run: build
+	scripts/run-viewer.sh build/release
+
+test: deps
+	scripts/run-tests.sh
+
+clean:
+	rm -rf build
