@@ -85,11 +85,14 @@ void ColorToRgbe(const float color[3], unsigned char rgbe[4]) {
     rgbe[0] = rgbe[1] = rgbe[2] = rgbe[3] = 255;
     return;
   }
-  // 255.9999 keeps the largest channel's mantissa below 256.
-  const double scale = mantissa * 255.9999 / v;
-  rgbe[0] = static_cast<unsigned char>(r * scale);
-  rgbe[1] = static_cast<unsigned char>(g * scale);
-  rgbe[2] = static_cast<unsigned char>(b * scale);
+  // The largest channel's mantissa lands in [128, 256); truncation and the
+  // reader's added half put every value within half a step.
+  const double scale = mantissa * 256.0 / v;
+  const float channels[3] = {r, g, b};
+  for (int c = 0; c < 3; ++c) {
+    const double m = channels[c] * scale;
+    rgbe[c] = static_cast<unsigned char>(m < 255.0 ? m : 255.0);
+  }
   rgbe[3] = static_cast<unsigned char>(e + 128);
 }
 
