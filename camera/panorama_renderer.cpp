@@ -111,18 +111,39 @@ struct FlatMapping {
   float kx, ky, cx, cy, uEnd, vEnd;
 };
 
-// The samplers' index arithmetic for a row. The arrays are distinct, which
-// the vectoriser must be told: too many of them to check at run time. Kept
-// out of line, as inlining drops what __restrict says.
+// The vectorised passes of a chunk: mapping of the rays, then the samplers'
+// index arithmetic. The arrays are distinct, which the vectoriser must be
+// told: too many of them to check at run time.
 template <class Mapping>
-__attribute__((noinline)) void SetupRow(const panorama_sampler::SampleGeometry g, const float* __restrict u,
-              const float* __restrict v, int* __restrict fast, int* __restrict o00,
-              int* __restrict o10, int* __restrict o01, int* __restrict o11,
-              float* __restrict fx, float* __restrict fy, int width) {
-  for (int j = 0; j < width; ++j) {
+__attribute__((always_inline)) inline void MapChunkImpl(
+    const Mapping m, const panorama_sampler::SampleGeometry g, const float* __restrict x,
+    const float* __restrict y, const float* __restrict z, int* __restrict hit,
+    float* __restrict u, float* __restrict v, int* __restrict fast, int* __restrict o00,
+    int* __restrict o10, int* __restrict o01, int* __restrict o11, float* __restrict fx,
+    float* __restrict fy, int n) {
+  for (int j = 0; j < n; ++j) hit[j] = m.Map(x[j], y[j], z[j], u[j], v[j]);
+  for (int j = 0; j < n; ++j) {
     fast[j] = Mapping::Setup(g, u[j], v[j], {o00[j], o10[j], o01[j], o11[j], fx[j], fy[j]});
   }
 }
+
+// One out-of-line function per kind (inlining would drop what __restrict
+// says), with a second build for AVX2 picked at load time. AVX2 without FMA
+// does the same float operations as SSE2, only eight lanes at a time, so the
+// picture does not depend on the processor.
+#define SKYVUE_MAP_CHUNK(Kind)                                                                \
+  __attribute__((noinline, target_clones("avx2", "default"))) void MapChunk(                  \
+      const Kind m, const panorama_sampler::SampleGeometry g, const float* __restrict x,      \
+      const float* __restrict y, const float* __restrict z, int* __restrict hit,              \
+      float* __restrict u, float* __restrict v, int* __restrict fast, int* __restrict o00,    \
+      int* __restrict o10, int* __restrict o01, int* __restrict o11, float* __restrict fx,    \
+      float* __restrict fy, int n) {                                                          \
+    MapChunkImpl<Kind>(m, g, x, y, z, hit, u, v, fast, o00, o10, o01, o11, fx, fy, n);        \
+  }
+SKYVUE_MAP_CHUNK(SphericalMapping)
+SKYVUE_MAP_CHUNK(CylindricalMapping)
+SKYVUE_MAP_CHUNK(FlatMapping)
+#undef SKYVUE_MAP_CHUNK
 
 // Pixels per pass: the row buffers of one chunk stay in the level-1 cache.
 constexpr int kChunk = 256;
@@ -139,8 +160,6 @@ void RenderRow(const Mapping& mapping, const ByteImage& source, const ViewPlane&
   float* u = b.u.data();
   float* v = b.v.data();
   int* hit = b.hit.data();
-  // A local copy: the stores through u and v could alias the constants, which
-  // would keep them from being hoisted out of the loop.
   const Mapping m = mapping;
   const panorama_sampler::SampleGeometry g(source);
   const int* fast = b.fast.data();
@@ -158,9 +177,8 @@ void RenderRow(const Mapping& mapping, const ByteImage& source, const ViewPlane&
       z[j] = ray.z;
       StepColumn(plane, ray);
     }
-    for (int j = 0; j < n; ++j) hit[j] = m.Map(x[j], y[j], z[j], u[j], v[j]);
-    SetupRow<Mapping>(g, u, v, b.fast.data(), b.o00.data(), b.o10.data(), b.o01.data(),
-                      b.o11.data(), b.fx.data(), b.fy.data(), n);
+    MapChunk(m, g, x, y, z, hit, u, v, b.fast.data(), b.o00.data(), b.o10.data(), b.o01.data(),
+             b.o11.data(), b.fx.data(), b.fy.data(), n);
     for (int j = 0; j < n; ++j, out += 3) {
       if (!hit[j]) {
         out[0] = out[1] = out[2] = 0;
