@@ -131,8 +131,13 @@ __attribute__((always_inline)) inline void MapChunkImpl(
 // says), with a second build for AVX2 picked at load time. AVX2 without FMA
 // does the same float operations as SSE2, only eight lanes at a time, so the
 // picture does not depend on the processor.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SKYVUE_MAP_CHUNK_ATTRIBUTES __attribute__((target_clones("avx2", "default")))
+#else
+#define SKYVUE_MAP_CHUNK_ATTRIBUTES __attribute__((noinline))
+#endif
 #define SKYVUE_MAP_CHUNK(Kind)                                                                \
-  __attribute__((noinline, target_clones("avx2", "default"))) void MapChunk(                  \
+  SKYVUE_MAP_CHUNK_ATTRIBUTES void MapChunk(                                                  \
       const Kind m, const panorama_sampler::SampleGeometry g, const float* __restrict x,      \
       const float* __restrict y, const float* __restrict z, int* __restrict hit,              \
       float* __restrict u, float* __restrict v, int* __restrict fast, int* __restrict o00,    \
@@ -144,6 +149,7 @@ SKYVUE_MAP_CHUNK(SphericalMapping)
 SKYVUE_MAP_CHUNK(CylindricalMapping)
 SKYVUE_MAP_CHUNK(FlatMapping)
 #undef SKYVUE_MAP_CHUNK
+#undef SKYVUE_MAP_CHUNK_ATTRIBUTES
 
 // Pixels per pass: the row buffers of one chunk stay in the level-1 cache.
 constexpr int kChunk = 256;
