@@ -132,12 +132,12 @@ __attribute__((always_inline)) inline void MapChunkImpl(
 // does the same float operations as SSE2, only eight lanes at a time, so the
 // picture does not depend on the processor.
 #if defined(__x86_64__) && defined(__GNUC__)
-#define SKYVUE_MAP_CHUNK_ATTRIBUTES __attribute__((target_clones("avx2", "default")))
+#define SKYVUE_CHUNK_ATTRIBUTES __attribute__((target_clones("avx2", "default")))
 #else
-#define SKYVUE_MAP_CHUNK_ATTRIBUTES __attribute__((noinline))
+#define SKYVUE_CHUNK_ATTRIBUTES __attribute__((noinline))
 #endif
 #define SKYVUE_MAP_CHUNK(Kind)                                                                \
-  SKYVUE_MAP_CHUNK_ATTRIBUTES void MapChunk(                                                  \
+  SKYVUE_CHUNK_ATTRIBUTES void MapChunk(                                                  \
       const Kind m, const panorama_sampler::SampleGeometry g, const float* __restrict x,      \
       const float* __restrict y, const float* __restrict z, int* __restrict hit,              \
       float* __restrict u, float* __restrict v, int* __restrict fast, int* __restrict o00,    \
@@ -149,7 +149,42 @@ SKYVUE_MAP_CHUNK(SphericalMapping)
 SKYVUE_MAP_CHUNK(CylindricalMapping)
 SKYVUE_MAP_CHUNK(FlatMapping)
 #undef SKYVUE_MAP_CHUNK
-#undef SKYVUE_MAP_CHUNK_ATTRIBUTES
+
+// The last pass of a chunk: black for a miss, the prepared blend for the
+// usual hit, the full sampler for any other.
+template <class Mapping>
+__attribute__((always_inline)) inline void BlendChunkImpl(
+    const ByteImage& source, const BYTE* block, const BYTE* end, const int* hit, const int* fast,
+    const int* o00, const int* o10, const int* o01, const int* o11, const float* fx,
+    const float* fy, const float* u, const float* v, BYTE* out, int n) {
+  for (int j = 0; j < n; ++j, out += 3) {
+    if (!hit[j]) {
+      out[0] = out[1] = out[2] = 0;
+    } else if (fast[j]) {
+      panorama_sampler::Blend(block + o00[j], block + o10[j], block + o01[j], block + o11[j],
+                              fx[j], fy[j], end, out);
+    } else {
+      Mapping::Sample(source, u[j], v[j], out);
+    }
+  }
+}
+
+// The same dispatch for AVX2 as the mapping passes (its three-operand forms
+// save register copies); the operations and so the bytes are the same.
+#define SKYVUE_BLEND_CHUNK(Kind)                                                              \
+  SKYVUE_CHUNK_ATTRIBUTES void BlendChunk(                                                    \
+      const Kind&, const ByteImage& source, const BYTE* block, const BYTE* end,               \
+      const int* hit, const int* fast, const int* o00, const int* o10, const int* o01,        \
+      const int* o11, const float* fx, const float* fy, const float* u, const float* v,       \
+      BYTE* out, int n) {                                                                     \
+    BlendChunkImpl<Kind>(source, block, end, hit, fast, o00, o10, o01, o11, fx, fy, u, v, out, \
+                         n);                                                                  \
+  }
+SKYVUE_BLEND_CHUNK(SphericalMapping)
+SKYVUE_BLEND_CHUNK(CylindricalMapping)
+SKYVUE_BLEND_CHUNK(FlatMapping)
+#undef SKYVUE_BLEND_CHUNK
+#undef SKYVUE_CHUNK_ATTRIBUTES
 
 // Pixels per pass: the row buffers of one chunk stay in the level-1 cache.
 constexpr int kChunk = 256;
@@ -185,16 +220,8 @@ void RenderRow(const Mapping& mapping, const ByteImage& source, const ViewPlane&
     }
     MapChunk(m, g, x, y, z, hit, u, v, b.fast.data(), b.o00.data(), b.o10.data(), b.o01.data(),
              b.o11.data(), b.fx.data(), b.fy.data(), n);
-    for (int j = 0; j < n; ++j, out += 3) {
-      if (!hit[j]) {
-        out[0] = out[1] = out[2] = 0;
-      } else if (fast[j]) {
-        panorama_sampler::Blend(block + o00[j], block + o10[j], block + o01[j], block + o11[j],
-                                fx[j], fy[j], end, out);
-      } else {
-        Mapping::Sample(source, u[j], v[j], out);
-      }
-    }
+    BlendChunk(m, source, block, end, hit, fast, o00, o10, o01, o11, fx, fy, u, v, out, n);
+    out += 3 * n;
   }
 }
 

@@ -52,7 +52,7 @@ inline float BlendChannel(float w00, float w10, float w01, float w11, BYTE a, BY
 // Four bytes are read unless that would pass `end`, the end of the block.
 inline __m128 LoadPixel(const BYTE* p, const BYTE* end) {
   uint32_t bits;
-  if (p + 4 <= end) {
+  if (end - p >= 4) {
     std::memcpy(&bits, p, 4);
   } else {
     bits = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -85,7 +85,7 @@ __attribute__((always_inline)) inline void Blend(const BYTE* p00, const BYTE* p1
   const float w11 = p;
 #if defined(__SSE2__)
   __m128 a00, a10, a01, a11;
-  if (p10 == p00 + 3 && p11 == p01 + 3 && p00 + 8 <= end && p01 + 8 <= end) {
+  if (p10 - p00 == 3 && p11 - p01 == 3 && end - p00 >= 8 && end - p01 >= 8) {
     // The usual case: the right-hand pixels follow the left-hand ones.
     LoadPair(p00, a00, a10);
     LoadPair(p01, a01, a11);
