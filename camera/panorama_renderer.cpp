@@ -17,8 +17,9 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
-// Rays of one row in separate arrays, and the mapping results, so that the
-// angle computations run over whole rows.
+// Rays of one chunk of a row in separate arrays, with the mapping results
+// and the prepared samples, so that the angle and index computations run
+// over whole arrays.
 struct RowBuffers {
   explicit RowBuffers(int width)
       : x(width), y(width), z(width), u(width), v(width), fx(width), fy(width),
@@ -137,7 +138,7 @@ __attribute__((always_inline)) inline void MapChunkImpl(
 #define SKYVUE_CHUNK_ATTRIBUTES __attribute__((noinline))
 #endif
 #define SKYVUE_MAP_CHUNK(Kind)                                                                \
-  SKYVUE_CHUNK_ATTRIBUTES void MapChunk(                                                  \
+  SKYVUE_CHUNK_ATTRIBUTES void MapChunk(                                                      \
       const Kind m, const panorama_sampler::SampleGeometry g, const float* __restrict x,      \
       const float* __restrict y, const float* __restrict z, int* __restrict hit,              \
       float* __restrict u, float* __restrict v, int* __restrict fast, int* __restrict o00,    \
@@ -198,15 +199,8 @@ void RenderRow(const Mapping& mapping, const ByteImage& source, const ViewPlane&
   float* x = b.x.data();
   float* y = b.y.data();
   float* z = b.z.data();
-  float* u = b.u.data();
-  float* v = b.v.data();
-  int* hit = b.hit.data();
   const Mapping m = mapping;
   const panorama_sampler::SampleGeometry g(source);
-  const int* fast = b.fast.data();
-  const int *o00 = b.o00.data(), *o10 = b.o10.data(), *o01 = b.o01.data(), *o11 = b.o11.data();
-  const float* fx = b.fx.data();
-  const float* fy = b.fy.data();
   const BYTE* block = source.Bits();
   const BYTE* end = panorama_sampler::BlockEnd(source);
 
@@ -218,9 +212,11 @@ void RenderRow(const Mapping& mapping, const ByteImage& source, const ViewPlane&
       z[j] = ray.z;
       StepColumn(plane, ray);
     }
-    MapChunk(m, g, x, y, z, hit, u, v, b.fast.data(), b.o00.data(), b.o10.data(), b.o01.data(),
-             b.o11.data(), b.fx.data(), b.fy.data(), n);
-    BlendChunk(m, source, block, end, hit, fast, o00, o10, o01, o11, fx, fy, u, v, out, n);
+    MapChunk(m, g, x, y, z, b.hit.data(), b.u.data(), b.v.data(), b.fast.data(), b.o00.data(),
+             b.o10.data(), b.o01.data(), b.o11.data(), b.fx.data(), b.fy.data(), n);
+    BlendChunk(m, source, block, end, b.hit.data(), b.fast.data(), b.o00.data(), b.o10.data(),
+               b.o01.data(), b.o11.data(), b.fx.data(), b.fy.data(), b.u.data(), b.v.data(), out,
+               n);
     out += 3 * n;
   }
 }
