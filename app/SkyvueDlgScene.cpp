@@ -1,0 +1,5 @@
+// Step 9 of the main window's initialisation: the scene meshes, the teapots,
+// the material and the texture-stage-0 states, created only on a ready device.
+#include "app/SkyvueDlg.h"
+
+void CSkyvueDlg::CreateSceneResourcesIfReady() {}
