@@ -1,0 +1,257 @@
+// The three panorama renderers: one shared frame (view plane, row stepping,
+// threads) and a mapping per projection kind.
+#include "camera/panorama_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "camera/angles.h"
+#include "camera/fast_trig.h"
+#include "camera/panorama_sampler.h"
+#include "camera/parallel_rows.h"
+#include "camera/view_plane.h"
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+// Rays of one row in separate arrays, and the mapping results, so that the
+// angle computations run over whole rows.
+struct RowBuffers {
+  explicit RowBuffers(int width)
+      : x(width), y(width), z(width), u(width), v(width), fx(width), fy(width),
+        hit(width), fast(width), o00(width), o10(width), o01(width), o11(width) {}
+  std::vector<float> x, y, z, u, v, fx, fy;
+  // ints, as wide as a float, so that the loops mixing them vectorise
+  std::vector<int> hit, fast, o00, o10, o01, o11;
+};
+
+struct SphericalMapping {
+  SphericalMapping(const ByteImage& source, const PanoramaDesc& desc)
+      : sx(static_cast<float>(source.m_width) / desc.panoFovX),
+        sy(static_cast<float>(source.m_height) / desc.panoFovY),
+        e0(desc.panoFovY / 2.0f + desc.panoCenterY),
+        fovY(desc.panoFovY) {}
+
+  bool Map(float x, float y, float z, float& u, float& v) const {
+    const DirectionAngles angles = AnglesFromDirection(Vec3(x, y, z));
+    const float e = angles.elevation + e0;
+    const float a = angles.azimuth + kPi;
+    u = a * sx;
+    v = e * sy;
+    return (e > 0.0f) & (e < fovY);  // strict at both ends; NaN misses
+  }
+  static bool Setup(const panorama_sampler::SampleGeometry g, float u, float v,
+                    panorama_sampler::SampleSetup s) {
+    return panorama_sampler::SetupCentered(g, u, v, s);
+  }
+  static void Sample(const ByteImage& source, float u, float v, BYTE* pixel) {
+    panorama_sampler::SampleCentered(source, u, v, pixel);
+  }
+
+  float sx, sy, e0, fovY;
+};
+
+struct CylindricalMapping {
+  CylindricalMapping(const ByteImage& source, const PanoramaDesc& desc)
+      : sx(static_cast<float>(source.m_width) / desc.panoFovX),
+        ky(static_cast<float>(source.m_height /
+                              (2.0 * std::tan(static_cast<double>(desc.panoFovY) / 2.0)))),
+        cy(static_cast<float>(source.m_height / 2)),
+        centerY(desc.panoCenterY),
+        halfFovY(desc.panoFovY / 2.0f) {}
+
+  bool Map(float x, float y, float z, float& u, float& v) const {
+    const DirectionAngles angles = AnglesFromDirection(Vec3(x, y, z));
+    const float e = angles.elevation + centerY;
+    v = fast_trig::Tan(e) * ky + cy;
+    u = (angles.azimuth + kPi) * sx;
+    return std::fabs(e) < halfFovY;
+  }
+  static bool Setup(const panorama_sampler::SampleGeometry g, float u, float v,
+                    panorama_sampler::SampleSetup s) {
+    return panorama_sampler::SetupWrapped(g, u, v, s);
+  }
+  static void Sample(const ByteImage& source, float u, float v, BYTE* pixel) {
+    panorama_sampler::SampleWrapped(source, u, v, pixel);
+  }
+
+  float sx, ky, cy, centerY, halfFovY;
+};
+
+struct FlatMapping {
+  FlatMapping(const ByteImage& source, const PanoramaDesc& desc)
+      : kx(static_cast<float>(source.m_width /
+                              (2.0 * std::tan(static_cast<double>(desc.panoFovX) / 2.0)))),
+        ky(static_cast<float>(source.m_height /
+                              (2.0 * std::tan(static_cast<double>(desc.panoFovY) / 2.0)))),
+        cx(static_cast<float>(source.m_width / 2)),
+        cy(static_cast<float>(source.m_height / 2)),
+        uEnd(static_cast<float>(source.m_width) - 1.0f),
+        vEnd(static_cast<float>(source.m_height) - 1.0f) {}
+
+  bool Map(float x, float y, float z, float& u, float& v) const {
+    // The divisions are guarded so a ray behind the picture costs no NaN.
+    const bool ahead = x > 0.0f;
+    const float d = ahead ? x : 1.0f;
+    u = y / d * kx + cx;
+    v = z / d * ky + cy;
+    return ahead & (u >= 0.0f) & (u < uEnd) & (v >= 0.0f) & (v < vEnd);  // NaN misses
+  }
+  static bool Setup(const panorama_sampler::SampleGeometry g, float u, float v,
+                    panorama_sampler::SampleSetup s) {
+    return panorama_sampler::SetupWrapped(g, u, v, s);
+  }
+  static void Sample(const ByteImage& source, float u, float v, BYTE* pixel) {
+    panorama_sampler::SampleWrapped(source, u, v, pixel);
+  }
+
+  float kx, ky, cx, cy, uEnd, vEnd;
+};
+
+// The samplers' index arithmetic for a row. The arrays are distinct, which
+// the vectoriser must be told: too many of them to check at run time. Kept
+// out of line, as inlining drops what __restrict says.
+template <class Mapping>
+__attribute__((noinline)) void SetupRow(const panorama_sampler::SampleGeometry g, const float* __restrict u,
+              const float* __restrict v, int* __restrict fast, int* __restrict o00,
+              int* __restrict o10, int* __restrict o01, int* __restrict o11,
+              float* __restrict fx, float* __restrict fy, int width) {
+  for (int j = 0; j < width; ++j) {
+    fast[j] = Mapping::Setup(g, u[j], v[j], {o00[j], o10[j], o01[j], o11[j], fx[j], fy[j]});
+  }
+}
+
+// Pixels per pass: the row buffers of one chunk stay in the level-1 cache.
+constexpr int kChunk = 256;
+
+// One row, chunk by chunk, in three passes: the rays by the running sum
+// (carried across chunks), then (vectorised) the mapping and the samplers'
+// index arithmetic, then the blends.
+template <class Mapping>
+void RenderRow(const Mapping& mapping, const ByteImage& source, const ViewPlane& plane,
+               Vec3 ray, RowBuffers& b, BYTE* out, int width) {
+  float* x = b.x.data();
+  float* y = b.y.data();
+  float* z = b.z.data();
+  float* u = b.u.data();
+  float* v = b.v.data();
+  int* hit = b.hit.data();
+  // A local copy: the stores through u and v could alias the constants, which
+  // would keep them from being hoisted out of the loop.
+  const Mapping m = mapping;
+  const panorama_sampler::SampleGeometry g(source);
+  const int* fast = b.fast.data();
+  const int *o00 = b.o00.data(), *o10 = b.o10.data(), *o01 = b.o01.data(), *o11 = b.o11.data();
+  const float* fx = b.fx.data();
+  const float* fy = b.fy.data();
+  const BYTE* block = source.Bits();
+  const BYTE* end = panorama_sampler::BlockEnd(source);
+
+  for (int start = 0; start < width; start += kChunk) {
+    const int n = std::min(kChunk, width - start);
+    for (int j = 0; j < n; ++j) {
+      x[j] = ray.x;
+      y[j] = ray.y;
+      z[j] = ray.z;
+      StepColumn(plane, ray);
+    }
+    for (int j = 0; j < n; ++j) hit[j] = m.Map(x[j], y[j], z[j], u[j], v[j]);
+    SetupRow<Mapping>(g, u, v, b.fast.data(), b.o00.data(), b.o10.data(), b.o01.data(),
+                      b.o11.data(), b.fx.data(), b.fy.data(), n);
+    for (int j = 0; j < n; ++j, out += 3) {
+      if (!hit[j]) {
+        out[0] = out[1] = out[2] = 0;
+      } else if (fast[j]) {
+        panorama_sampler::Blend(block + o00[j], block + o10[j], block + o01[j], block + o11[j],
+                                fx[j], fy[j], end, out);
+      } else {
+        Mapping::Sample(source, u[j], v[j], out);
+      }
+    }
+  }
+}
+
+template <class Mapping>
+void Render(const ByteImage& source, const PanoramaDesc& desc, Vec3 dir, Vec3 up,
+            ByteImage* out, int width, int height, float fovX, float fovY, int threads) {
+  out->Allocate(width, height);
+  if (!out->m_rows) return;
+  if (!source.m_rows) {
+    for (int i = 0; i < height; ++i) std::memset(out->m_rows[i], 0, 3 * static_cast<size_t>(width));
+    return;
+  }
+  const ViewPlane plane = BuildViewPlane(dir, up, width, height, fovX, fovY);
+  // Row starts by the one running sum first, so that any split of the rows
+  // over threads gives the same rays.
+  std::vector<Vec3> rowStarts(static_cast<size_t>(height));
+  ViewPlaneRowStarts(plane, height, rowStarts.data());
+  const Mapping mapping(source, desc);
+  ParallelForRows(height, ResolveThreadCount(threads), [&](int begin, int end) {
+    RowBuffers buffers(std::min(width, kChunk));
+    for (int i = begin; i < end; ++i) {
+      RenderRow(mapping, source, plane, rowStarts[static_cast<size_t>(i)], buffers,
+                out->m_rows[i], width);
+    }
+  });
+}
+
+template <class Mapping>
+bool MapRay(const ByteImage& source, const PanoramaDesc& desc, const Vec3& ray, float* u,
+            float* v) {
+  if (!source.m_rows) return false;
+  return Mapping(source, desc).Map(ray.x, ray.y, ray.z, *u, *v);
+}
+
+}  // namespace
+
+void RenderSpherical(const ByteImage& source, const PanoramaDesc& desc, Vec3 dir, Vec3 up,
+                     ByteImage* out, int width, int height, float fovX, float fovY,
+                     int threads) {
+  Render<SphericalMapping>(source, desc, dir, up, out, width, height, fovX, fovY, threads);
+}
+
+void RenderCylindrical(const ByteImage& source, const PanoramaDesc& desc, Vec3 dir, Vec3 up,
+                       ByteImage* out, int width, int height, float fovX, float fovY,
+                       int threads) {
+  Render<CylindricalMapping>(source, desc, dir, up, out, width, height, fovX, fovY, threads);
+}
+
+void RenderFlat(const ByteImage& source, const PanoramaDesc& desc, Vec3 dir, Vec3 up,
+                ByteImage* out, int width, int height, float fovX, float fovY,
+                int threads) {
+  Render<FlatMapping>(source, desc, dir, up, out, width, height, fovX, fovY, threads);
+}
+
+void RenderPanoramaView(const ByteImage& source, const PanoramaDesc& desc, Vec3 dir, Vec3 up,
+                        ByteImage* out, int width, int height, float fovX, float fovY,
+                        int threads) {
+  switch (desc.projection) {
+    case static_cast<int>(ProjectionKind::Spherical):
+      RenderSpherical(source, desc, dir, up, out, width, height, fovX, fovY, threads);
+      break;
+    case static_cast<int>(ProjectionKind::Cylindrical):
+      RenderCylindrical(source, desc, dir, up, out, width, height, fovX, fovY, threads);
+      break;
+    default:
+      RenderFlat(source, desc, dir, up, out, width, height, fovX, fovY, threads);
+      break;
+  }
+}
+
+bool MapSphericalRay(const ByteImage& source, const PanoramaDesc& desc, const Vec3& ray,
+                     float* u, float* v) {
+  return MapRay<SphericalMapping>(source, desc, ray, u, v);
+}
+
+bool MapCylindricalRay(const ByteImage& source, const PanoramaDesc& desc, const Vec3& ray,
+                       float* u, float* v) {
+  return MapRay<CylindricalMapping>(source, desc, ray, u, v);
+}
+
+bool MapFlatRay(const ByteImage& source, const PanoramaDesc& desc, const Vec3& ray, float* u,
+                float* v) {
+  return MapRay<FlatMapping>(source, desc, ray, u, v);
+}
