@@ -1,0 +1,60 @@
+// Float atan2 and tan without branches, for loops over a row of rays.
+//
+// The library functions cost 20 to 40 ns a call, more than the whole budget
+// of one panorama pixel; these vectorise and stay within 2 float ulps of the
+// exact result (3 for tan), exact on the axes. NaN in gives NaN out.
+// Held by tests/camera/fast_trig_test.cpp.
+#pragma once
+
+#include <cmath>
+#include <limits>
+
+namespace fast_trig {
+
+inline constexpr float kPi = 3.14159265358979323846f;
+inline constexpr float kHalfPi = 1.57079632679489661923f;
+inline constexpr float kQuarterPi = 0.78539816339744830962f;
+
+// atan2(y, x) in (-pi, pi]; a y of -0 counts as 0, and (0, 0) gives 0.
+inline float Atan2(float y, float x) {
+  const float ax = std::fabs(x);
+  const float ay = std::fabs(y);
+  const bool steep = ay > ax;
+  const float mn = steep ? ax : ay;
+  const float mx = steep ? ay : ax;
+  const float t = mn / (mx == 0.0f ? 1.0f : mx);  // in [0, 1]
+  // Beyond tan(pi/8) use atan(t) = pi/4 + atan((t - 1) / (t + 1)).
+  const bool upper = t > 0.41421356f;
+  const float z = (upper ? t - 1.0f : t) / (upper ? t + 1.0f : 1.0f);
+  const float z2 = z * z;
+  // Minimax polynomial for atan on [-tan(pi/8), tan(pi/8)] (Cephes atanf).
+  float r = (((8.05374449538e-2f * z2 - 1.38776856032e-1f) * z2 + 1.99777106478e-1f) * z2 -
+             3.33329491539e-1f) * z2 * z + z;
+  r += upper ? kQuarterPi : 0.0f;
+  r = steep ? kHalfPi - r : r;
+  r = x < 0.0f ? kPi - r : r;
+  return y < 0.0f ? -r : r;
+}
+
+// tan(x) for |x| < 8192; beyond that, where the reduction loses its
+// accuracy, and for NaN the result is NaN.
+inline float Tan(float x) {
+  const bool inRange = std::fabs(x) < 8192.0f;
+  const float ax = inRange ? std::fabs(x) : 0.0f;
+  // Nearest even multiple of pi/4, taken off in three parts (Cody-Waite).
+  int j = static_cast<int>(ax * 1.27323954473516f);
+  j += j & 1;
+  const float q = static_cast<float>(j);
+  const float z = ((ax - q * 0.78515625f) - q * 2.4187564849853515625e-4f) -
+                  q * 3.77489497744594108e-8f;
+  const float z2 = z * z;
+  // Minimax polynomial for tan on [-pi/4, pi/4] (Cephes tanf).
+  float r = (((((9.38540185543e-3f * z2 + 3.11992232697e-3f) * z2 + 2.44301354525e-2f) * z2 +
+               5.34112807005e-2f) * z2 + 1.33387994085e-1f) * z2 + 3.33331568548e-1f) *
+                z2 * z + z;
+  r = (j & 2) ? -1.0f / r : r;
+  r = x < 0.0f ? -r : r;
+  return inRange ? r : std::numeric_limits<float>::quiet_NaN();
+}
+
+}  // namespace fast_trig

@@ -1,0 +1,223 @@
+// Radiance RGBE scanline decoding (Ward, "Real Pixels", Graphics Gems II).
+// Pixels are decoded straight from the stream's buffer into the scratch
+// buffer; see tests/image/color_test.cpp.
+#include "image/color.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "image/byte_stream.h"
+
+namespace {
+
+constexpr int kMinRunLength = 8;
+constexpr int kMaxRunLength = 0x7FFF;
+
+// 2^(E - 136) for every exponent byte; 0 for E = 0. Every entry is exactly
+// representable as a float (the smallest, 2^-135, as a subnormal), so the float
+// product (m + 0.5) * scale rounds once, exactly as the double product rounded
+// to float does: the same bits as RgbeToColor. Built at compile time, so it is
+// ready even for readers that run during static initialisation.
+constexpr float ExponentScale(int e) {
+  if (e == 0) return 0.0f;
+  const int power = e - 136;  // -135 .. 119
+  if (power >= -126) return std::bit_cast<float>(static_cast<std::uint32_t>(power + 127) << 23);
+  return std::bit_cast<float>(std::uint32_t{1} << (power + 149));
+}
+
+struct ExponentTable {
+  float scale[256];
+};
+
+constexpr ExponentTable MakeExponentTable() {
+  ExponentTable table{};
+  for (int e = 0; e < 256; ++e) table.scale[e] = ExponentScale(e);
+  return table;
+}
+
+constexpr ExponentTable g_exponentTable = MakeExponentTable();
+static_assert(g_exponentTable.scale[136] == 1.0f && g_exponentTable.scale[137] == 2.0f);
+
+std::uint32_t LoadPixel(const unsigned char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+bool IsRepeatMarker(const unsigned char* p) { return p[0] == 1 && p[1] == 1 && p[2] == 1; }
+
+// Old-form pixels first..length-1. A repeat marker copies the pixel before it,
+// which may be the scanline's pixel first - 1 when the caller read it.
+int ReadOldPixels(unsigned char* buffer, int first, int length, ByteStream& stream) {
+  int pos = first;
+  int shift = 0;
+  while (pos < length) {
+    // Plain pixels straight from the stream's window, up to the next marker.
+    std::size_t window = stream.WindowSize() / 4;
+    if (window > 0) {
+      std::size_t want = static_cast<std::size_t>(length - pos);
+      if (want > window) want = window;
+      const unsigned char* in = stream.Window();
+      std::size_t plain = 0;
+      while (plain < want && !IsRepeatMarker(in + 4 * plain)) ++plain;
+      if (plain > 0) {
+        std::memcpy(buffer + 4 * static_cast<std::size_t>(pos), in, 4 * plain);
+        stream.Advance(4 * plain);
+        pos += static_cast<int>(plain);
+        shift = 0;
+        continue;
+      }
+    }
+    unsigned char pixel[4];
+    if (stream.Read(pixel, 4) != 4) return -1;
+    if (!IsRepeatMarker(pixel)) {
+      std::memcpy(buffer + 4 * static_cast<std::size_t>(pos), pixel, 4);
+      ++pos;
+      shift = 0;
+      continue;
+    }
+    if (pos == 0) return -1;
+    // Consecutive markers form one count, the later ones in units of 256^k.
+    std::uint64_t count = 0;
+    if (shift < 32) {
+      count = static_cast<std::uint64_t>(pixel[3]) << shift;
+    } else if (pixel[3] != 0) {
+      return -1;
+    }
+    if (count > static_cast<std::uint64_t>(length - pos)) return -1;
+    const std::uint32_t previous = LoadPixel(buffer + 4 * static_cast<std::size_t>(pos - 1));
+    for (std::uint64_t i = 0; i < count; ++i, ++pos) std::memcpy(buffer + 4 * static_cast<std::size_t>(pos), &previous, 4);
+    if (shift < 32) shift += 8;
+  }
+  return 0;
+}
+
+// One component of a run-length scanline into every fourth byte.
+int ReadRunLengthComponent(unsigned char* out, int length, ByteStream& stream) {
+  int pos = 0;
+  while (pos < length) {
+    int code = stream.Getc();
+    if (code == ByteStream::kEof) return -1;
+    if (code > 128) {
+      int count = code - 128;
+      if (count > length - pos) return -1;
+      int value = stream.Getc();
+      if (value == ByteStream::kEof) return -1;
+      unsigned char* p = out + 4 * static_cast<std::size_t>(pos);
+      for (int i = 0; i < count; ++i) p[4 * i] = static_cast<unsigned char>(value);
+      pos += count;
+    } else {
+      int count = code;
+      if (count > length - pos) return -1;
+      unsigned char* p = out + 4 * static_cast<std::size_t>(pos);
+      if (stream.WindowSize() >= static_cast<std::size_t>(count)) {
+        const unsigned char* in = stream.Window();
+        for (int i = 0; i < count; ++i) p[4 * i] = in[i];
+        stream.Advance(static_cast<std::size_t>(count));
+      } else {
+        for (int i = 0; i < count; ++i) {
+          int value = stream.Getc();
+          if (value == ByteStream::kEof) return -1;
+          p[4 * i] = static_cast<unsigned char>(value);
+        }
+      }
+      pos += count;
+    }
+  }
+  return 0;
+}
+
+inline void ConvertPixel(const unsigned char* in, float* out) {
+  const float scale = g_exponentTable.scale[in[3]];
+  out[0] = (static_cast<float>(in[0]) + 0.5f) * scale;
+  out[1] = (static_cast<float>(in[1]) + 0.5f) * scale;
+  out[2] = (static_cast<float>(in[2]) + 0.5f) * scale;
+}
+
+unsigned char* g_scratchBuffer = nullptr;
+std::size_t g_scratchCapacity = 0;
+
+}  // namespace
+
+unsigned char* GetScratchBuffer(std::size_t n) {
+  if (g_scratchCapacity < n) {
+    void* grown = std::realloc(g_scratchBuffer, n);
+    if (!grown) {
+      std::free(g_scratchBuffer);
+      g_scratchBuffer = nullptr;
+      g_scratchCapacity = 0;
+      return nullptr;
+    }
+    g_scratchBuffer = static_cast<unsigned char*>(grown);
+    g_scratchCapacity = n;
+  }
+  return g_scratchBuffer;
+}
+
+void RgbeToColor(const unsigned char rgbe[4], float color[3]) {
+  if (rgbe[3] == 0) {
+    color[0] = color[1] = color[2] = 0.0f;
+    return;
+  }
+  const double f = std::ldexp(1.0, rgbe[3] - 136);
+  color[0] = static_cast<float>((rgbe[0] + 0.5) * f);
+  color[1] = static_cast<float>((rgbe[1] + 0.5) * f);
+  color[2] = static_cast<float>((rgbe[2] + 0.5) * f);
+}
+
+int ReadOldRgbeScanline(unsigned char* buffer, int length, ByteStream& stream) {
+  return ReadOldPixels(buffer, 0, length, stream);
+}
+
+int ReadRgbeScanline(unsigned char* buffer, int length, ByteStream& stream) {
+  if (length < kMinRunLength || length > kMaxRunLength) return ReadOldPixels(buffer, 0, length, stream);
+  int b0 = stream.Getc();
+  if (b0 == ByteStream::kEof) return -1;
+  if (b0 != 2) {
+    stream.Ungetc(b0);
+    return ReadOldPixels(buffer, 0, length, stream);
+  }
+  int b1 = stream.Getc();
+  int b2 = stream.Getc();
+  int b3 = stream.Getc();
+  if (b1 == ByteStream::kEof || b2 == ByteStream::kEof || b3 == ByteStream::kEof) return -1;
+  if (b1 != 2 || (b2 & 0x80) != 0) {
+    buffer[0] = 2;
+    buffer[1] = static_cast<unsigned char>(b1);
+    buffer[2] = static_cast<unsigned char>(b2);
+    buffer[3] = static_cast<unsigned char>(b3);
+    return ReadOldPixels(buffer, 1, length, stream);
+  }
+  if ((b2 << 8 | b3) != length) return -1;
+  for (int c = 0; c < 4; ++c) {
+    if (ReadRunLengthComponent(buffer + c, length, stream) != 0) return -1;
+  }
+  return 0;
+}
+
+int ReadScanline(float* row, int length, ByteStream& stream) {
+  if (length <= 0) return -1;
+  unsigned char* buffer = GetScratchBuffer(4 * static_cast<std::size_t>(length));
+  if (!buffer) return -1;
+  if (ReadRgbeScanline(buffer, length, stream) != 0) return -1;
+  // Runs of equal RGBE pixels are converted once and copied.
+  std::uint32_t previous = LoadPixel(buffer);
+  ConvertPixel(buffer, row);
+  for (int i = 1; i < length; ++i) {
+    const unsigned char* in = buffer + 4 * static_cast<std::size_t>(i);
+    float* out = row + 3 * static_cast<std::size_t>(i);
+    const std::uint32_t pixel = LoadPixel(in);
+    if (pixel == previous) {
+      out[0] = out[-3];
+      out[1] = out[-2];
+      out[2] = out[-1];
+    } else {
+      ConvertPixel(in, out);
+      previous = pixel;
+    }
+  }
+  return 0;
+}

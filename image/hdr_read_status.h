@@ -1,0 +1,10 @@
+// What a Radiance read found, for tools that explain a failure or show the
+// orientation. Filled by FloatImage::ReadHdr; see tests/image/float_image_hdr_test.cpp.
+#pragma once
+
+struct HdrReadStatus {
+  int flags = -1;              // orientation flags of the resolution line, -1 before it
+  int length = 0;              // scanline length (image width)
+  int count = 0;               // scanline count (image height)
+  const char* failure = nullptr;  // null on success, else a short reason
+};

@@ -1,0 +1,11 @@
+// Radiance picture header: text lines up to the first empty line.
+//
+// Conventions: lines are read 511 characters at a time; nothing in them is
+// interpreted (no signature, FORMAT= or EXPOSURE= check). Held by
+// tests/image/header_test.cpp.
+#pragma once
+
+class ByteStream;
+
+// Skips the header. 0 when the empty line was found, -1 at end of file.
+int ReadHeader(ByteStream& stream);

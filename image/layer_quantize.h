@@ -1,0 +1,20 @@
+// The three 8-bit layers of a normalised, gamma-encoded value v (0 <= v < 1):
+// fine = trunc(65536 v) & 0xFF, middle = min(255, trunc(4096 v) & 0xF0),
+// coarse = trunc(256 v), so that trunc(65536 v) = 256 coarse + fine.
+//
+// Conventions: the byte image has the source's size and row order; red goes to
+// byte 2 of a pixel, green to byte 1, blue to byte 0. Held by
+// tests/image/layer_quantize_test.cpp.
+#pragma once
+
+class ByteImage;
+class FloatImage;
+
+// The upper clamp of normalised values, 1 - 17 * 2^-24 (bits 0x3F7FFFEF): it
+// stays below 1 so that the coarse layer never exceeds 255.
+float LayerMaxValue();
+
+// n = trunc(scale * 256 * c); the byte is 255 if n > 255, else n & mask.
+void QuantizeLayer(const FloatImage& src, ByteImage& dst, float scale, unsigned mask);
+// The same without the saturation: the byte is n & mask.
+void QuantizeLayerWrapped(const FloatImage& src, ByteImage& dst, float scale, unsigned mask);

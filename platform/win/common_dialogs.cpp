@@ -1,0 +1,80 @@
+// File and colour dialogs, the filter format and the key state query.
+#include "platform/win/common_dialogs.h"
+
+#include "platform/win/window_backend.h"
+
+std::vector<FilterEntry> ParseFileFilter(const std::string& filter) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start < filter.size()) {
+    size_t bar = filter.find('|', start);
+    if (bar == std::string::npos) break;  // a trailing part without its bar is dropped
+    parts.push_back(filter.substr(start, bar - start));
+    start = bar + 1;
+  }
+  std::vector<FilterEntry> entries;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    if (parts[i].empty()) break;  // the closing "||"
+    FilterEntry entry;
+    entry.description = parts[i];
+    size_t p = 0;
+    const std::string& patterns = parts[i + 1];
+    while (p <= patterns.size()) {
+      size_t semi = patterns.find(';', p);
+      if (semi == std::string::npos) semi = patterns.size();
+      if (semi > p) entry.patterns.push_back(patterns.substr(p, semi - p));
+      p = semi + 1;
+    }
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+CFileDialog::CFileDialog(BOOL openFileDialog, LPCTSTR defExt, LPCTSTR fileName, DWORD flags, LPCTSTR filter,
+                         CWnd*)
+    : m_bOpenFileDialog(openFileDialog),
+      m_defExt(defExt ? defExt : ""),
+      m_fileName(fileName ? fileName : ""),
+      m_filter(filter ? filter : "") {
+  m_ofn.Flags = flags;
+}
+
+INT_PTR CFileDialog::DoModal() {
+  FileDialogRequest request;
+  request.open = m_bOpenFileDialog != FALSE;
+  request.defaultExtension = m_defExt;
+  request.initialName = m_fileName;
+  request.filter = m_filter;
+  request.flags = m_ofn.Flags;
+  if (!AfxGetBackend().RunFileDialog(request) || request.chosenPath.empty()) return IDCANCEL;
+  m_path = request.chosenPath;
+  size_t slash = m_path.find_last_of('/');
+  std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+  if (!m_defExt.empty() && name.find('.') == std::string::npos) m_path += "." + m_defExt;
+  return IDOK;
+}
+
+CString CFileDialog::GetFileName() const {
+  size_t slash = m_path.find_last_of('/');
+  return CString(slash == std::string::npos ? m_path : m_path.substr(slash + 1));
+}
+
+CString CFileDialog::GetFileExt() const {
+  std::string name = GetFileName().Str();
+  size_t dot = name.find_last_of('.');
+  return CString(dot == std::string::npos ? std::string() : name.substr(dot + 1));
+}
+
+CColorDialog::CColorDialog(COLORREF initial, DWORD flags, CWnd*) {
+  m_cc.rgbResult = initial;
+  m_cc.Flags = flags;
+}
+
+INT_PTR CColorDialog::DoModal() {
+  COLORREF chosen = m_cc.rgbResult;
+  if (!AfxGetBackend().RunColorDialog(m_cc.rgbResult, m_cc.Flags, chosen)) return IDCANCEL;
+  m_cc.rgbResult = chosen & 0x00FFFFFFu;
+  return IDOK;
+}
+
+SHORT GetAsyncKeyState(int vKey) { return AfxGetBackend().AsyncKeyState(vKey); }

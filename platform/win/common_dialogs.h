@@ -1,0 +1,51 @@
+// The common dialogs: open and save file dialogs and the colour dialog,
+// realised by the backend. Filters use MFC's "Text|*.txt|All|*.*||" form;
+// colours are 0x00BBGGRR. Held by tests/platform/win/common_dialogs_test.cpp.
+#pragma once
+
+#include "platform/win/afx_types.h"
+
+class CWnd;
+
+struct OPENFILENAME {
+  DWORD Flags = 0;
+};
+
+class CFileDialog {
+ public:
+  CFileDialog(BOOL openFileDialog, LPCTSTR defExt = nullptr, LPCTSTR fileName = nullptr,
+              DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCTSTR filter = nullptr,
+              CWnd* parentWnd = nullptr);
+  virtual ~CFileDialog() = default;
+
+  // IDOK with a chosen path, IDCANCEL otherwise. A chosen name without an
+  // extension gets the default one, as the Windows dialog does.
+  virtual INT_PTR DoModal();
+  CString GetPathName() const { return CString(m_path); }
+  CString GetFileName() const;
+  CString GetFileExt() const;
+
+  OPENFILENAME m_ofn;
+  BOOL m_bOpenFileDialog;
+
+ private:
+  std::string m_defExt;
+  std::string m_fileName;
+  std::string m_filter;
+  std::string m_path;
+};
+
+struct CHOOSECOLOR {
+  COLORREF rgbResult = 0;
+  DWORD Flags = 0;
+};
+
+class CColorDialog {
+ public:
+  explicit CColorDialog(COLORREF initial = 0, DWORD flags = 0, CWnd* parentWnd = nullptr);
+  virtual ~CColorDialog() = default;
+  virtual INT_PTR DoModal();  // IDOK or IDCANCEL
+  COLORREF GetColor() const { return m_cc.rgbResult; }
+
+  CHOOSECOLOR m_cc;
+};

@@ -1,0 +1,113 @@
+#include "image/byte_stream.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// Runs the same checks on a memory and a file backing.
+class ByteStreamTest : public testing::TestWithParam<bool> {
+ protected:
+  void Open(const std::string& content) {
+    m_content = content;
+    if (!GetParam()) {
+      m_stream.OpenMemory(m_content.data(), m_content.size());
+      return;
+    }
+    m_path = (std::filesystem::temp_directory_path() / ("skyvue-stream-" + std::to_string(getpid()))).string();
+    std::FILE* f = std::fopen(m_path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(m_content.data(), 1, m_content.size(), f);
+    std::fclose(f);
+    ASSERT_TRUE(m_stream.OpenFile(m_path.c_str()));
+  }
+  void TearDown() override {
+    m_stream.Close();
+    if (!m_path.empty()) std::remove(m_path.c_str());
+  }
+
+  std::string m_content;
+  std::string m_path;
+  ByteStream m_stream;
+};
+
+TEST_P(ByteStreamTest, GetcReadsEveryByteThenEof) {
+  Open(std::string("a\0\xff", 3));
+  EXPECT_EQ(m_stream.Remaining(), 3);
+  EXPECT_EQ(m_stream.Getc(), 'a');
+  EXPECT_EQ(m_stream.Getc(), 0);
+  EXPECT_EQ(m_stream.Getc(), 0xFF);
+  EXPECT_EQ(m_stream.Remaining(), 0);
+  EXPECT_EQ(m_stream.Getc(), ByteStream::kEof);
+  EXPECT_TRUE(m_stream.AtEof());
+}
+
+TEST_P(ByteStreamTest, UngetcGivesBackTheSameOrAnotherCharacter) {
+  Open("xyz");
+  EXPECT_EQ(m_stream.Getc(), 'x');
+  EXPECT_EQ(m_stream.Ungetc('x'), 'x');
+  EXPECT_EQ(m_stream.Getc(), 'x');
+  EXPECT_EQ(m_stream.Ungetc('Q'), 'Q');  // not the byte read: served from the push-back slot
+  EXPECT_EQ(m_stream.Remaining(), 3);
+  EXPECT_EQ(m_stream.Getc(), 'Q');
+  EXPECT_EQ(m_stream.Getc(), 'y');
+  EXPECT_EQ(m_stream.Getc(), 'z');
+  EXPECT_EQ(m_stream.Ungetc(ByteStream::kEof), ByteStream::kEof);
+  EXPECT_EQ(m_stream.Getc(), ByteStream::kEof);
+  EXPECT_EQ(m_stream.Ungetc('z'), 'z');  // after the end, too
+  EXPECT_EQ(m_stream.Getc(), 'z');
+}
+
+TEST_P(ByteStreamTest, GetLineStopsAfterTheLineFeedOrTheLimit) {
+  Open(std::string("ab\ncdefgh\n\0\0\n", 13));
+  char line[5];
+  EXPECT_EQ(m_stream.GetLine(line, 5), 3);
+  EXPECT_STREQ(line, "ab\n");
+  EXPECT_EQ(m_stream.GetLine(line, 5), 4);  // size - 1 characters at most
+  EXPECT_STREQ(line, "cdef");
+  EXPECT_EQ(m_stream.GetLine(line, 5), 3);
+  EXPECT_STREQ(line, "gh\n");
+  EXPECT_EQ(m_stream.GetLine(line, 5), 3);  // zero bytes are counted, not taken as the end
+  EXPECT_EQ(line[2], '\n');
+  EXPECT_EQ(m_stream.GetLine(line, 5), 0);
+}
+
+TEST_P(ByteStreamTest, ReadIsShortAtTheEnd) {
+  Open("0123456789");
+  char out[16] = {};
+  EXPECT_EQ(m_stream.Read(out, 4), 4u);
+  EXPECT_EQ(std::string(out, 4), "0123");
+  EXPECT_EQ(m_stream.Read(out, 16), 6u);
+  EXPECT_EQ(std::string(out, 6), "456789");
+  EXPECT_EQ(m_stream.Read(out, 1), 0u);
+}
+
+TEST_P(ByteStreamTest, LargeContentCrossesRefills) {
+  std::string content(200000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 65536);
+  Open(content);
+  std::string back(content.size(), '\0');
+  // Mixed access across block boundaries.
+  std::size_t pos = 0;
+  while (pos < 100000) back[pos++] = static_cast<char>(m_stream.Getc());
+  ASSERT_EQ(m_stream.Read(&back[pos], 99999), 99999u);
+  pos += 99999;
+  back[pos++] = static_cast<char>(m_stream.Getc());
+  EXPECT_EQ(m_stream.Getc(), ByteStream::kEof);
+  EXPECT_TRUE(back == content);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backing, ByteStreamTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& param) { return param.param ? "File" : "Memory"; });
+
+TEST(ByteStream, OpenFileFailsForAMissingFile) {
+  ByteStream stream;
+  EXPECT_FALSE(stream.OpenFile("/nonexistent/skyvue/file.hdr"));
+  EXPECT_EQ(stream.Getc(), ByteStream::kEof);
+}
+
+}  // namespace
