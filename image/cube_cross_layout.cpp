@@ -1,7 +1,11 @@
 // Cube cross layout; conventions in cube_cross_layout.h.
 #include "image/cube_cross_layout.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include "image/float_image.h"
 
 namespace {
 
@@ -62,7 +66,7 @@ CrossCell CrossFaceCell(int face) {
   return kFrames[face].cell;
 }
 
-bool IsCrossFaceCell(int column, int row) { return FaceOfCell(CrossCell{column, row}) >= 0; }
+bool CrossCellHoldsFace(int column, int row) { return FaceOfCell(CrossCell{column, row}) >= 0; }
 
 CrossCellFrame CrossFrameOfCell(CrossCell cell) {
   int f = FaceOfCell(cell);
@@ -114,4 +118,15 @@ CrossPixel CrossPixelFromDirection(const Vec3& d, int faceW, int faceH) {
   out.column = (fr.cell.column + 0.5 * (a + 1.0)) * faceW;
   out.row = (fr.cell.row + 0.5 * (b + 1.0)) * faceH;
   return out;
+}
+
+void ClearUnusedCellsOfRow(FloatImage& cross, int faceW, int faceH, int row) {
+  if (!cross.m_rows || row < 0 || row >= cross.m_height || faceH < 1) return;
+  const int band = row / faceH;
+  for (int column = 0; column < 3; ++column) {
+    if (band > 3 || CrossCellHoldsFace(column, band)) continue;
+    const int x0 = column * faceW;
+    const int count = std::min(faceW, cross.m_width - x0);
+    if (count > 0) std::memset(cross.Pixel(row, x0), 0, 3 * sizeof(float) * static_cast<std::size_t>(count));
+  }
 }

@@ -14,6 +14,8 @@
 
 #include "camera/vec3.h"
 
+class FloatImage;
+
 struct CrossCell {
   int column = 1;
   int row = 1;
@@ -22,7 +24,7 @@ struct CrossCell {
 // The six face cells, indexed by world axis: +x, -x, +y, -y, +z, -z.
 constexpr int kCrossFaceCount = 6;
 CrossCell CrossFaceCell(int face);
-bool IsCrossFaceCell(int column, int row);
+bool CrossCellHoldsFace(int column, int row);
 
 // The plane of one cell at distance 1 in world coordinates: the direction
 // through cell position (a, b), a and b in [-1, 1] from the left and top edges
@@ -34,6 +36,10 @@ struct CrossCellFrame {
 };
 // Valid for the six face cells; any other cell gives the frame of (1, 1).
 CrossCellFrame CrossFrameOfCell(CrossCell cell);
+
+// Largest face size the tools write: a 3 x 4 cross of 8192-pixel faces holds
+// 2.4 GB of floats.
+constexpr int kMaxCrossFaceSize = 8192;
 
 // Face size of a cross picture (integer division); false when a face would be
 // smaller than one pixel.
@@ -56,3 +62,8 @@ struct CrossPixel {
 };
 CrossPixel CrossPixelFromDirection(const Vec3& d, int faceSize);
 CrossPixel CrossPixelFromDirection(const Vec3& d, int faceW, int faceH);
+
+// Sets to 0 the pixels of picture row `row` that lie in cells holding no face
+// (the cells left and right of the middle column outside the second band of
+// cells). Writers call it once per row, from the row's middle-column face.
+void ClearUnusedCellsOfRow(FloatImage& cross, int faceW, int faceH, int row);

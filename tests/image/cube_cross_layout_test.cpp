@@ -56,7 +56,7 @@ TEST(CubeCrossLayout, WorldAxesLandOnTheCentresOfTheirCells) {
 TEST(CubeCrossLayout, FaceTableListsSixDistinctCells) {
   int faces = 0;
   for (int row = 0; row < 4; ++row) {
-    for (int column = 0; column < 3; ++column) faces += IsCrossFaceCell(column, row) ? 1 : 0;
+    for (int column = 0; column < 3; ++column) faces += CrossCellHoldsFace(column, row) ? 1 : 0;
   }
   EXPECT_EQ(faces, kCrossFaceCount);
   for (int f = 0; f < kCrossFaceCount; ++f) {
@@ -64,9 +64,9 @@ TEST(CubeCrossLayout, FaceTableListsSixDistinctCells) {
     EXPECT_EQ(CrossFaceCell(f).column, kAxes[f].column);
     EXPECT_EQ(CrossFaceCell(f).row, kAxes[f].row);
   }
-  EXPECT_FALSE(IsCrossFaceCell(0, 0));
-  EXPECT_FALSE(IsCrossFaceCell(2, 3));
-  EXPECT_FALSE(IsCrossFaceCell(3, 1));
+  EXPECT_FALSE(CrossCellHoldsFace(0, 0));
+  EXPECT_FALSE(CrossCellHoldsFace(2, 3));
+  EXPECT_FALSE(CrossCellHoldsFace(3, 1));
 }
 
 TEST(CubeCrossLayout, FrontViewIsUprightWithRightTowardPlusY) {
@@ -131,7 +131,7 @@ TEST(CubeCrossLayout, RandomDirectionsAgreeWithCubeCrossCoordinates) {
     EXPECT_LE(p.column, (p.cell.column + 1) * n);
     EXPECT_GE(p.row, p.cell.row * n);
     EXPECT_LE(p.row, (p.cell.row + 1) * n);
-    EXPECT_TRUE(IsCrossFaceCell(p.cell.column, p.cell.row));
+    EXPECT_TRUE(CrossCellHoldsFace(p.cell.column, p.cell.row));
   }
 }
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-inline int ResolveThreadCount(int threads) {
+inline int BlockThreadCount(int threads) {
   if (threads > 0) return threads;
   const unsigned hw = std::thread::hardware_concurrency();
   return hw == 0 ? 1 : static_cast<int>(hw);
@@ -19,9 +19,9 @@ inline int ResolveThreadCount(int threads) {
 
 // body(begin, end) handles items begin..end-1.
 template <class Body>
-void RunParallelRows(int count, int threads, const Body& body) {
+void ParallelForBlocks(int count, int threads, const Body& body) {
   if (count <= 0) return;
-  const int n = std::min(ResolveThreadCount(threads), count);
+  const int n = std::min(BlockThreadCount(threads), count);
   if (n == 1) {
     body(0, count);
     return;
