@@ -24,10 +24,6 @@ void CheckRegion(const char* operation, const FloatImage& src, int x0, int y0, i
 
 }  // namespace
 
-// Constant-initialised (the constructor only sets members), so it is empty
-// before any other static object can use it.
-constinit FloatImage g_environmentImage;
-
 FloatImage::~FloatImage() { Free(); }
 
 void FloatImage::Allocate(int width, int height) {

@@ -60,7 +60,3 @@ class FloatImage {
   int m_width = 0;
   int m_height = 0;
 };
-
-// The last environment cross that was loaded (linear values, normalised and
-// clamped by the cube-map loader); empty until then.
-extern FloatImage g_environmentImage;
