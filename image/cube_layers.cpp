@@ -262,7 +262,7 @@ float NormaliseEnvironment(FloatImage& image) {
   const float m = std::max(std::max(maxima[0], maxima[1]), maxima[2]);
   const float scale = static_cast<float>(1.0 / static_cast<double>(m));
   image.Scale(scale);
-  image.Clamp(0.0f, LayerMaxValue());
+  image.Clamp(0.0f, LayerMaxValue);
   return scale;
 }
 
@@ -271,7 +271,7 @@ void TintDiffuseMap(FloatImage& image, float envScale, float red, float green, f
   const float g = envScale * green;
   const float b = envScale * blue;
   image.ScaleChannels(r, g, b);
-  image.Clamp(0.0f, LayerMaxValue());
+  image.Clamp(0.0f, LayerMaxValue);
 }
 
 CubeLayersResult EncodeCubeLayers(FloatImage& cross, int faceW, int faceH, IDirectDrawSurface7* roots[3],

@@ -171,7 +171,7 @@ TEST(CubeLayers, TintPutsTheDiffuseMapOnTheEnvironmentScale) {
   EXPECT_EQ(cross.Pixel(2, 2)[2], 2.0f * (0.3f * 0.5f));
   // Beyond the environment's maximum: LayerMaxValue.
   TintDiffuseMap(cross, 10.0f, 1.0f, 1.0f, 1.0f);
-  EXPECT_EQ(cross.Pixel(2, 2)[0], LayerMaxValue());
+  EXPECT_EQ(cross.Pixel(2, 2)[0], LayerMaxValue);
   // Red tint only: the green and blue layers are zero everywhere.
   FillCross(cross, 12, 16, 0.7f);
   TintDiffuseMap(cross, 1.0f, 1.0f, 0.0f, 0.0f);
@@ -445,7 +445,7 @@ TEST(CubeLayers, GammaPowerEqualsStdPowOnASampleOfFloats) {
           << "x = " << x << ", e = " << e;
     }
     const float specials[] = {0.0f, -0.0f, 1e-45f, 1e-40f, 1.1754944e-38f, 1.0f, 1.5f, 1e30f,
-                              std::numeric_limits<float>::infinity(), -0.5f, LayerMaxValue()};
+                              std::numeric_limits<float>::infinity(), -0.5f, LayerMaxValue};
     for (float x : specials) {
       const float expected = static_cast<float>(std::pow(static_cast<double>(x), e));
       EXPECT_EQ(std::bit_cast<uint32_t>(GammaPowerValue(x, e)), std::bit_cast<uint32_t>(expected)) << x;
