@@ -7,7 +7,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/Skyvue.h"
-#include "app/field_of_view.h"
+#include "camera/angles.h"
 #include "app/globals.h"
 #include "app/resource.h"
 

@@ -1,16 +1,14 @@
-// The static objects of the program, constructed in this order: the
-// application object first. Objects with constructors are defined in this
-// one file so that their order is the order of definition.
+// The application object and the viewer's plain globals. The static objects
+// live in several files and are ordered with init_priority: theApp 1001,
+// g_environmentImage 1002 (image/environment_globals.cpp), g_renderWindow
+// 1003 (render/d3d7windowmfc.cpp), g_envViewMatrix 1004; they are destroyed
+// in reverse.
 #include "app/globals.h"
 
 #include "app/Skyvue.h"
-#include "image/float_image.h"
 
-CSkyvueApp theApp;
-FloatImage g_environmentImage;
+__attribute__((init_priority(1001))) CSkyvueApp theApp;
 
 FILE* g_debugLog = nullptr;
 const char* g_debugLogDirectory = nullptr;
 int g_updatingFovText = 0;
-int g_mipFilter = 2;
-int g_texFilter = 1;
