@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "image/float_image.h"
 #include "image/radiance_writer.h"
@@ -18,14 +19,17 @@ TEST(MakeSample, WritesAHighDynamicRangeCrossOfTheAskedSize) {
   ASSERT_EQ(image.LoadHdr(path.c_str()), 1);
   EXPECT_EQ(image.m_width, 48);
   EXPECT_EQ(image.m_height, 64);
-  float largest = 0.0f, smallestLit = 1e30f;
+  float largest = 0.0f;
+  std::vector<float> lit;
   for (int y = 0; y < 64; ++y)
-    for (int x = 16; x < 32; ++x) {
+    for (int x = 0; x < 48; ++x) {
       const float* p = image.Pixel(y, x);
       largest = std::max({largest, p[0], p[1], p[2]});
-      if (p[1] > 0.0f) smallestLit = std::min(smallestLit, p[1]);
+      if (p[1] > 0.0f) lit.push_back(p[1]);
     }
-  EXPECT_GT(largest / smallestLit, 1000.0f);  // the sun against the rest
+  ASSERT_FALSE(lit.empty());
+  std::nth_element(lit.begin(), lit.begin() + lit.size() / 2, lit.end());
+  EXPECT_GT(largest / lit[lit.size() / 2], 1000.0f);  // the sun against the typical sky and ground
   std::remove(path.c_str());
 }
 
