@@ -1,13 +1,12 @@
-// The static objects of the program, constructed in this order: the
-// application object first. Objects with constructors are defined in this
-// one file so that their order is the order of definition.
+// The application object and the viewer's plain globals. The static objects
+// with constructors live in their subsystems' files and are ordered across
+// files by init priority: theApp 1001, g_environmentImage 1002 (image),
+// g_renderWindow 1003 (render), g_envViewMatrix 1004 (render).
 #include "app/globals.h"
 
 #include "app/Skyvue.h"
-#include "image/float_image.h"
 
-CSkyvueApp theApp;
-FloatImage g_environmentImage;
+CSkyvueApp theApp __attribute__((init_priority(1001)));
 
 FILE* g_debugLog = nullptr;
 const char* g_debugLogDirectory = nullptr;

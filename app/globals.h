@@ -5,11 +5,6 @@
 
 #include <cstdio>
 
-class FloatImage;
-
-// The last environment cross loaded, empty at start.
-extern FloatImage g_environmentImage;
-
 // "debug.txt", opened by the main window's constructor; nullptr when it could not be created.
 extern FILE* g_debugLog;
 // The directory the constructor creates "debug.txt" in; nullptr or "" for the current directory.
