@@ -10,6 +10,7 @@
 #include "camera/angles.h"
 #include "app/globals.h"
 #include "app/resource.h"
+#include "image/environment_globals.h"
 
 namespace {
 constexpr double kPi = 3.141592653589793;
@@ -183,7 +184,10 @@ void CSkyvueDlg::OnPaint() {
 
 HCURSOR CSkyvueDlg::OnQueryDragIcon() { return m_hIcon; }
 
-void CSkyvueDlg::OnClose() { CDialog::OnClose(); }
+void CSkyvueDlg::OnClose() {
+  ReleaseAllLayerSetsOnClose();
+  CDialog::OnClose();
+}
 
 void CSkyvueDlg::OnFileExit() { DestroyWindow(); }
 

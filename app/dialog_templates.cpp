@@ -23,7 +23,8 @@ const ControlTemplate kAboutControls[] = {
     {S, "Copyright (C) The Skyvue HDR developers. All rights reserved.", kNoId, 32, 16, 180, 8, kText},
     {S, "Written by the Skyvue HDR developers\nRequires nVidia GeForce 2, DirectX 7.0 or better", kNoId, 32,
      32, 156, 20, kText},
-    {B, "http://skyvue-hdr.example.org/", IDC_WEB_ADDRESS, 36, 64, 148, 16, kPush | BS_FLAT},
+    // Not a tab stop, so that the focus and with it Enter start on OK.
+    {B, "http://skyvue-hdr.example.org/", IDC_WEB_ADDRESS, 36, 64, 148, 16, BS_PUSHBUTTON | BS_FLAT | kV},
     {B, "OK", IDOK, 16, 88, 188, 24, kDefault | WS_GROUP},
 };
 
