@@ -1,0 +1,34 @@
+// Rasterizer: walks the set-up triangles over one band of rows in 2 × 2
+// pixel quads and runs the per-pixel stages — depth test, texture sampling
+// (level of detail per quad), texture stages or the exposure pattern, alpha
+// test, blending and the writes.
+// Held by tests/platform/d3d/rasterizer_test.cpp.
+#pragma once
+
+#include <vector>
+
+#include "platform/d3d/derived_state.h"
+#include "platform/d3d/triangle_setup.h"
+
+namespace d3dsoft {
+
+struct DrawTarget {
+  uint32_t* color;
+  float* depth;  // null without a depth buffer
+  int width, height, pitch;  // pitch in pixels
+};
+
+struct DrawBatch {
+  const DerivedState* derived;
+  const std::vector<SetupTriangle>* triangles;
+  const std::vector<Plane>* planes;
+  DrawTarget target;
+};
+
+// Band height in rows; even, so quads never straddle two bands.
+constexpr int kBandRows = 16;
+
+// Draws every triangle of the batch into rows [y0, y1) in order.
+void RasterizeBand(const DrawBatch& batch, int y0, int y1);
+
+}  // namespace d3dsoft
