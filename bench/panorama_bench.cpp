@@ -62,7 +62,21 @@ void BM_RenderCylindrical(benchmark::State& state) {
 }
 void BM_RenderFlat(benchmark::State& state) { RenderKind(state, ProjectionKind::Flat); }
 
+// The window's view with the default thread count (SKYVUE_THREADS or the
+// hardware's), as Redraw renders it.
+void BM_RenderSphericalDefaultThreads(benchmark::State& state) {
+  const ByteImage& source = Panorama();
+  const PanoramaDesc desc = Desc(ProjectionKind::Spherical);
+  ByteImage out;
+  for (auto _ : state) {
+    RenderSpherical(source, desc, Vec3(1, 0, 0), Vec3(0, 0, 1), &out, 320, 240, kFovX, -1.0f);
+    benchmark::DoNotOptimize(out.Bits());
+    benchmark::ClobberMemory();
+  }
+}
+
 BENCHMARK(BM_RenderSpherical)->Arg(320)->Arg(1440)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderSphericalDefaultThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderCylindrical)->Arg(320)->Arg(1440)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFlat)->Arg(320)->Arg(1440)->Unit(benchmark::kMillisecond);
 

@@ -236,13 +236,21 @@ void Render(const ByteImage& source, const PanoramaDesc& desc, Vec3 dir, Vec3 up
   std::vector<Vec3> rowStarts(static_cast<size_t>(height));
   ViewPlaneRowStarts(plane, height, rowStarts.data());
   const Mapping mapping(source, desc);
-  ParallelForRows(height, ResolveThreadCount(threads), [&](int begin, int end) {
-    RowBuffers buffers(std::min(width, kChunk));
-    for (int i = begin; i < end; ++i) {
-      RenderRow(mapping, source, plane, rowStarts[static_cast<size_t>(i)], buffers,
-                out->m_rows[i], width);
-    }
-  });
+  // Threads are started per render, which costs tens of microseconds each:
+  // every thread gets at least 128 Ki pixels (about 1.5 ms of work), so the
+  // window's 320 x 240 view stays on one thread and an export frame of
+  // 1440 x 960 uses up to ten.
+  const int minRows = std::max(16, 131072 / width);
+  ParallelForRows(
+      height, ResolveThreadCount(threads),
+      [&](int begin, int end) {
+        RowBuffers buffers(std::min(width, kChunk));
+        for (int i = begin; i < end; ++i) {
+          RenderRow(mapping, source, plane, rowStarts[static_cast<size_t>(i)], buffers,
+                    out->m_rows[i], width);
+        }
+      },
+      minRows);
 }
 
 template <class Mapping>

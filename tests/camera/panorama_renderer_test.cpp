@@ -225,10 +225,11 @@ TEST(PanoramaRenderers, OneAndFourThreadsGiveTheSameBytes) {
   for (int kind = 0; kind < 3; ++kind) {
     SCOPED_TRACE(kind);
     ByteImage one, four;
-    Render(kind, source, Kind(kind), Direction(100, -25), Vec3(0.2f, 0.1f, 1.0f), &one, 333, 177,
+    // Each thread takes at least 128 Ki pixels: 1001 x 530 is enough for four.
+    Render(kind, source, Kind(kind), Direction(100, -25), Vec3(0.2f, 0.1f, 1.0f), &one, 1001, 530,
            -1.0f, 1);
-    Render(kind, source, Kind(kind), Direction(100, -25), Vec3(0.2f, 0.1f, 1.0f), &four, 333, 177,
-           -1.0f, 4);
+    Render(kind, source, Kind(kind), Direction(100, -25), Vec3(0.2f, 0.1f, 1.0f), &four, 1001,
+           530, -1.0f, 4);
     EXPECT_TRUE(SameBytes(one, four));
   }
 }
