@@ -393,72 +393,142 @@ const float* ColourOfCell(int column, int row) {
   return nullptr;
 }
 
-TEST(FrameRendererDevice, CentrePixelShowsTheCrossCellOfTheViewDirection) {
-  ASSERT_TRUE(g_renderWindow.m_ready);
-  SceneGlobalsGuard guard;
-  const DeviceScene& resources = DeviceSceneResources();
-  g_cubeMesh = resources.cube;
-  g_gridMesh = resources.grid;
-  g_specularTeapot = resources.specular;
-  g_diffuseTeapot = resources.diffuse;
+// Layer textures of the six-colour cross on g_renderWindow's device, made
+// the way the loader makes them, and the scene resources, in the globals for
+// the length of a test.
+class FrameRendererDevice : public ::testing::Test {
+ protected:
+  static constexpr int kFace = 16;
 
-  constexpr int kFace = 16;
-  FloatImage cross;
-  FillImage(cross, 3 * kFace, 4 * kFace, 0.0f);
-  for (const CellColour& c : kCellColours) {
-    for (int row = 0; row < kFace; ++row) {
-      for (int col = 0; col < kFace; ++col) {
-        float* p = cross.Pixel(c.cell.row * kFace + row, c.cell.column * kFace + col);
-        for (int ch = 0; ch < 3; ++ch) p[ch] = static_cast<float>(std::pow(c.encoded[ch], 2.2));
+  void SetUp() override {
+    ASSERT_TRUE(g_renderWindow.m_ready);
+    const DeviceScene& resources = DeviceSceneResources();
+    g_cubeMesh = resources.cube;
+    g_gridMesh = resources.grid;
+    g_specularTeapot = resources.specular;
+    g_diffuseTeapot = resources.diffuse;
+
+    FloatImage cross;
+    FillImage(cross, 3 * kFace, 4 * kFace, 0.0f);
+    for (const CellColour& c : kCellColours) {
+      for (int row = 0; row < kFace; ++row) {
+        for (int col = 0; col < kFace; ++col) {
+          float* p = cross.Pixel(c.cell.row * kFace + row, c.cell.column * kFace + col);
+          for (int ch = 0; ch < 3; ++ch) p[ch] = static_cast<float>(std::pow(c.encoded[ch], 2.2));
+        }
       }
     }
+    for (int i = 0; i < 3; ++i) {
+      DWORD flags = 0, width = kFace, height = kFace, levels = 9;
+      D3DX_SURFACEFORMAT format = D3DX_SF_R8G8B8;
+      ASSERT_EQ(D3DXCreateCubeMapTexture(g_renderWindow.m_device, &flags, i == 0 ? DDSCAPS2_CUBEMAP_ALLFACES : 0,
+                                         0, &width, &height, &format, nullptr, &m_layers[i], &levels),
+                0);
+    }
+    ASSERT_EQ(EncodeCubeLayers(cross, kFace, kFace, m_layers), CubeLayersResult::Ok);
+    // The diffuse map is the same cross: what differs is how it is indexed.
+    for (int i = 0; i < 3; ++i) g_specularLayers[i] = g_diffuseLayers[i] = m_layers[i];
   }
-  IDirectDrawSurface7* layers[3] = {};
-  for (int i = 0; i < 3; ++i) {
-    DWORD flags = 0, width = kFace, height = kFace, levels = 9;
-    D3DX_SURFACEFORMAT format = D3DX_SF_R8G8B8;
-    ASSERT_EQ(D3DXCreateCubeMapTexture(g_renderWindow.m_device, &flags, i == 0 ? DDSCAPS2_CUBEMAP_ALLFACES : 0, 0,
-                                       &width, &height, &format, nullptr, &layers[i], &levels),
-              0);
-  }
-  ASSERT_EQ(EncodeCubeLayers(cross, kFace, kFace, layers), CubeLayersResult::Ok);
-  for (int i = 0; i < 3; ++i) g_specularLayers[i] = layers[i];
 
-  const struct {
-    const char* name;
-    float theta, phi;
-  } views[] = {{"+x", 0, 0}, {"+y", kPi / 2, 0}, {"-x", kPi, 0}, {"-y", -kPi / 2, 0}, {"up", 0, 1.5f},
-               {"down", 0, -1.5f}};
-  for (const auto& view : views) {
-    SCOPED_TRACE(view.name);
-    FrameState state;
-    state.m_theta = view.theta;
-    state.m_phi = view.phi;
-    state.m_manual = true;
-    state.m_exposureSliderPos = 0;  // exposure 2^-8: the shown value is the encoded one
-    RenderFrameScene(g_renderWindow.m_device, g_renderWindow.m_context, state);
-
-    Vec3 d;
-    d.SetFromAngles(view.theta, view.phi);
-    const CubeCrossPoint p = CubeCrossCoordinates(Vec3(d.y, d.z, -d.x));
-    const float* expected = ColourOfCell(static_cast<int>(p.u * 3), static_cast<int>(p.v * 4));
-    ASSERT_NE(expected, nullptr);
-
-    DDSURFACEDESC2 desc{};
-    desc.dwSize = sizeof desc;
-    ASSERT_EQ(g_renderWindow.m_primary->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), 0);
-    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(desc.lpSurface) +
-                                                        static_cast<size_t>(desc.lPitch) * 240);
-    const uint32_t pixel = row[320];
-    g_renderWindow.m_primary->Unlock(nullptr);
-    const int shown[3] = {static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
-                          static_cast<int>(pixel & 0xFF)};
-    for (int ch = 0; ch < 3; ++ch) {
-      // 8-bit layers and the 255/256 of the stage arithmetic: within 3 of 255 c.
-      EXPECT_NEAR(shown[ch], 255.0 * expected[ch], 3.0) << "channel " << ch;
+  void TearDown() override {
+    for (IDirectDrawSurface7* layer : m_layers) {
+      if (layer != nullptr) layer->Release();
     }
   }
-  for (IDirectDrawSurface7* layer : layers) layer->Release();
+
+  // Channels of the render target's pixel at the view centre, 0..255.
+  static std::vector<int> CentrePixel() {
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    EXPECT_EQ(g_renderWindow.m_primary->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), 0);
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(desc.lpSurface) +
+                                                        static_cast<size_t>(desc.lPitch) * (g_renderWindow.m_height / 2));
+    const uint32_t pixel = row[g_renderWindow.m_width / 2];
+    g_renderWindow.m_primary->Unlock(nullptr);
+    return {static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
+            static_cast<int>(pixel & 0xFF)};
+  }
+
+  // The cross cell the exposure samples for world direction d.
+  static const float* CellColourOf(const Vec3& d) {
+    const CubeCrossPoint p = CubeCrossCoordinates(Vec3(d.y, d.z, -d.x));
+    return ColourOfCell(static_cast<int>(p.u * 3), static_cast<int>(p.v * 4));
+  }
+
+  static void ExpectShown(const std::vector<int>& shown, const float* encoded, double gain) {
+    ASSERT_NE(encoded, nullptr);
+    for (int ch = 0; ch < 3; ++ch) {
+      // 8-bit layers and the 255/256 of the stage arithmetic: within 3 of the value.
+      EXPECT_NEAR(shown[ch], 255.0 * gain * encoded[ch], 3.0) << "channel " << ch;
+    }
+  }
+
+  SceneGlobalsGuard m_guard;
+  IDirectDrawSurface7* m_layers[3] = {};
+};
+
+struct ViewCase {
+  const char* name;
+  float theta, phi;
+};
+constexpr ViewCase kSixViews[] = {{"+x", 0, 0},         {"+y", kPi / 2, 0}, {"-x", kPi, 0},
+                                  {"-y", -kPi / 2, 0}, {"up", 0, 1.5f},    {"down", 0, -1.5f}};
+
+// Manual exposure 2^-8 shows each encoded value as it is (min(1, 256 e c)).
+FrameState DimManualState(const ViewCase& view) {
+  FrameState state;
+  state.m_theta = view.theta;
+  state.m_phi = view.phi;
+  state.m_manual = true;
+  state.m_exposureSliderPos = 0;
+  state.m_specularReflectance = 65536;
+  state.m_diffuseReflectance = 65536;
+  return state;
+}
+
+TEST_F(FrameRendererDevice, CentrePixelShowsTheCrossCellOfTheViewDirection) {
+  for (const ViewCase& view : kSixViews) {
+    SCOPED_TRACE(view.name);
+    FrameState state = DimManualState(view);
+    RenderFrameScene(g_renderWindow.m_device, g_renderWindow.m_context, state);
+    Vec3 d;
+    d.SetFromAngles(view.theta, view.phi);
+    ExpectShown(CentrePixel(), CellColourOf(d), 1.0);
+  }
+}
+
+// The middle of an object faces the camera, so both its normal and its
+// reflection vector point back at the viewer: the cell behind the camera.
+TEST_F(FrameRendererDevice, ObjectCentresShowTheCellBehindTheViewer) {
+  const struct {
+    const char* name;
+    bool specular, diffuse, monolith;
+    double gain;  // the head-on monolith pair reflects 0.04^(1/2.2)
+  } objects[] = {{"specular teapot", true, false, false, 1.0},
+                 {"diffuse teapot", false, true, false, 1.0},
+                 {"monolith", false, false, true, 0.23150}};
+  for (const auto& object : objects) {
+    for (int v = 0; v < 4; ++v) {
+      const ViewCase& view = kSixViews[v];
+      SCOPED_TRACE(std::string(object.name) + " looking " + view.name);
+      FrameState state = DimManualState(view);
+      state.m_specularTeapot = object.specular;
+      state.m_diffuseTeapot = object.diffuse;
+      state.m_monolith = object.monolith;
+      state.m_rotation = view.theta;  // the slab's broad side faces the camera
+      RenderFrameScene(g_renderWindow.m_device, g_renderWindow.m_context, state);
+      Vec3 back;
+      back.SetFromAngles(view.theta + kPi, -view.phi);
+      ExpectShown(CentrePixel(), CellColourOf(back), object.gain);
+    }
+  }
+}
+
+TEST_F(FrameRendererDevice, FrameWithoutBackgroundOrObjectsIsBlack) {
+  FrameState state = DimManualState(kSixViews[0]);
+  state.m_background = false;
+  RenderFrameScene(g_renderWindow.m_device, g_renderWindow.m_context, state);
+  EXPECT_EQ(CentrePixel(), (std::vector<int>{0, 0, 0}));
 }
 
 }  // namespace
