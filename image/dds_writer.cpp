@@ -184,7 +184,13 @@ bool WriteDdsHeader(FILE* file, const DDSURFACEDESC2& rootDesc) {
 DdsExportResult WriteDdsCubemap(const char* path, IDirectDrawSurface7* root) {
   if (!root) return DdsExportResult::NoTexture;
   if (!path || !*path) return DdsExportResult::CannotCreate;
-  std::string temporary = std::string(path) + ".XXXXXX";
+  // A short temporary name, so that a target name near the length limit
+  // still works; it sits in the target's directory so the rename stays on one
+  // file system and replaces the target in one step.
+  const std::string target = path;
+  const size_t slash = target.rfind('/');
+  std::string temporary = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+                          ".skyvue-dds-XXXXXX";
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) return DdsExportResult::CannotCreate;
   ::fchmod(fd, NewFileMode(path));
