@@ -7,7 +7,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/Skyvue.h"
-#include "app/field_of_view.h"
+#include "camera/angles.h"
 #include "app/globals.h"
 #include "app/resource.h"
 #include "image/environment_globals.h"
@@ -39,6 +39,15 @@ BEGIN_MESSAGE_MAP(CSkyvueDlg, CDialog)
   ON_WM_CLOSE()
   ON_COMMAND(ID_FILE_EXIT, &CSkyvueDlg::OnFileExit)
   ON_COMMAND(ID_HELP_ABOUT, &CSkyvueDlg::OnHelpAbout)
+  ON_MESSAGE_MAP_SECTION(Input)
+  ON_MESSAGE_MAP_SECTION(Panorama)
+  ON_MESSAGE_MAP_SECTION(Settings)
+  ON_MESSAGE_MAP_SECTION(Keyframes)
+  ON_MESSAGE_MAP_SECTION(AnimationFile)
+  ON_MESSAGE_MAP_SECTION(Animation)
+  ON_MESSAGE_MAP_SECTION(Cubemap)
+  ON_MESSAGE_MAP_SECTION(Export)
+  ON_MESSAGE_MAP_SECTION(RenderFrame)
 END_MESSAGE_MAP()
 
 CSkyvueDlg::CSkyvueDlg(CWnd* pParent) : CDialog(IDD_SKYVUE_DIALOG, pParent) {

@@ -1,9 +1,13 @@
 // Globals of the viewer application: the debug log, the guard of the
-// field-of-view edits and the texture filter values of the Display menu.
+// field-of-view edits; the environment image and the filter values come
+// from the image and render libraries.
 // Held by tests/app/SkyvueDlg_test.cpp.
 #pragma once
 
 #include <cstdio>
+
+#include "image/environment_globals.h"
+#include "render/filter_settings.h"
 
 // "debug.txt", opened by the main window's constructor; nullptr when it could not be created.
 extern FILE* g_debugLog;
@@ -11,7 +15,3 @@ extern FILE* g_debugLog;
 extern const char* g_debugLogDirectory;
 // 1 while the program itself writes the field-of-view edits, so their change handlers do nothing.
 extern int g_updatingFovText;
-// D3DTSS_MIPFILTER value: 1 none, 2 point.
-extern int g_mipFilter;
-// D3DTSS_MAGFILTER / D3DTSS_MINFILTER value: 1 point, 2 linear.
-extern int g_texFilter;

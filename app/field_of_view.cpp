@@ -1,8 +1,0 @@
-#include "app/field_of_view.h"
-
-#include <cmath>
-
-double FovFromOtherAxis(float fovA, float sizeA, float sizeB) {
-  return 2.0 * std::atan(std::tan(static_cast<double>(fovA) * 0.5) * static_cast<double>(sizeB) /
-                         static_cast<double>(sizeA));
-}
