@@ -49,13 +49,24 @@ BEGIN_MESSAGE_MAP(CInputSpyDlg, CSkyvueDlg)
   ON_BN_CLICKED(IDC_REDRAW, &CInputSpyDlg::OnRedrawClicked)
 END_MESSAGE_MAP()
 
-QtBackend& Backend() {
-  static int argc = 1;
-  static char name[] = "qt_tests";
-  static char* argv[] = {name, nullptr};
-  static QtBackend backend(argc, argv);
-  return backend;
-}
+// One backend (and QApplication) for the whole run, gone before the process
+// exits, so that Qt is torn down while its own globals still exist.
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { m_backend = std::make_unique<QtBackend>(m_argc, m_argv); }
+  void TearDown() override { m_backend.reset(); }
+  QtBackend& Backend() { return *m_backend; }
+
+ private:
+  int m_argc = 1;
+  char m_name[9] = "qt_tests";
+  char* m_argv[2] = {m_name, nullptr};
+  std::unique_ptr<QtBackend> m_backend;
+};
+
+QtEnvironment* const g_qt = static_cast<QtEnvironment*>(::testing::AddGlobalTestEnvironment(new QtEnvironment));
+
+QtBackend& Backend() { return g_qt->Backend(); }
 
 class QtBackendTest : public ::testing::Test {
  protected:
