@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "image/byte_image.h"
 #include "image/layer_quantize.h"
 #include "platform/gdi/device_context.h"
@@ -91,6 +95,65 @@ inline float FastPower(float x, const GammaTable& t) {
   }
   return static_cast<float>(p);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four values at a time with AVX2 gathers and FMA: the same estimate (the
+// fused products only make it closer) and the same boundary test; a group of
+// four with any value outside the fast range or near a boundary goes through
+// FastPower one by one.
+// The masked gather from a zeroed source: the plain one starts from an
+// undefined register, which GCC 12 reports as uninitialised.
+__attribute__((target("avx2"))) inline __m256d Gather(const double* table, __m128i index) {
+  return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, index, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+}
+
+__attribute__((target("avx2,fma"))) void GammaPowerAvx2(float* values, std::size_t count, const GammaTable& t) {
+  const __m128i low = _mm_set1_epi32(0x007FFFFF);
+  const __m128i high = _mm_set1_epi32(0x3F800000);
+  const __m128i mantissaMask = _mm_set1_epi32(0x7FFFFF);
+  const __m128i offsetMask = _mm_set1_epi32((1 << kCellShift) - 1);
+  const __m128i half = _mm_set1_epi32(1 << (kCellShift - 1));
+  const __m128i bias = _mm_set1_epi32(127);
+  const __m256i droppedMask = _mm256_set1_epi64x(0x1FFFFFFF);
+  const __m256i tieLow = _mm256_set1_epi64x((1 << 28) - kBoundaryUlps - 1);
+  const __m256i tieHigh = _mm256_set1_epi64x((1 << 28) + kBoundaryUlps + 1);
+  const __m256d smallest = _mm256_set1_pd(0x1p-125);
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d c1 = _mm256_set1_pd(t.c1), c2 = _mm256_set1_pd(t.c2), c3 = _mm256_set1_pd(t.c3);
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+    const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi32(bits, low), _mm_cmpgt_epi32(high, bits));
+    if (_mm_movemask_epi8(inRange) != 0xFFFF) {
+      for (int k = 0; k < 4; ++k) values[i + k] = FastPower(values[i + k], t);
+      continue;
+    }
+    const __m128i scaleIndex = _mm_sub_epi32(bias, _mm_srli_epi32(bits, 23));
+    const __m128i cell = _mm_srli_epi32(_mm_and_si128(bits, mantissaMask), kCellShift);
+    const __m128i offset = _mm_sub_epi32(_mm_and_si128(bits, offsetMask), half);
+    const __m256d inverse = Gather(t.inverseCentre, cell);
+    const __m256d cellPow = Gather(t.cellPow, cell);
+    const __m256d scalePow = Gather(t.scalePow, scaleIndex);
+    const __m256d r = _mm256_mul_pd(_mm256_cvtepi32_pd(offset), inverse);
+    const __m256d series = _mm256_fmadd_pd(r, _mm256_fmadd_pd(r, _mm256_fmadd_pd(r, c3, c2), c1), one);
+    const __m256d p = _mm256_mul_pd(_mm256_mul_pd(scalePow, cellPow), series);
+    const __m256i dropped = _mm256_and_si256(_mm256_castpd_si256(p), droppedMask);
+    const __m256i nearTie = _mm256_and_si256(_mm256_cmpgt_epi64(dropped, tieLow), _mm256_cmpgt_epi64(tieHigh, dropped));
+    const __m256d tiny = _mm256_cmp_pd(p, smallest, _CMP_LT_OQ);
+    if (_mm256_movemask_pd(_mm256_or_pd(_mm256_castsi256_pd(nearTie), tiny)) != 0) {
+      for (int k = 0; k < 4; ++k) values[i + k] = FastPower(values[i + k], t);
+      continue;
+    }
+    _mm_storeu_ps(values + i, _mm256_cvtpd_ps(p));
+  }
+  for (; i < count; ++i) values[i] = FastPower(values[i], t);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return has;
+}
+#endif
 
 // ---- Level walk ----
 
@@ -206,7 +269,10 @@ void EncodeCell(const FloatImage& cross, int faceW, int faceH, const CubeFaceSte
         QuantizeLayer(face, bytes, kLayers[i].scale, kLayers[i].mask);
       }
       for (int c = 0; c < chainCount; ++c) {
-        if (chains[c].active) UploadLayer(bytes, chains[c].current[i], width, height);
+        // A device may hand out the root itself as its positive-X face: the
+        // same bytes again would change nothing.
+        const bool sameAsFirst = c > 0 && chains[0].active && chains[c].current[i] == chains[0].current[i];
+        if (chains[c].active && !sameAsFirst) UploadLayer(bytes, chains[c].current[i], width, height);
       }
     }
     for (int c = 0; c < chainCount; ++c) {
@@ -231,6 +297,12 @@ void GammaPower(FloatImage& image, double e) {
   const GammaTable& table = TableFor(e);
   float* values = image.m_rows[0];
   const std::size_t count = image.FloatCount();
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (HasAvx2()) {
+    GammaPowerAvx2(values, count, table);
+    return;
+  }
+#endif
   for (std::size_t i = 0; i < count; ++i) values[i] = FastPower(values[i], table);
 }
 
