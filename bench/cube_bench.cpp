@@ -1,13 +1,17 @@
 // The Load Cubemap road from file to textures, and the DDS export of the three
 // layer textures, for a 3072 x 4096 cross (1024 x 1024 faces, nine levels) on
-// the software device. The argument is the number of encoding threads.
+// the software device. The argument is the number of threads: of the encoding
+// for the load, of files written at once for the export.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "image/cross_pattern.h"
 #include "image/cube_layers.h"
@@ -79,7 +83,7 @@ bool LoadCubemap(CubeBenchSetup& setup, int threads) {
       return false;
     }
   }
-  NormaliseEnvironment(g_environmentImage);
+  NormaliseEnvironment(g_environmentImage, threads);
   return EncodeCubeLayers(g_environmentImage, faceW, faceH, g_specularLayers, threads) == CubeLayersResult::Ok;
 }
 
@@ -90,6 +94,25 @@ void BM_LoadCubemap(benchmark::State& state) {
   }
 }
 
+// Writes cubemap1.dds to cubemap3.dds, on `threads` threads at once (1: one
+// after the other, as the export command does).
+bool ExportAll(const CubeBenchSetup& setup, int threads) {
+  std::atomic<bool> ok{true};
+  std::atomic<int> next{0};
+  auto worker = [&]() {
+    for (int i = next++; i < 3; i = next++) {
+      const std::string path = (setup.folder / ("cubemap" + std::to_string(i + 1) + ".dds")).string();
+      if (WriteDdsCubemap(path.c_str(), g_specularLayers[i]) != DdsExportResult::Ok) ok = false;
+    }
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+  worker();
+  for (std::thread& t : pool) t.join();
+  return ok;
+}
+
+// Replacing the files of the previous iteration.
 void BM_ExportDds(benchmark::State& state) {
   CubeBenchSetup& setup = Setup();
   if (!g_specularLayers[2] && !LoadCubemap(setup, 2)) {
@@ -97,17 +120,29 @@ void BM_ExportDds(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    for (int i = 0; i < 3; ++i) {
-      const std::string path = (setup.folder / ("cubemap" + std::to_string(i + 1) + ".dds")).string();
-      if (WriteDdsCubemap(path.c_str(), g_specularLayers[i]) != DdsExportResult::Ok) {
-        state.SkipWithError("export failed");
-      }
-    }
+    if (!ExportAll(setup, static_cast<int>(state.range(0)))) state.SkipWithError("export failed");
   }
-  state.SetBytesProcessed(state.iterations() * 3 * std::filesystem::file_size(setup.folder / "cubemap1.dds"));
+  state.SetBytesProcessed(state.iterations() * 3 *
+                          static_cast<int64_t>(std::filesystem::file_size(setup.folder / "cubemap1.dds")));
+}
+
+// Into new files: the previous ones are removed outside the timing.
+void BM_ExportDdsNewFiles(benchmark::State& state) {
+  CubeBenchSetup& setup = Setup();
+  if (!g_specularLayers[2] && !LoadCubemap(setup, 2)) {
+    state.SkipWithError("load failed");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int i = 0; i < 3; ++i) std::filesystem::remove(setup.folder / ("cubemap" + std::to_string(i + 1) + ".dds"));
+    state.ResumeTiming();
+    if (!ExportAll(setup, static_cast<int>(state.range(0)))) state.SkipWithError("export failed");
+  }
 }
 
 }  // namespace
 
 BENCHMARK(BM_LoadCubemap)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportDds)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportDdsNewFiles)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -328,22 +328,104 @@ CubeLayersResult CubeCrossFaceSize(const FloatImage& cross, int* faceW, int* fac
   return (*faceW > 0 && *faceH > 0 && cross.m_rows) ? CubeLayersResult::Ok : CubeLayersResult::CrossTooSmall;
 }
 
-float NormaliseEnvironment(FloatImage& image) {
+namespace {
+
+int ResolveThreads(int threadCount, int limit) {
+  const int threads = threadCount > 0 ? threadCount : static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(threads, 1, std::max(limit, 1));
+}
+
+// A band of rows of an image, seen as an image of its own: it borrows the
+// rows (the block is contiguous, so whole-image passes walk just the band)
+// and gives them back before it is destroyed.
+class RowBand {
+ public:
+  RowBand(const FloatImage& image, int firstRow, int rows) {
+    m_view.m_rows = image.m_rows + firstRow;
+    m_view.m_width = image.m_width;
+    m_view.m_height = rows;
+  }
+  ~RowBand() {
+    m_view.m_rows = nullptr;
+    m_view.m_width = 0;
+    m_view.m_height = 0;
+  }
+  RowBand(const RowBand&) = delete;
+  RowBand& operator=(const RowBand&) = delete;
+  FloatImage& Image() { return m_view; }
+
+ private:
+  FloatImage m_view;
+};
+
+// Runs `pass(band, index)` on `bands` bands of rows, one thread each.
+template <typename Pass>
+void ForEachBand(const FloatImage& image, int bands, Pass pass) {
+  std::vector<std::thread> pool;
+  auto run = [&](int b) {
+    const int first = static_cast<int>(static_cast<int64_t>(image.m_height) * b / bands);
+    const int last = static_cast<int>(static_cast<int64_t>(image.m_height) * (b + 1) / bands);
+    RowBand band(image, first, last - first);
+    pass(band.Image(), b);
+  };
+  for (int b = 1; b < bands; ++b) pool.emplace_back(run, b);
+  run(0);
+  for (std::thread& t : pool) t.join();
+}
+
+// ChannelMax over the whole image, by bands. The bands' maxima combine in
+// band order with the same strictly-greater rule, which gives the very
+// result of one pass; only a band that starts with a NaN (its maximum then
+// stays NaN) cannot be combined, and the whole image is scanned again.
+std::array<float, 3> WholeChannelMax(const FloatImage& image, int bands) {
+  std::vector<std::array<float, 3>> maxima(static_cast<size_t>(bands));
+  ForEachBand(image, bands, [&](FloatImage& band, int b) {
+    maxima[static_cast<size_t>(b)] = band.ChannelMax(0, 0, band.m_width - 1, band.m_height - 1);
+  });
+  std::array<float, 3> result = maxima[0];
+  for (int b = 1; b < bands; ++b) {
+    for (int ch = 0; ch < 3; ++ch) {
+      const float v = maxima[static_cast<size_t>(b)][ch];
+      if (std::isnan(v)) return image.ChannelMax(0, 0, image.m_width - 1, image.m_height - 1);
+      if (v > result[ch]) result[ch] = v;
+    }
+  }
+  return result;
+}
+
+// Pixels per band below which a thread costs more than it saves.
+constexpr int kMinBandPixels = 1 << 16;
+
+int BandsFor(const FloatImage& image, int threadCount) {
+  const int64_t pixels = static_cast<int64_t>(image.m_width) * image.m_height;
+  const int limit = static_cast<int>(std::min<int64_t>(image.m_height, pixels / kMinBandPixels));
+  return ResolveThreads(threadCount, limit);
+}
+
+}  // namespace
+
+float NormaliseEnvironment(FloatImage& image, int threadCount) {
   if (!image.m_rows) return 1.0f;
-  const std::array<float, 3> maxima = image.ChannelMax(0, 0, image.m_width - 1, image.m_height - 1);
+  const int bands = BandsFor(image, threadCount);
+  const std::array<float, 3> maxima = WholeChannelMax(image, bands);
   const float m = std::max(std::max(maxima[0], maxima[1]), maxima[2]);
   const float scale = static_cast<float>(1.0 / static_cast<double>(m));
-  image.Scale(scale);
-  image.Clamp(0.0f, LayerMaxValue);
+  ForEachBand(image, bands, [scale](FloatImage& band, int) {
+    band.Scale(scale);
+    band.Clamp(0.0f, LayerMaxValue);
+  });
   return scale;
 }
 
-void TintDiffuseMap(FloatImage& image, float envScale, float red, float green, float blue) {
+void TintDiffuseMap(FloatImage& image, float envScale, float red, float green, float blue, int threadCount) {
+  if (!image.m_rows) return;
   const float r = envScale * red;
   const float g = envScale * green;
   const float b = envScale * blue;
-  image.ScaleChannels(r, g, b);
-  image.Clamp(0.0f, LayerMaxValue);
+  ForEachBand(image, BandsFor(image, threadCount), [=](FloatImage& band, int) {
+    band.ScaleChannels(r, g, b);
+    band.Clamp(0.0f, LayerMaxValue);
+  });
 }
 
 CubeLayersResult EncodeCubeLayers(FloatImage& cross, int faceW, int faceH, IDirectDrawSurface7* roots[3],
@@ -410,8 +492,7 @@ CubeLayersResult EncodeCubeLayers(FloatImage& cross, int faceW, int faceH, IDire
       }
     }
   };
-  int threads = threadCount > 0 ? threadCount : static_cast<int>(std::thread::hardware_concurrency());
-  threads = std::clamp(threads, 1, static_cast<int>(jobs.size() > 0 ? jobs.size() : 1));
+  const int threads = ResolveThreads(threadCount, static_cast<int>(jobs.size()));
   std::vector<std::thread> pool;
   for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
   worker();

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <random>
@@ -162,6 +163,42 @@ TEST(CubeLayers, BrightPixelInAnUnusedCellDarkensTheMap) {
   cross.Pixel(0, 0)[2] = 4.0f;  // cell (0, 0) holds no face
   EXPECT_EQ(NormaliseEnvironment(cross), 0.25f);
   EXPECT_EQ(cross.Pixel(8, 5)[0], 0.25f);
+}
+
+TEST(CubeLayers, NormalisingInBandsGivesTheResultOfOnePass) {
+  // 256 x 1024 gives four bands of 256 rows. A NaN never raises a maximum and
+  // one in the first pixel keeps it NaN; a NaN opening a later band must not
+  // hide that band's maximum; -0 before +0 keeps its sign (1 / -0 = -inf).
+  struct Case {
+    const char* name;
+    int nanRow;       // row whose first pixel is NaN, -1 for none
+    bool blackWithNegativeZero;
+  } const cases[] = {{"random", -1, false}, {"NaN opening band 2", 512, false},
+                     {"NaN in the first pixel", 0, false}, {"black, -0 first", -1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FloatImage one, four;
+    one.Allocate(256, 1024);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> uniform(0.0f, 8.0f);
+    float* values = one.m_rows[0];
+    for (size_t i = 0; i < one.FloatCount(); ++i) values[i] = c.blackWithNegativeZero ? 0.0f : uniform(random);
+    if (c.blackWithNegativeZero) values[0] = -0.0f;
+    if (c.nanRow >= 0) one.Pixel(c.nanRow, 0)[1] = std::numeric_limits<float>::quiet_NaN();
+    if (c.nanRow > 0) one.Pixel(c.nanRow + 7, 3)[1] = 20.0f;  // the largest value, after the NaN
+    four.Allocate(256, 1024);
+    std::copy(values, values + one.FloatCount(), four.m_rows[0]);
+    const float scaleOne = NormaliseEnvironment(one, 1);
+    const float scaleFour = NormaliseEnvironment(four, 4);
+    EXPECT_EQ(std::bit_cast<uint32_t>(scaleOne), std::bit_cast<uint32_t>(scaleFour));
+    if (c.nanRow > 0) {
+      EXPECT_EQ(scaleOne, 1.0f / 20.0f);
+    }
+    if (c.blackWithNegativeZero) {
+      EXPECT_EQ(scaleOne, -std::numeric_limits<float>::infinity());
+    }
+    EXPECT_EQ(std::memcmp(one.m_rows[0], four.m_rows[0], one.FloatCount() * sizeof(float)), 0);
+  }
 }
 
 TEST(CubeLayers, TintPutsTheDiffuseMapOnTheEnvironmentScale) {
