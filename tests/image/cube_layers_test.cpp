@@ -449,6 +449,37 @@ TEST(CubeLayers, TexturesOfAnotherSizeAreStretched) {
   set.ExpectAllReleased();
 }
 
+TEST(CubeLayers, AttachedPositiveXChainOfAnotherSizeIsEncodedOnItsOwn) {
+  // Steps 0 and 1 share their cell. When the attached +X chain has its own
+  // sizes (4 x 4, three levels, against 8 x 8 and four), it must get what it
+  // would get alone: compare with sets whose chains all have one of the sizes.
+  FloatImage cross;
+  cross.Allocate(24, 32);
+  std::mt19937 random(13);
+  std::uniform_real_distribution<float> uniform(0.0f, 0.99f);
+  for (size_t i = 0; i < cross.FloatCount(); ++i) cross.m_rows[0][i] = uniform(random);
+  LayerSet mixed(8, 4), large(8, 4), small(4, 3);
+  for (int i = 0; i < 3; ++i) {
+    mixed.cubes[i] = std::make_unique<FakeCube>(8, 8, 4, 0, 4);
+    mixed.roots[i] = mixed.cubes[i]->Root();
+  }
+  ASSERT_EQ(EncodeCubeLayers(cross, 8, 8, mixed.roots), CubeLayersResult::Ok);
+  ASSERT_EQ(EncodeCubeLayers(cross, 8, 8, large.roots), CubeLayersResult::Ok);
+  ASSERT_EQ(EncodeCubeLayers(cross, 8, 8, small.roots), CubeLayersResult::Ok);
+  auto bytesOf = [](FakeSurface* s) { return std::vector<BYTE>(s->Texel(0, 0), s->Texel(0, 0) + s->Pitch() * s->Height()); };
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(mixed.cubes[i]->ChainLevels(1), 3);
+    for (int l = 0; l < 4; ++l) {
+      SCOPED_TRACE("texture " + std::to_string(i) + " level " + std::to_string(l));
+      EXPECT_EQ(bytesOf(mixed.cubes[i]->Surface(0, l)), bytesOf(large.cubes[i]->Surface(0, l)));
+      if (l < 3) {
+        EXPECT_EQ(bytesOf(mixed.cubes[i]->Surface(1, l)), bytesOf(small.cubes[i]->Surface(1, l)));
+      }
+    }
+  }
+  mixed.ExpectAllReleased();
+}
+
 TEST(CubeLayers, CrossTooSmallIsRefusedBeforeAnySurfaceIsTouched) {
   struct Case {
     int width, height;
