@@ -46,7 +46,8 @@ constexpr int kMaxCrossFaceSize = 8192;
 bool CrossFaceSize(int width, int height, int& faceW, int& faceH);
 
 // World direction (unnormalised, on the cell's plane at distance 1) through the
-// centre of texel (x, y) of a face cell, texel (0, 0) being its top-left one.
+// centre of texel (x, y) of a face cell, texel (0, 0) being its top-left one
+// (any other cell is taken as (1, 1)).
 Vec3 CrossTexelDirection(CrossCell cell, int x, int y, int faceSize);
 Vec3 CrossTexelDirection(CrossCell cell, int x, int y, int faceW, int faceH);
 

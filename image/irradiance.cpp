@@ -1,6 +1,7 @@
 // Irradiance by order-2 spherical harmonics; conventions in irradiance.h.
 #include "image/irradiance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -54,16 +55,27 @@ void EvaluateHarmonicBasis(double x, double y, double z, double basis[kHarmonicC
 }
 
 int ProjectCrossOnHarmonics(const FloatImage& cross, HarmonicCoefficients& sh, int threads) {
-  sh = HarmonicCoefficients{};
+  EnvironmentLighting lighting;
+  const int ok = ProjectCrossLighting(cross, kNoDirectLights, lighting, threads);
+  sh = lighting.sh;
+  return ok;
+}
+
+int ProjectCrossLighting(const FloatImage& cross, float directAbove, EnvironmentLighting& lighting, int threads) {
+  lighting = EnvironmentLighting{};
   int faceW = 0, faceH = 0;
   if (!cross.m_rows || !CrossFaceSize(cross.m_width, cross.m_height, faceW, faceH)) return 0;
+  const bool direct = directAbove < kNoDirectLights;  // false for NaN too
   const std::vector<double> corners = CornerTable(faceW, faceH, threads);
   const int stride = faceW + 1;
+  const int bins = kDirectLightBins;
 
   // One partial sum per face row, so the split among threads cannot change
-  // the rounding; the rows are added in order afterwards.
+  // the rounding; the rows are added in order afterwards. A row's bright
+  // texels fall into one row of bins, kept with the row.
   const int items = kCrossFaceCount * faceH;
   std::vector<HarmonicCoefficients> partial(items);
+  std::vector<std::vector<DirectionalLight>> partialBins(direct ? items : 0);
   ParallelForBlocks(items, threads, [&](int begin, int end) {
     double basis[kHarmonicCount];
     for (int item = begin; item < end; ++item) {
@@ -90,6 +102,17 @@ int ProjectCrossOnHarmonics(const FloatImage& cross, HarmonicCoefficients& sh, i
         dy *= inv;
         dz *= inv;
         const double w = (bottom[x + 1] - bottom[x]) - (top[x + 1] - top[x]);
+        if (direct && std::max({c[0], c[1], c[2]}) > directAbove) {
+          std::vector<DirectionalLight>& rowBins = partialBins[item];
+          if (rowBins.empty()) rowBins.resize(bins);
+          DirectionalLight& bin = rowBins[static_cast<long long>(x) * bins / faceW];
+          const double weight = (c[0] + c[1] + c[2]) * w;  // mean direction by power
+          bin.direction[0] += weight * dx;
+          bin.direction[1] += weight * dy;
+          bin.direction[2] += weight * dz;
+          for (int k = 0; k < 3; ++k) bin.power[k] += c[k] * w;
+          continue;
+        }
         EvaluateHarmonicBasis(dx, dy, dz, basis);
         for (int k = 0; k < kHarmonicCount; ++k) {
           const double bw = basis[k] * w;
@@ -103,32 +126,86 @@ int ProjectCrossOnHarmonics(const FloatImage& cross, HarmonicCoefficients& sh, i
   });
   for (const HarmonicCoefficients& p : partial) {
     for (int k = 0; k < kHarmonicCount; ++k) {
-      for (int c = 0; c < 3; ++c) sh.rgb[k][c] += p.rgb[k][c];
+      for (int c = 0; c < 3; ++c) lighting.sh.rgb[k][c] += p.rgb[k][c];
     }
+  }
+  if (!direct) return 1;
+  std::vector<DirectionalLight> grid(static_cast<std::size_t>(kCrossFaceCount) * bins * bins);
+  for (int item = 0; item < items; ++item) {
+    if (partialBins[item].empty()) continue;
+    const int face = item / faceH;
+    const int binRow = static_cast<int>(static_cast<long long>(item % faceH) * bins / faceH);
+    for (int i = 0; i < bins; ++i) {
+      DirectionalLight& to = grid[(static_cast<std::size_t>(face) * bins + binRow) * bins + i];
+      const DirectionalLight& from = partialBins[item][i];
+      for (int k = 0; k < 3; ++k) {
+        to.direction[k] += from.direction[k];
+        to.power[k] += from.power[k];
+      }
+    }
+  }
+  for (DirectionalLight& light : grid) {
+    const double* d = light.direction;
+    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!(len > 0.0)) continue;  // an empty bin, or one of negative power
+    for (double& v : light.direction) v /= len;
+    lighting.lights.push_back(light);
   }
   return 1;
 }
 
-void EvaluateIrradiance(const HarmonicCoefficients& sh, const Vec3& n, float rgb[3]) {
-  double x = n.x, y = n.y, z = n.z;
+namespace {
+
+// Harmonic part of irradiance / pi, before clamping.
+void HarmonicIrradiance(const HarmonicCoefficients& sh, double x, double y, double z, double e[3]) {
+  double basis[kHarmonicCount];
+  EvaluateHarmonicBasis(x, y, z, basis);
+  for (int c = 0; c < 3; ++c) {
+    e[c] = 0.0;
+    for (int k = 0; k < kHarmonicCount; ++k) e[c] += kBandFactor[kBandOf[k]] * sh.rgb[k][c] * basis[k];
+  }
+}
+
+void UnitNormal(const Vec3& n, double& x, double& y, double& z) {
+  x = n.x;
+  y = n.y;
+  z = n.z;
   const double len = std::sqrt(x * x + y * y + z * z);
   if (len > 0.0 && std::isfinite(len)) {
     x /= len;
     y /= len;
     z /= len;
   }
-  double basis[kHarmonicCount];
-  EvaluateHarmonicBasis(x, y, z, basis);
-  for (int c = 0; c < 3; ++c) {
-    double e = 0.0;
-    for (int k = 0; k < kHarmonicCount; ++k) e += kBandFactor[kBandOf[k]] * sh.rgb[k][c] * basis[k];
-    rgb[c] = e > 0.0 ? static_cast<float>(e) : 0.0f;
-  }
 }
 
-int ComputeIrradianceCross(const FloatImage& envCross, int outFaceSize, FloatImage& out, int threads) {
-  HarmonicCoefficients sh;
-  if (outFaceSize < 1 || outFaceSize > kMaxCrossFaceSize || !ProjectCrossOnHarmonics(envCross, sh, threads)) {
+float ClampedToZero(double e) { return e > 0.0 ? static_cast<float>(e) : 0.0f; }
+
+}  // namespace
+
+void EvaluateIrradiance(const HarmonicCoefficients& sh, const Vec3& n, float rgb[3]) {
+  double x, y, z, e[3];
+  UnitNormal(n, x, y, z);
+  HarmonicIrradiance(sh, x, y, z, e);
+  for (int c = 0; c < 3; ++c) rgb[c] = ClampedToZero(e[c]);
+}
+
+void EvaluateIrradiance(const EnvironmentLighting& lighting, const Vec3& n, float rgb[3]) {
+  double x, y, z, e[3];
+  UnitNormal(n, x, y, z);
+  HarmonicIrradiance(lighting.sh, x, y, z, e);
+  for (const DirectionalLight& light : lighting.lights) {
+    const double cosine = x * light.direction[0] + y * light.direction[1] + z * light.direction[2];
+    if (cosine <= 0.0) continue;
+    for (int c = 0; c < 3; ++c) e[c] += light.power[c] * cosine / kPi;
+  }
+  for (int c = 0; c < 3; ++c) rgb[c] = ClampedToZero(e[c]);
+}
+
+int ComputeIrradianceCross(const FloatImage& envCross, int outFaceSize, FloatImage& out, int threads,
+                           float directAbove) {
+  EnvironmentLighting lighting;
+  if (outFaceSize < 1 || outFaceSize > kMaxCrossFaceSize ||
+      !ProjectCrossLighting(envCross, directAbove, lighting, threads)) {
     out.Free();
     return 0;
   }
@@ -145,7 +222,7 @@ int ComputeIrradianceCross(const FloatImage& envCross, int outFaceSize, FloatIma
       const CrossCell cell = CrossFaceCell(item / n);
       const int y = item % n;
       float* row = result.Pixel(cell.row * n + y, cell.column * n);
-      for (int x = 0; x < n; ++x) EvaluateIrradiance(sh, CrossTexelDirection(cell, x, y, n), row + 3 * x);
+      for (int x = 0; x < n; ++x) EvaluateIrradiance(lighting, CrossTexelDirection(cell, x, y, n), row + 3 * x);
     }
   });
   out.Swap(result);

@@ -9,6 +9,9 @@
 // L. Held by tests/image/irradiance_test.cpp.
 #pragma once
 
+#include <limits>
+#include <vector>
+
 #include "camera/vec3.h"
 
 class FloatImage;
@@ -33,9 +36,36 @@ int ProjectCrossOnHarmonics(const FloatImage& cross, HarmonicCoefficients& sh, i
 // clamped to 0.
 void EvaluateIrradiance(const HarmonicCoefficients& sh, const Vec3& n, float rgb[3]);
 
+// Order-2 harmonics ring around a small bright source such as the sun: a
+// point light's lobe dips below zero about 120 degrees away and rises again
+// behind it, which darkens and then brightens a matte object wrongly. Texels
+// whose largest channel exceeds a threshold can therefore be kept out of the
+// harmonics and lit exactly, max(0, n.l) each, summed into directional lights
+// over a 32 x 32 grid of bins per face (power-weighted mean direction per bin).
+struct DirectionalLight {
+  double direction[3] = {};  // unit
+  double power[3] = {};      // sum of radiance x solid angle
+};
+struct EnvironmentLighting {
+  HarmonicCoefficients sh;
+  std::vector<DirectionalLight> lights;  // in bin order
+};
+constexpr int kDirectLightBins = 32;
+constexpr float kNoDirectLights = std::numeric_limits<float>::infinity();
+
+// As ProjectCrossOnHarmonics, with texels brighter than directAbove (largest
+// channel) turned into directional lights; +infinity or NaN keeps every texel
+// in the harmonics. Deterministic for any thread count.
+int ProjectCrossLighting(const FloatImage& cross, float directAbove, EnvironmentLighting& lighting, int threads);
+// Harmonics plus lights, divided by pi; the sum is clamped to 0.
+void EvaluateIrradiance(const EnvironmentLighting& lighting, const Vec3& n, float rgb[3]);
+
 // Writes the 3 * outFaceSize by 4 * outFaceSize diffuse cross of envCross
 // (unused cells 0). out may be envCross itself. 1 on success; 0 when envCross
 // has no faces, outFaceSize is outside 1..kMaxCrossFaceSize or the allocation
 // fails (out is then empty). threads <= 0 uses every hardware thread; the
-// result is bit-identical for any count.
-int ComputeIrradianceCross(const FloatImage& envCross, int outFaceSize, FloatImage& out, int threads);
+// result is bit-identical for any count. directAbove as for
+// ProjectCrossLighting; the default is pure order-2 harmonics. For the sample
+// environment (sky below 2, sun 5000) a threshold of 100 takes out the sun.
+int ComputeIrradianceCross(const FloatImage& envCross, int outFaceSize, FloatImage& out, int threads,
+                           float directAbove = kNoDirectLights);

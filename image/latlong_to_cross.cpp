@@ -2,7 +2,9 @@
 #include "image/latlong_to_cross.h"
 
 #include <cmath>
+#include <vector>
 
+#include "camera/fast_trig.h"
 #include "image/cube_cross_layout.h"
 #include "image/float_image.h"
 #include "image/parallel_blocks.h"
@@ -11,8 +13,8 @@ namespace {
 
 constexpr float kPiF = 3.14159265358979f;
 
-// Float trigonometry keeps the conversion fast; its 1e-7 radian error is far
-// below a pixel of any picture that fits in memory.
+// Float trigonometry (within 2 ulps) keeps the conversion fast; its 1e-7
+// radian error is far below a pixel of any picture that fits in memory.
 class LatLongSampler {
  public:
   explicit LatLongSampler(const FloatImage& image)
@@ -20,12 +22,16 @@ class LatLongSampler {
         m_uScale(static_cast<float>(image.m_width / (2.0 * 3.141592653589793))),
         m_vScale(static_cast<float>(image.m_height / 3.141592653589793)) {}
 
-  void Sample(float x, float y, float z, float* out) const {
-    const float azimuth = std::atan2(y, x);
-    const float elevation = std::atan2(z, std::sqrt(x * x + y * y));
-    // Pixel centres sit at i + 0.5, so the bilinear grid is offset by half a pixel.
-    const float u = (azimuth + kPiF) * m_uScale - 0.5f;
-    const float v = (0.5f * kPiF - elevation) * m_vScale - 0.5f;
+  // Continuous picture coordinates of a direction, pixel centres at i + 0.5
+  // moved to i so that the bilinear grid starts at 0.
+  void Coordinates(float x, float y, float z, float& u, float& v) const {
+    const float azimuth = fast_trig::Atan2(y, x);
+    const float elevation = fast_trig::Atan2(z, std::sqrt(x * x + y * y));
+    u = (azimuth + fast_trig::kPi) * m_uScale - 0.5f;
+    v = (fast_trig::kHalfPi - elevation) * m_vScale - 0.5f;
+  }
+
+  void Bilinear(float u, float v, float* out) const {
     const int w = m_image.m_width, h = m_image.m_height;
     const float fu = std::floor(u), fv = std::floor(v);
     const float tx = u - fu, ty = v - fv;
@@ -63,7 +69,10 @@ void SampleLatLong(const FloatImage& latlong, const Vec3& d, float rgb[3]) {
     rgb[0] = rgb[1] = rgb[2] = 0.0f;
     return;
   }
-  LatLongSampler(latlong).Sample(d.x, d.y, d.z, rgb);
+  const LatLongSampler sampler(latlong);
+  float u, v;
+  sampler.Coordinates(d.x, d.y, d.z, u, v);
+  sampler.Bilinear(u, v, rgb);
 }
 
 int CrossFromLatLong(const FloatImage& latlong, int faceSize, FloatImage& cross, int threads) {
@@ -72,7 +81,10 @@ int CrossFromLatLong(const FloatImage& latlong, int faceSize, FloatImage& cross,
     cross.Free();
     return 0;
   }
-  FloatImage out;
+  // Writing straight into cross reuses its pages when the size matches; only
+  // a conversion in place needs a second picture.
+  FloatImage scratch;
+  FloatImage& out = &cross == &latlong ? scratch : cross;
   out.Allocate(3 * faceSize, 4 * faceSize);
   if (!out.m_rows) {
     cross.Free();
@@ -81,21 +93,25 @@ int CrossFromLatLong(const FloatImage& latlong, int faceSize, FloatImage& cross,
   const LatLongSampler sampler(latlong);
   const int n = faceSize;
   ParallelForBlocks(kCrossFaceCount * n, threads, [&](int begin, int end) {
+    // The texel centres of CrossTexelDirection, rounded to float the same way.
+    std::vector<float> as(n), us(n), vs(n);
+    for (int x = 0; x < n; ++x) as[x] = static_cast<float>((2.0 * x + 1.0) / n - 1.0);
     for (int item = begin; item < end; ++item) {
       const CrossCell cell = CrossFaceCell(item / n);
       const CrossCellFrame fr = CrossFrameOfCell(cell);
       const int y = item % n;
       if (cell.column == 1) ClearUnusedCellsOfRow(out, n, n, cell.row * n + y);
       const float b = static_cast<float>((2.0 * y + 1.0) / n - 1.0);
-      float* row = out.Pixel(cell.row * n + y, cell.column * n);
+      const float bx = fr.centre.x + b * fr.down.x, by = fr.centre.y + b * fr.down.y, bz = fr.centre.z + b * fr.down.z;
+      // Coordinates for a whole row first (a loop the compiler vectorises), then the lookups.
       for (int x = 0; x < n; ++x) {
-        // The same texel centres as CrossTexelDirection, without the call.
-        const float a = static_cast<float>((2.0 * x + 1.0) / n - 1.0);
-        sampler.Sample(fr.centre.x + a * fr.right.x + b * fr.down.x, fr.centre.y + a * fr.right.y + b * fr.down.y,
-                       fr.centre.z + a * fr.right.z + b * fr.down.z, row + 3 * x);
+        const float a = as[x];
+        sampler.Coordinates(bx + a * fr.right.x, by + a * fr.right.y, bz + a * fr.right.z, us[x], vs[x]);
       }
+      float* row = out.Pixel(cell.row * n + y, cell.column * n);
+      for (int x = 0; x < n; ++x) sampler.Bilinear(us[x], vs[x], row + 3 * x);
     }
   });
-  cross.Swap(out);
+  if (&out != &cross) cross.Swap(out);
   return 1;
 }

@@ -8,31 +8,38 @@
 #pragma once
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+// More threads than this gain nothing for the tools and only risk running
+// out of them.
+constexpr int kMaxBlockThreads = 256;
+
 inline int BlockThreadCount(int threads) {
-  if (threads > 0) return threads;
+  if (threads > 0) return std::min(threads, kMaxBlockThreads);
   const unsigned hw = std::thread::hardware_concurrency();
-  return hw == 0 ? 1 : static_cast<int>(hw);
+  return hw == 0 ? 1 : std::min(static_cast<int>(hw), kMaxBlockThreads);
 }
 
-// body(begin, end) handles items begin..end-1.
+// body(begin, end) handles items begin..end-1. A block whose thread cannot be
+// started runs on the calling thread instead.
 template <class Body>
 void ParallelForBlocks(int count, int threads, const Body& body) {
   if (count <= 0) return;
   const int n = std::min(BlockThreadCount(threads), count);
-  if (n == 1) {
-    body(0, count);
-    return;
-  }
+  auto blockStart = [count, n](int t) { return static_cast<int>(static_cast<long long>(count) * t / n); };
   std::vector<std::thread> pool;
+  std::vector<int> inlineBlocks{0};
   pool.reserve(n - 1);
   for (int t = 1; t < n; ++t) {
-    const int begin = static_cast<int>(static_cast<long long>(count) * t / n);
-    const int end = static_cast<int>(static_cast<long long>(count) * (t + 1) / n);
-    pool.emplace_back([&body, begin, end] { body(begin, end); });
+    const int begin = blockStart(t), end = blockStart(t + 1);
+    try {
+      pool.emplace_back([&body, begin, end] { body(begin, end); });
+    } catch (const std::system_error&) {
+      inlineBlocks.push_back(t);
+    }
   }
-  body(0, static_cast<int>(static_cast<long long>(count) / n));
+  for (int t : inlineBlocks) body(blockStart(t), blockStart(t + 1));
   for (std::thread& th : pool) th.join();
 }

@@ -22,3 +22,6 @@ struct CliCommand {
 extern const CliCommand kInfoCommand;
 extern const CliCommand kDecodeCommand;
 extern const CliCommand kMakeTestHdrCommand;
+extern const CliCommand kMakeSampleCommand;
+extern const CliCommand kIrradianceCommand;
+extern const CliCommand kCrossFromLatLongCommand;

@@ -9,7 +9,8 @@
 
 namespace {
 
-const CliCommand* const kCommands[] = {&kInfoCommand, &kDecodeCommand, &kMakeTestHdrCommand};
+const CliCommand* const kCommands[] = {&kInfoCommand,       &kDecodeCommand,     &kMakeTestHdrCommand,
+                                      &kMakeSampleCommand, &kIrradianceCommand, &kCrossFromLatLongCommand};
 
 void PrintToolHelp() {
   std::printf("usage: skyvue-cli COMMAND [ARGUMENTS]\n\nCommands:\n");

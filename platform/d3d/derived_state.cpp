@@ -92,6 +92,9 @@ void DeriveState(const DeviceState& state, const FvfLayout& layout, bool hasDept
   out.material = state.material;
   DeriveLights(state, out);
 
+  const DWORD tf = r[D3DRENDERSTATE_TEXTUREFACTOR];
+  out.exposure = DetectExposurePattern(state.stage, tf);
+
   // The stage chain ends at the first disabled colour operation.
   out.stageCount = 0;
   out.unitCount = 0;
@@ -105,7 +108,10 @@ void DeriveState(const DeviceState& state, const FvfLayout& layout, bool hasDept
           st[D3DTSS_ALPHAOP], st[D3DTSS_ALPHAARG1], st[D3DTSS_ALPHAARG2], -1};
     const bool usesTexture = ReadsTexture(op.colorArg1) || ReadsTexture(op.colorArg2) ||
                              (op.alphaOp != D3DTOP_DISABLE && (ReadsTexture(op.alphaArg1) || ReadsTexture(op.alphaArg2)));
-    if (usesTexture && state.textures[s] != nullptr) {
+    // The exposure pattern reads the layers bound to stages 0 and 1 whatever
+    // their arguments say.
+    const bool patternLayer = out.exposure.active && s < 2;
+    if ((usesTexture || patternLayer) && state.textures[s] != nullptr) {
       TextureUnit& unit = out.units[out.unitCount];
       DeriveUnit(state, s, state.textures[s], unit);
       unit.varying = out.varyingCount;
@@ -116,13 +122,11 @@ void DeriveState(const DeviceState& state, const FvfLayout& layout, bool hasDept
       op.unit = out.unitCount++;
     }
   }
-  const DWORD tf = r[D3DRENDERSTATE_TEXTUREFACTOR];
   const D3DCOLORVALUE tfc = ColorFromD3DColor(tf);
   out.textureFactor[0] = tfc.r;
   out.textureFactor[1] = tfc.g;
   out.textureFactor[2] = tfc.b;
   out.textureFactor[3] = tfc.a;
-  out.exposure = DetectExposurePattern(state.stage, tf);
 
   out.depthTest = hasDepthBuffer && r[D3DRENDERSTATE_ZENABLE] != D3DZB_FALSE;
   out.depthWrite = hasDepthBuffer && out.depthTest && r[D3DRENDERSTATE_ZWRITEENABLE] != FALSE;

@@ -43,7 +43,7 @@ struct TextureUnit {
 struct StageOp {
   DWORD colorOp, colorArg1, colorArg2;
   DWORD alphaOp, alphaArg1, alphaArg2;
-  int unit;  // texture unit sampled by this stage, or -1 (no texture: black, opaque)
+  int unit;  // texture unit sampled by this stage, or -1 when no texture is bound
 };
 
 struct DirectionalTerm {

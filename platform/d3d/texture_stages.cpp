@@ -4,7 +4,7 @@
 namespace d3dsoft {
 namespace {
 
-const float kOpaqueBlack[4] = {0, 0, 0, 1};
+const float kOpaqueWhite[4] = {1, 1, 1, 1};
 
 inline float Saturate(float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }
 
@@ -59,7 +59,7 @@ void CombineStages(const DerivedState& d, const float diffuse[4], const float sp
   }
   for (int s = 0; s < d.stageCount; ++s) {
     const StageOp& op = d.stages[s];
-    const Sources src{diffuse, specular, current, op.unit >= 0 ? texels[op.unit] : kOpaqueBlack,
+    const Sources src{diffuse, specular, current, op.unit >= 0 ? texels[op.unit] : kOpaqueWhite,
                       d.textureFactor};
     float next[4];
     for (int k = 0; k < 3; ++k) {

@@ -1,7 +1,8 @@
 // Texture-stage stage: the standard Direct3D 7 colour and alpha operations of
 // the stage chain, in floats clamped to [0, 1] after every stage. The chain
 // ends at the first disabled colour operation; CURRENT on stage 0 reads the
-// diffuse colour; a stage without a texture reads TEXTURE as opaque black.
+// diffuse colour; a stage without a texture reads TEXTURE as opaque white,
+// so untextured draws show their vertex colours.
 // Held by tests/platform/d3d/texture_stages_test.cpp.
 #pragma once
 

@@ -165,6 +165,74 @@ TEST(Irradiance, BrightPlusXFaceLightsThePlusXSideMost) {
   }
 }
 
+TEST(Irradiance, BrightTexelTakenOutAsALightFollowsTheExactClampedCosine) {
+  const int n = 32;
+  const CrossCell cell{2, 1};
+  const int tx = 3, ty = 25;
+  FloatImage env, out;
+  FillCross(env, n, n, [](const Vec3&, float* p) { p[0] = p[1] = p[2] = 0.2f; });
+  float* hot = env.Pixel(cell.row * n + ty, cell.column * n + tx);
+  hot[0] = 4000.0f;
+  hot[1] = 1000.0f;
+  hot[2] = 50.0f;  // below the threshold itself, but the texel goes as a whole
+  const Vec3 l = Unit(CrossTexelDirection(cell, tx, ty, n));
+  const double a = (2.0 * tx + 1.0) / n - 1.0, b = (2.0 * ty + 1.0) / n - 1.0;
+  const double omega = (4.0 / (n * n)) / std::pow(1.0 + a * a + b * b, 1.5);  // 1e-3 accurate
+  ASSERT_EQ(ComputeIrradianceCross(env, 12, out, 2, 100.0f), 1);
+  ForEachOutputTexel(out, 12, [&](const Vec3& nrm, const float* p) {
+    const double c = std::max(0.0, double(nrm.x * l.x + nrm.y * l.y + nrm.z * l.z));
+    // The uniform rest keeps 0.2 (one texel short of it, below 1e-3); the
+    // light adds power / pi times the clamped cosine.
+    const float power[3] = {4000.0f, 1000.0f, 50.0f};
+    for (int k = 0; k < 3; ++k) {
+      const double scale = (power[k] - 0.2) * omega / kPi;
+      EXPECT_NEAR(p[k], 0.2 + scale * c, 1e-3 * scale + 1e-3) << "channel " << k;
+    }
+  });
+}
+
+// Irradiance / pi by summing every texel with its solid angle and clamped cosine.
+void BruteForceIrradiance(const FloatImage& env, int n, const Vec3& normal, double e[3]) {
+  e[0] = e[1] = e[2] = 0.0;
+  for (int f = 0; f < kCrossFaceCount; ++f) {
+    const CrossCell cell = CrossFaceCell(f);
+    for (int y = 0; y < n; ++y) {
+      for (int x = 0; x < n; ++x) {
+        const Vec3 d = CrossTexelDirection(cell, x, y, n);
+        const double len2 = double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z;
+        const double c = (normal.x * d.x + normal.y * d.y + normal.z * d.z) / std::sqrt(len2);
+        if (c <= 0.0) continue;
+        const double omega = (4.0 / (n * n)) / std::pow(len2, 1.5);
+        const float* p = env.Pixel(cell.row * n + y, cell.column * n + x);
+        for (int k = 0; k < 3; ++k) e[k] += p[k] * c * omega / kPi;
+      }
+    }
+  }
+}
+
+TEST(Irradiance, SunAsDirectLightsRemovesTheRingingOfTheHarmonics) {
+  const int n = 32, outN = 8;
+  FloatImage env, pure, mixed;
+  ASSERT_EQ(MakeSampleEnvironment(env, n, 2), 1);
+  ASSERT_EQ(ComputeIrradianceCross(env, outN, pure, 2), 1);
+  ASSERT_EQ(ComputeIrradianceCross(env, outN, mixed, 2, 100.0f), 1);
+  double worstPure = 0.0;
+  ForEachOutputTexel(mixed, outN, [&](const Vec3& nrm, const float* p) {
+    double exact[3];
+    BruteForceIrradiance(env, n, nrm, exact);
+    // What remains in the harmonics is sky and ground, smooth enough for
+    // order 2 to leave less than 0.01 (a few per cent of the darkest side,
+    // about 0.27); the sun's share (up to about 10) is exact up to its bins'
+    // mean directions, 1e-3 of it.
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(p[k], exact[k], 0.01 + 1e-3 * exact[k]) << "channel " << k;
+    const CrossPixel px = CrossPixelFromDirection(nrm, outN);
+    const float* q = pure.Pixel(static_cast<int>(px.row), static_cast<int>(px.column));
+    worstPure = std::max(worstPure, std::fabs(q[1] - exact[1]));
+  });
+  // Pure harmonics miss by far more around the sun's antipode.
+  EXPECT_GT(worstPure, 0.3);
+}
+
 TEST(Irradiance, ThreadCountDoesNotChangeABit) {
   FloatImage env, one, three;
   ASSERT_EQ(MakeSampleEnvironment(env, 24, 2), 1);
@@ -176,6 +244,10 @@ TEST(Irradiance, ThreadCountDoesNotChangeABit) {
   ASSERT_EQ(ProjectCrossOnHarmonics(env, a, 1), 1);
   ASSERT_EQ(ProjectCrossOnHarmonics(env, b, 5), 1);
   EXPECT_EQ(std::memcmp(a.rgb, b.rgb, sizeof a.rgb), 0);
+  // With the sun taken out as lights as well.
+  ASSERT_EQ(ComputeIrradianceCross(env, 8, one, 1, 100.0f), 1);
+  ASSERT_EQ(ComputeIrradianceCross(env, 8, three, 3, 100.0f), 1);
+  EXPECT_EQ(std::memcmp(one.m_rows[0], three.m_rows[0], one.FloatCount() * sizeof(float)), 0);
 }
 
 TEST(Irradiance, OutputMayReplaceItsInput) {
