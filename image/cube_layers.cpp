@@ -433,6 +433,12 @@ CubeLayersResult EncodeCubeLayers(FloatImage& cross, int faceW, int faceH, IDire
   if (faceW <= 0 || faceH <= 0 || !cross.m_rows || faceW > cross.m_width / 3 || faceH > cross.m_height / 4) {
     return CubeLayersResult::CrossTooSmall;
   }
+  static constexpr CubeLayersResult kMissing[3] = {CubeLayersResult::SubTextureMissing1,
+                                                   CubeLayersResult::SubTextureMissing2,
+                                                   CubeLayersResult::SubTextureMissing3};
+  for (int i = 0; i < 3; ++i) {
+    if (!roots[i]) return kMissing[i];  // a texture that was never created has no faces
+  }
   // All face surfaces first, in step and texture order, so that a missing one
   // leaves exactly the earlier steps to write, whatever the thread count.
   IDirectDrawSurface7* targets[kCubeFaceStepCount][3] = {};
@@ -448,9 +454,6 @@ CubeLayersResult EncodeCubeLayers(FloatImage& cross, int faceW, int faceH, IDire
       DDSCAPS2 caps = {DDSCAPS_TEXTURE | DDSCAPS_MIPMAP, kCubeFaceSteps[s].faceFlag, 0, 0};
       IDirectDrawSurface7* face = nullptr;
       if (FAILED(roots[i]->GetAttachedSurface(&caps, &face))) {
-        static constexpr CubeLayersResult kMissing[3] = {CubeLayersResult::SubTextureMissing1,
-                                                         CubeLayersResult::SubTextureMissing2,
-                                                         CubeLayersResult::SubTextureMissing3};
         result = kMissing[i];
         break;
       }

@@ -72,8 +72,9 @@ void TintDiffuseMap(FloatImage& image, float envScale, float red, float green, f
 //
 // The face surfaces are all obtained first, in step and texture order; when
 // one is missing, the steps before it are written and the result names the
-// texture. A level whose GetDC fails is left as it was. Every reference taken
-// is released on every path.
+// texture (a null root counts as missing before anything is written). A
+// level whose GetDC fails is left as it was. Every reference taken is
+// released on every path.
 //
 // The faces are encoded on up to `threadCount` threads (0: the machine's
 // count, at most one per face); the bytes written do not depend on it.

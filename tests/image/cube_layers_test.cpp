@@ -406,6 +406,16 @@ TEST(CubeLayers, MissingFaceStopsWithTheTexturesMessage) {
   }
 }
 
+TEST(CubeLayers, MissingTextureIsReportedAndNothingWritten) {
+  FloatImage cross;
+  FillCross(cross, 12, 16, 0.3f);
+  LayerSet set(4, 3);
+  IDirectDrawSurface7* roots[3] = {set.roots[0], set.roots[1], nullptr};
+  EXPECT_EQ(EncodeCubeLayers(cross, 4, 4, roots), CubeLayersResult::SubTextureMissing3);
+  EXPECT_EQ(set.cubes[0]->Surface(0, 0)->DrawCalls(), 0);
+  set.ExpectAllReleased();
+}
+
 TEST(CubeLayers, FailedGetDCLeavesThatLayerAndTheWalkGoesOn) {
   FloatImage cross;
   FillCross(cross, 12, 16, 0.3f);
