@@ -36,11 +36,11 @@ namespace {
 // the centre of m's cell among 4096 and r = (m - c) / c, |r| < 2^-13. The first
 // two factors come from tables built in long double, the third is its cubic
 // Taylor polynomial (remainder below 1e-17). The estimate is thus within about
-// 1e-15 (relative) of the exact power, and glibc's pow is within 0.52 ulp of
-// it; an estimate more than 2^-44 (relative) from the float midpoint nearest
-// to it therefore rounds to the float std::pow rounds to. Anything closer, and
-// every value outside the positive normal floats below 1, goes to std::pow.
-// The exhaustive comparison over [2^-126, 1) is in the test file.
+// 1e-15 (relative, some 10 double ulps) of the exact power, and glibc's pow is
+// within 0.52 ulp of it; an estimate more than 2^9 double ulps from the float
+// midpoint nearest to it therefore rounds to the float std::pow rounds to.
+// Anything closer, and every value outside the positive normal floats below
+// 1, goes to std::pow. The test file compares every float of [0, 1).
 
 constexpr int kCellBits = 12;
 constexpr int kCells = 1 << kCellBits;
