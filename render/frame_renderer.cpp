@@ -118,6 +118,9 @@ void UpdateFrameExposure(FrameState& state) {
     const double target =
         AutoExposureTarget(g_environmentImage, state.m_theta, state.m_phi, state.m_fovX, state.m_fovY);
     StepAutoExposure(static_cast<float>(target), state.m_exposure, g_exposureVelocity);
+    // A map with infinite pixels makes the target NaN; the step then lands on
+    // exposure 0, but a NaN velocity would hold it there for good.
+    if (!std::isfinite(g_exposureVelocity)) g_exposureVelocity = 0.0f;
     state.m_exposureSliderPos = ExposureSliderPosition(state.m_exposure);
     state.m_exposureSliderMoved = true;
     // The tick shows where the exposure is heading; a target beyond the

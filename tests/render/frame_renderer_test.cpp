@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -363,6 +364,23 @@ TEST(FrameRenderer, AutoExposureWithoutAMapClimbsToOneAndStays) {
             static_cast<int>(std::trunc(8192.0 * std::log(32.0 / 65536e-10) / std::log(2.0) + 65536.0)));
   EXPECT_GT(state.m_exposureTickPos, 65536);
   EXPECT_EQ(state.m_exposureLabelText, "Exposure: 1.000000");
+}
+
+TEST(FrameRenderer, AutoExposureRecoversAfterAMapWithInfinitePixels) {
+  SceneGlobalsGuard guard;
+  // Infinity times the outer ring's weight 0 makes the mean, and so the
+  // target, NaN.
+  FillImage(g_environmentImage, 12, 16, std::numeric_limits<float>::infinity());
+  g_exposureVelocity = 0.0f;
+  FrameState state;
+  state.m_exposure = 0.5f;
+  UpdateFrameExposure(state);
+  EXPECT_EQ(state.m_exposure, 0.0f);
+  EXPECT_EQ(g_exposureVelocity, 0.0f);
+  // The next map steers the exposure again.
+  FillImage(g_environmentImage, 12, 16, 0.01f);
+  for (int frame = 0; frame < 1500; ++frame) UpdateFrameExposure(state);
+  EXPECT_NEAR(state.m_exposure, 32.0 / (65536.0 * 0.25 * std::pow(0.01, 1.0 / 2.2)), 1e-6);
 }
 
 // ---- Frames from the software device ----
