@@ -1,8 +1,8 @@
 // Float atan2 and tan without branches, for loops over a row of rays.
 //
 // The library functions cost 20 to 40 ns a call, more than the whole budget
-// of one panorama pixel; these vectorise and stay within 2 float ulps of the
-// exact result (3 for tan), exact on the axes. NaN in gives NaN out.
+// of one panorama pixel; these vectorise and stay within 3.5 float ulps of
+// the exact result (3 for tan), exact on the axes. NaN in gives NaN out.
 // Held by tests/camera/fast_trig_test.cpp.
 #pragma once
 

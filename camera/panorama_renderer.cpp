@@ -2,6 +2,7 @@
 // threads) and a mapping per projection kind.
 #include "camera/panorama_renderer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -20,9 +21,11 @@ constexpr float kPi = 3.1415927f;
 // angle computations run over whole rows.
 struct RowBuffers {
   explicit RowBuffers(int width)
-      : x(width), y(width), z(width), u(width), v(width), hit(width) {}
-  std::vector<float> x, y, z, u, v;
-  std::vector<int> hit;  // as wide as a float, so the mapping loop vectorises
+      : x(width), y(width), z(width), u(width), v(width), fx(width), fy(width),
+        hit(width), fast(width), o00(width), o10(width), o01(width), o11(width) {}
+  std::vector<float> x, y, z, u, v, fx, fy;
+  // ints, as wide as a float, so that the loops mixing them vectorise
+  std::vector<int> hit, fast, o00, o10, o01, o11;
 };
 
 struct SphericalMapping {
@@ -40,7 +43,11 @@ struct SphericalMapping {
     v = e * sy;
     return (e > 0.0f) & (e < fovY);  // strict at both ends; NaN misses
   }
-  void Sample(const ByteImage& source, float u, float v, BYTE* pixel) const {
+  static bool Setup(const panorama_sampler::SampleGeometry g, float u, float v,
+                    panorama_sampler::SampleSetup s) {
+    return panorama_sampler::SetupCentered(g, u, v, s);
+  }
+  static void Sample(const ByteImage& source, float u, float v, BYTE* pixel) {
     panorama_sampler::SampleCentered(source, u, v, pixel);
   }
 
@@ -63,7 +70,11 @@ struct CylindricalMapping {
     u = (angles.azimuth + kPi) * sx;
     return std::fabs(e) < halfFovY;
   }
-  void Sample(const ByteImage& source, float u, float v, BYTE* pixel) const {
+  static bool Setup(const panorama_sampler::SampleGeometry g, float u, float v,
+                    panorama_sampler::SampleSetup s) {
+    return panorama_sampler::SetupWrapped(g, u, v, s);
+  }
+  static void Sample(const ByteImage& source, float u, float v, BYTE* pixel) {
     panorama_sampler::SampleWrapped(source, u, v, pixel);
   }
 
@@ -89,37 +100,76 @@ struct FlatMapping {
     v = z / d * ky + cy;
     return ahead & (u >= 0.0f) & (u < uEnd) & (v >= 0.0f) & (v < vEnd);  // NaN misses
   }
-  void Sample(const ByteImage& source, float u, float v, BYTE* pixel) const {
+  static bool Setup(const panorama_sampler::SampleGeometry g, float u, float v,
+                    panorama_sampler::SampleSetup s) {
+    return panorama_sampler::SetupWrapped(g, u, v, s);
+  }
+  static void Sample(const ByteImage& source, float u, float v, BYTE* pixel) {
     panorama_sampler::SampleWrapped(source, u, v, pixel);
   }
 
   float kx, ky, cx, cy, uEnd, vEnd;
 };
 
+// The samplers' index arithmetic for a row. The arrays are distinct, which
+// the vectoriser must be told: too many of them to check at run time. Kept
+// out of line, as inlining drops what __restrict says.
+template <class Mapping>
+__attribute__((noinline)) void SetupRow(const panorama_sampler::SampleGeometry g, const float* __restrict u,
+              const float* __restrict v, int* __restrict fast, int* __restrict o00,
+              int* __restrict o10, int* __restrict o01, int* __restrict o11,
+              float* __restrict fx, float* __restrict fy, int width) {
+  for (int j = 0; j < width; ++j) {
+    fast[j] = Mapping::Setup(g, u[j], v[j], {o00[j], o10[j], o01[j], o11[j], fx[j], fy[j]});
+  }
+}
+
+// Pixels per pass: the row buffers of one chunk stay in the level-1 cache.
+constexpr int kChunk = 256;
+
+// One row, chunk by chunk, in three passes: the rays by the running sum
+// (carried across chunks), then (vectorised) the mapping and the samplers'
+// index arithmetic, then the blends.
 template <class Mapping>
 void RenderRow(const Mapping& mapping, const ByteImage& source, const ViewPlane& plane,
-               Vec3 ray, RowBuffers& buffers, BYTE* out, int width) {
-  float* x = buffers.x.data();
-  float* y = buffers.y.data();
-  float* z = buffers.z.data();
-  for (int j = 0; j < width; ++j) {
-    x[j] = ray.x;
-    y[j] = ray.y;
-    z[j] = ray.z;
-    StepColumn(plane, ray);
-  }
-  float* u = buffers.u.data();
-  float* v = buffers.v.data();
-  int* hit = buffers.hit.data();
+               Vec3 ray, RowBuffers& b, BYTE* out, int width) {
+  float* x = b.x.data();
+  float* y = b.y.data();
+  float* z = b.z.data();
+  float* u = b.u.data();
+  float* v = b.v.data();
+  int* hit = b.hit.data();
   // A local copy: the stores through u and v could alias the constants, which
   // would keep them from being hoisted out of the loop.
   const Mapping m = mapping;
-  for (int j = 0; j < width; ++j) hit[j] = m.Map(x[j], y[j], z[j], u[j], v[j]);
-  for (int j = 0; j < width; ++j, out += 3) {
-    if (hit[j]) {
-      mapping.Sample(source, u[j], v[j], out);
-    } else {
-      out[0] = out[1] = out[2] = 0;
+  const panorama_sampler::SampleGeometry g(source);
+  const int* fast = b.fast.data();
+  const int *o00 = b.o00.data(), *o10 = b.o10.data(), *o01 = b.o01.data(), *o11 = b.o11.data();
+  const float* fx = b.fx.data();
+  const float* fy = b.fy.data();
+  const BYTE* block = source.Bits();
+  const BYTE* end = panorama_sampler::BlockEnd(source);
+
+  for (int start = 0; start < width; start += kChunk) {
+    const int n = std::min(kChunk, width - start);
+    for (int j = 0; j < n; ++j) {
+      x[j] = ray.x;
+      y[j] = ray.y;
+      z[j] = ray.z;
+      StepColumn(plane, ray);
+    }
+    for (int j = 0; j < n; ++j) hit[j] = m.Map(x[j], y[j], z[j], u[j], v[j]);
+    SetupRow<Mapping>(g, u, v, b.fast.data(), b.o00.data(), b.o10.data(), b.o01.data(),
+                      b.o11.data(), b.fx.data(), b.fy.data(), n);
+    for (int j = 0; j < n; ++j, out += 3) {
+      if (!hit[j]) {
+        out[0] = out[1] = out[2] = 0;
+      } else if (fast[j]) {
+        panorama_sampler::Blend(block + o00[j], block + o10[j], block + o01[j], block + o11[j],
+                                fx[j], fy[j], end, out);
+      } else {
+        Mapping::Sample(source, u[j], v[j], out);
+      }
     }
   }
 }
@@ -140,7 +190,7 @@ void Render(const ByteImage& source, const PanoramaDesc& desc, Vec3 dir, Vec3 up
   ViewPlaneRowStarts(plane, height, rowStarts.data());
   const Mapping mapping(source, desc);
   ParallelForRows(height, ResolveThreadCount(threads), [&](int begin, int end) {
-    RowBuffers buffers(width);
+    RowBuffers buffers(std::min(width, kChunk));
     for (int i = begin; i < end; ++i) {
       RenderRow(mapping, source, plane, rowStarts[static_cast<size_t>(i)], buffers,
                 out->m_rows[i], width);

@@ -8,6 +8,12 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "image/byte_image.h"
 
@@ -36,30 +42,63 @@ inline int Wrap(int i, int size) {
   return m < 0 ? m + size : m;
 }
 
-// Four lanes of float: blue, green, red and an unused lane. Each lane does
-// the scalar float operations in the scalar order, so the bytes are those of
-// the one-channel-at-a-time loop.
-typedef float Lanes __attribute__((vector_size(16)));
-typedef int IntLanes __attribute__((vector_size(16)));
-
-inline Lanes LoadPixel(const BYTE* p) {
-  return Lanes{static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2]),
-               0.0f};
+inline float BlendChannel(float w00, float w10, float w01, float w11, BYTE a, BYTE b, BYTE c,
+                          BYTE d) {
+  return w00 * a + w10 * b + w01 * c + w11 * d;
 }
 
+#if defined(__SSE2__)
+// The pixel's three bytes (and one byte that is ignored) as four float lanes.
+// Four bytes are read unless that would pass `end`, the end of the block.
+inline __m128 LoadPixel(const BYTE* p, const BYTE* end) {
+  uint32_t bits;
+  if (p + 4 <= end) {
+    std::memcpy(&bits, p, 4);
+  } else {
+    bits = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16;
+  }
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wide = _mm_unpacklo_epi16(
+      _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bits)), zero), zero);
+  return _mm_cvtepi32_ps(wide);
+}
+#endif
+
+// The bilinear blend of four pixels. Lane by lane the SSE2 path does the
+// scalar float operations in the scalar order, so both give the same bytes.
 inline void Blend(const BYTE* p00, const BYTE* p10, const BYTE* p01, const BYTE* p11,
-                  float fx, float fy, BYTE* out) {
+                  float fx, float fy, const BYTE* end, BYTE* out) {
   const float p = fx * fy;
   const float w00 = 1.0f - fx - fy + p;
   const float w10 = fx - p;
   const float w01 = fy - p;
   const float w11 = p;
-  const Lanes v = w00 * LoadPixel(p00) + w10 * LoadPixel(p10) + w01 * LoadPixel(p01) +
-                  w11 * LoadPixel(p11);
-  const IntLanes t = __builtin_convertvector(v, IntLanes);
-  out[0] = static_cast<BYTE>(t[0]);
-  out[1] = static_cast<BYTE>(t[1]);
-  out[2] = static_cast<BYTE>(t[2]);
+#if defined(__SSE2__)
+  const __m128 v = _mm_add_ps(
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(w00), LoadPixel(p00, end)),
+                            _mm_mul_ps(_mm_set1_ps(w10), LoadPixel(p10, end))),
+                 _mm_mul_ps(_mm_set1_ps(w01), LoadPixel(p01, end))),
+      _mm_mul_ps(_mm_set1_ps(w11), LoadPixel(p11, end)));
+  // The sums lie in [0, 255] (the weights are >= 0 and add up to 1), where
+  // truncation and the saturating packs agree with the scalar conversion.
+  const __m128i t = _mm_cvttps_epi32(v);
+  const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(t, t), _mm_setzero_si128());
+  const uint32_t packed = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+  out[0] = static_cast<BYTE>(packed);
+  out[1] = static_cast<BYTE>(packed >> 8);
+  out[2] = static_cast<BYTE>(packed >> 16);
+#else
+  (void)end;
+  for (int c = 0; c < 3; ++c) {
+    const float v = BlendChannel(w00, w10, w01, w11, p00[c], p10[c], p01[c], p11[c]);
+    out[c] = static_cast<BYTE>(static_cast<int>(v));
+  }
+#endif
+}
+
+inline const BYTE* BlockEnd(const ByteImage& image) {
+  return image.m_rows[0] + static_cast<size_t>(image.m_stride) * static_cast<size_t>(image.m_height);
 }
 
 // Pixel centres at half-integers, wrapping left and right, clamped at the
@@ -87,7 +126,7 @@ inline void SampleCentered(const ByteImage& image, float x, float y, BYTE* out) 
   }
   const BYTE* r0 = image.m_rows[j0];
   const BYTE* r1 = image.m_rows[j1];
-  Blend(r0 + 3 * i0, r0 + 3 * i1, r1 + 3 * i0, r1 + 3 * i1, fx, fy, out);
+  Blend(r0 + 3 * i0, r0 + 3 * i1, r1 + 3 * i0, r1 + 3 * i1, fx, fy, BlockEnd(image), out);
 }
 
 // Pixel centres at integers, wrapping on both axes.
@@ -106,7 +145,90 @@ inline void SampleWrapped(const ByteImage& image, float x, float y, BYTE* out) {
   j0 = Wrap(j0, h);
   const BYTE* r0 = image.m_rows[j0];
   const BYTE* r1 = image.m_rows[j1];
-  Blend(r0 + 3 * i0, r0 + 3 * i1, r1 + 3 * i0, r1 + 3 * i1, fx, fy, out);
+  Blend(r0 + 3 * i0, r0 + 3 * i1, r1 + 3 * i0, r1 + 3 * i1, fx, fy, BlockEnd(image), out);
 }
+
+// The index arithmetic of both samplers for one coordinate pair, without
+// branches so that a loop over a row vectorises. It covers the coordinates
+// the renderers produce (0 <= c < 2 * size - 1 after the centring offset,
+// so one subtraction wraps), and returns false for any other, which then
+// takes the full sampler. The four byte offsets are from the block start.
+struct SampleGeometry {
+  explicit SampleGeometry(const ByteImage& image)
+      : width(image.m_width),
+        height(image.m_height),
+        stride(image.m_stride),
+        widthF(static_cast<float>(image.m_width)),
+        heightF(static_cast<float>(image.m_height)),
+        // Below 2 * size - 1 one subtraction wraps; below 2^30 the full
+        // sampler truncates without reduction. Offsets are ints, so larger
+        // images (and empty ones) always take the full sampler.
+        xLimit(Usable(image) ? std::fmin(2.0f * widthF - 1.0f, 1073741824.0f) : -1.0f),
+        yLimit(Usable(image) ? std::fmin(2.0f * heightF - 1.0f, 1073741824.0f) : -1.0f) {}
+  static bool Usable(const ByteImage& image) {
+    return image.m_rows && static_cast<double>(image.m_stride) * image.m_height < 2.0e9;
+  }
+  int width, height, stride;
+  float widthF, heightF, xLimit, yLimit;
+};
+
+// One prepared sample: four byte offsets from the block start and the two
+// fractions, held in the caller's per-row arrays.
+struct SampleSetup {
+  int& o00;
+  int& o10;
+  int& o01;
+  int& o11;
+  float& fx;
+  float& fy;
+};
+
+inline bool SetupCentered(const SampleGeometry g, float x, float y, SampleSetup s) {
+  const float xs = (g.widthF - 0.5f) + x;
+  const float ys = (g.heightF - 0.5f) + y;
+  const bool fast = (xs >= 0.0f) & (xs < g.xLimit) & (ys >= 0.0f) & (ys < g.yLimit);
+  const float xc = fast ? xs : 0.0f;
+  const float yc = fast ? ys : 0.0f;
+  int i0 = static_cast<int>(xc);
+  int j0 = static_cast<int>(yc);
+  s.fx = xc - static_cast<float>(i0);
+  s.fy = yc - static_cast<float>(j0);
+  int i1 = i0 + 1;
+  i0 = i0 >= g.width ? i0 - g.width : i0;
+  i1 = i1 >= g.width ? i1 - g.width : i1;
+  j0 = j0 >= g.height ? j0 - g.height : j0;
+  // At the top row both rows are the top row in its lower half, else row 0.
+  const int atTop = s.fy < 0.5f ? j0 : 0;
+  const bool top = j0 + 1 == g.height;
+  const int j1 = top ? atTop : j0 + 1;
+  j0 = top ? atTop : j0;
+  s.o00 = j0 * g.stride + 3 * i0;
+  s.o10 = j0 * g.stride + 3 * i1;
+  s.o01 = j1 * g.stride + 3 * i0;
+  s.o11 = j1 * g.stride + 3 * i1;
+  return fast;
+}
+
+inline bool SetupWrapped(const SampleGeometry g, float x, float y, SampleSetup s) {
+  const bool fast = (x >= 0.0f) & (x < g.xLimit) & (y >= 0.0f) & (y < g.yLimit);
+  const float xc = fast ? x : 0.0f;
+  const float yc = fast ? y : 0.0f;
+  int i0 = static_cast<int>(xc);
+  int j0 = static_cast<int>(yc);
+  s.fx = xc - static_cast<float>(i0);
+  s.fy = yc - static_cast<float>(j0);
+  int i1 = i0 + 1;
+  int j1 = j0 + 1;
+  i0 = i0 >= g.width ? i0 - g.width : i0;
+  i1 = i1 >= g.width ? i1 - g.width : i1;
+  j0 = j0 >= g.height ? j0 - g.height : j0;
+  j1 = j1 >= g.height ? j1 - g.height : j1;
+  s.o00 = j0 * g.stride + 3 * i0;
+  s.o10 = j0 * g.stride + 3 * i1;
+  s.o01 = j1 * g.stride + 3 * i0;
+  s.o11 = j1 * g.stride + 3 * i1;
+  return fast;
+}
+
 
 }  // namespace panorama_sampler

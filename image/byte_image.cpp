@@ -122,10 +122,10 @@ int ByteImage::LoadBmp(const char* path) {
   }
   // A declared size larger than the file holds fails as a short read would,
   // before anything is allocated for it.
+  // Compared by division: stride × height can pass the range of long long.
   const long long stride = (3LL * info.biWidth + 3) & ~3LL;
-  const long long needed = stride * info.biHeight;
   const long available = BytesAfter(file, std::ftell(file));
-  if (available >= 0 && needed > available) {
+  if (available >= 0 && stride > available / info.biHeight) {
     Free();
     std::fclose(file);
     return 0;

@@ -61,10 +61,11 @@ void MakeCrossPattern(FloatImage& image, int faceSize) {
       p[2] = kTints[face].b * level;
     }
   }
-  // The sun: a bright disc in the middle of the top face.
+  // The sun: a bright disc in the middle of the top face, kept inside it.
   const int cx = faceSize + faceSize / 2, cy = faceSize / 2, radius = faceSize / 16 + 1;
   for (int y = cy - radius; y <= cy + radius; ++y) {
     for (int x = cx - radius; x <= cx + radius; ++x) {
+      if (y < 0 || y >= faceSize || x < faceSize || x >= 2 * faceSize) continue;
       if ((x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius) continue;
       float* p = image.Pixel(y, x);
       p[0] = 900.0f;

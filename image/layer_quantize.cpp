@@ -2,7 +2,6 @@
 // the compiler can vectorise them (about 24 million channels per environment).
 #include "image/layer_quantize.h"
 
-#include <bit>
 #include <climits>
 #include <cstdint>
 
@@ -45,8 +44,6 @@ void Quantize(const FloatImage& src, ByteImage& dst, float scale, unsigned mask)
 }
 
 }  // namespace
-
-float LayerMaxValue() { return std::bit_cast<float>(std::uint32_t{0x3F7FFFEF}); }
 
 void QuantizeLayer(const FloatImage& src, ByteImage& dst, float scale, unsigned mask) {
   Quantize<Saturated>(src, dst, scale, mask);

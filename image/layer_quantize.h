@@ -7,12 +7,15 @@
 // tests/image/layer_quantize_test.cpp.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+
 class ByteImage;
 class FloatImage;
 
 // The upper clamp of normalised values, 1 - 17 * 2^-24 (bits 0x3F7FFFEF): it
 // stays below 1 so that the coarse layer never exceeds 255.
-float LayerMaxValue();
+inline constexpr float LayerMaxValue = std::bit_cast<float>(std::uint32_t{0x3F7FFFEF});
 
 // n = trunc(scale * 256 * c); the byte is 255 if n > 255, else n & mask.
 void QuantizeLayer(const FloatImage& src, ByteImage& dst, float scale, unsigned mask);

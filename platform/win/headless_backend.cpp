@@ -127,10 +127,11 @@ void HeadlessBackend::RunModalLoop(CDialog& dialog) {
   m_dialogsRun.push_back(dialog.GetTemplateId());
   std::string what = "dialog " + std::to_string(dialog.GetTemplateId());
   Action action;
-  if (Take(Kind::Dialog, what, action) && action.dialog) action.dialog(dialog);
+  bool scripted = Take(Kind::Dialog, what, action);
+  if (scripted && action.dialog) action.dialog(dialog);
   DispatchPosted();
   if (!dialog.IsModalEnded()) {
-    m_errors.push_back(what + " was left open by its script action");
+    if (scripted) m_errors.push_back(what + " was left open by its script action");
     dialog.EndDialog(IDCANCEL);
   }
 }

@@ -178,6 +178,7 @@ TEST_F(ByteImageFiles, FilesItCannotUseFailAndSayWhatIsLeft) {
       {"headers cut short", shortHeader, true},
       {"pixels cut short", BmpBytes(2, 2, 24, 0, 15), false},
       {"huge declared size", BmpBytes(0x10000, 0x10000, 24, 0, 16), false},
+      {"byte count past the range of long long", BmpBytes(0x7FFFFFFF, 0x7FFFFFFF, 24, 0, 16), false},
       {"empty file", {}, true},
   };
   for (const Case& c : cases) {

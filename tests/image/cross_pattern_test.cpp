@@ -41,4 +41,18 @@ TEST(CrossPattern, FacesAreLitAndTheRestIsBlack) {
   EXPECT_GT(image.Pixel(16, 0)[0], image.Pixel(31, 15)[0]);
 }
 
+TEST(CrossPattern, TinyFacesStayInsideTheImage) {
+  // The sun and the corner squares must not reach outside a face of 1 or 2
+  // pixels (the sanitizer build catches any stray write).
+  for (int size : {1, 2, 3}) {
+    SCOPED_TRACE(size);
+    FloatImage image;
+    MakeCrossPattern(image, size);
+    ASSERT_EQ(image.m_width, 3 * size);
+    EXPECT_EQ(image.Pixel(0, 0)[0], 0.0f);                 // corner cell stays black
+    EXPECT_EQ(image.Pixel(0, 2 * size)[0], 0.0f);
+    EXPECT_GT(image.ChannelMax(size, 0, 2 * size - 1, size - 1)[0], 0.0f);
+  }
+}
+
 }  // namespace

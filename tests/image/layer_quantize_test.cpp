@@ -38,8 +38,8 @@ Layers Encode(float v) {
 }
 
 TEST(LayerQuantize, LayerMaxValueBits) {
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(LayerMaxValue()), 0x3F7FFFEFu);
-  EXPECT_EQ(LayerMaxValue(), 1.0f - 17.0f * std::ldexp(1.0f, -24));
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(LayerMaxValue), 0x3F7FFFEFu);
+  EXPECT_EQ(LayerMaxValue, 1.0f - 17.0f * std::ldexp(1.0f, -24));
 }
 
 TEST(LayerQuantize, KnownValues) {
@@ -50,8 +50,8 @@ TEST(LayerQuantize, KnownValues) {
   const Case cases[] = {
       {0.03f, {174, 112, 7}},  // 65536 v truncates to 1966 = 7 x 256 + 174
       {0.5f, {0, 255, 128}},
-      {LayerMaxValue(), {255, 255, 255}},
-      {static_cast<float>(std::pow(static_cast<double>(LayerMaxValue()), 1.0 / 2.2)), {255, 255, 255}},
+      {LayerMaxValue, {255, 255, 255}},
+      {static_cast<float>(std::pow(static_cast<double>(LayerMaxValue), 1.0 / 2.2)), {255, 255, 255}},
       {0.0f, {0, 0, 0}},
       {1.0f / 16.0f, {0, 255, 16}},  // middle saturates exactly from 1/16 on
       {1.0f / 16.0f - std::ldexp(1.0f, -20), {255, 240, 15}},  // 4095.94, 255.99, 15.99

@@ -96,7 +96,8 @@ TEST(TeapotTessellation, CentredYUpAndAboutThreeUnitsAcross) {
 }
 
 TEST(TeapotTessellation, SeamsAreWeldedAndOnlyTheKnownOpeningsRemain) {
-  for (int divisions : kDivisionLevels) {
+  // The finest level has the closest distinct samples (1.5e-3 data units).
+  for (int divisions : {kTeapotMinDivisions, 4, 8, 16, kTeapotMaxDivisions}) {
     SCOPED_TRACE(divisions);
     const TeapotMesh mesh = TessellateTeapot(divisions);
     ASSERT_EQ(mesh.indices.size() % 3, 0u);

@@ -1,0 +1,201 @@
+// CSkyvueDlg: the main window (template 102, menu 134, icon 128) and at the
+// same time the viewer state. Angles are radians in the members and degrees in
+// the edits. This header declares every member; the definitions are split by
+// topic over SkyvueDlg*.cpp files, and each topic file may keep its message-map
+// rows in a section of its own (DECLARE_MESSAGE_MAP_SECTION below, listed in
+// the map in SkyvueDlg.cpp). Held by tests/app/SkyvueDlg_test.cpp.
+#pragma once
+
+#include "camera/keyframe.h"
+#include "camera/keyframe_splines.h"
+#include "camera/panorama_renderer.h"
+#include "camera/vec3.h"
+#include "image/byte_image.h"
+#include "platform/d3d/d3dtypes.h"
+#include "platform/d3d/ddraw.h"
+#include "platform/win/afxwin.h"
+
+class CSkyvueDlg : public CDialog {
+ public:
+  explicit CSkyvueDlg(CWnd* pParent = nullptr);
+  ~CSkyvueDlg() override;
+
+  // Viewer state, in declaration order.
+  int m_animFrames;
+  float m_exposure;
+  D3DMATRIX m_projMatrix{};  // rebuilt by frame rendering before use
+  D3DMATRIX m_viewMatrix{};
+  D3DMATRIX m_worldMatrix{};
+  float m_panoFovX;
+  float m_panoFovY;
+  float m_panoCenterY;  // stored negated
+  int m_panoProjection;
+  float m_theta;
+  float m_phi;
+  Vec3 m_viewDir;
+  Vec3 m_viewUp;
+  int m_viewWidth;
+  int m_viewHeight;
+  float m_fovX;
+  float m_fovY;
+  int m_startFrame;
+  float m_rotation;
+  BOOL m_useDirect3D;
+  BOOL m_rightDragging;
+  BOOL m_leftDragging;
+  float m_envScale;
+  Vec3 m_diffuseColor;
+  CPoint m_leftDragAnchor;
+  CPoint m_rightDragAnchor;
+  CPoint m_mousePos;
+
+  // Controls, bound by DoDataExchange in this order.
+  CStatic m_specReflLabel;
+  CStatic m_diffReflLabel;
+  CSliderCtrl m_diffReflSlider;
+  CButton m_diffuseTeapotCheck;
+  CSliderCtrl m_rotationSlider;
+  CButton m_monolithCheck;
+  CButton m_sineWaveRadio;
+  CButton m_manualRadio;
+  CButton m_autoRadio;
+  CStatic m_exposureLabel;
+  CButton m_specTeapotCheck;
+  CButton m_backgroundCheck;
+  CButton m_transparentCheck;
+  CSliderCtrl m_specReflSlider;
+  CSliderCtrl m_exposureSlider;
+  CButton m_sphereButton;
+  CStatic m_keyframeCountLabel;
+  CEdit m_keyframeEdit;
+  CButton m_squareAspectCheck;
+  CEdit m_fovYEdit;
+  CEdit m_fovXEdit;
+  CEdit m_phiEdit;
+  CEdit m_thetaEdit;
+  CEdit m_aniFileEdit;
+  CEdit m_panoramaFileEdit;
+
+  HICON m_hIcon;
+
+  // The software panorama view: the source panorama (loaded when it holds
+  // rows) and the rendered view.
+  ByteImage m_panoramaImage;
+  ByteImage m_viewImage;
+  // The keyframe track and its current index (0 <= index < size whenever the
+  // track is not empty; 0 or -1 when it is).
+  KeyframeArray m_keyframes;
+  int m_currentKeyframe = 0;
+
+  // Commands other subsystems call, or that tests and the command-line tool
+  // drive directly.
+  void RenderFrame();  // SkyvueDlgRenderFrame.cpp
+  void OnRedraw();     // SkyvueDlgPanorama.cpp
+  void OnLoadPanorama();
+  void RenderSpherical(Vec3 dir, Vec3 up, ByteImage* out, int width, int height, float fovX, float fovY);
+  void RenderCylindrical(Vec3 dir, Vec3 up, ByteImage* out, int width, int height, float fovX, float fovY);
+  void RenderFlat(Vec3 dir, Vec3 up, ByteImage* out, int width, int height, float fovX, float fovY);
+  void OnLoadCubemap();  // SkyvueDlgCubemap.cpp
+  void OnLoadDiffusemap();
+  void OnExportCubemap();  // SkyvueDlgExport.cpp
+  void UpdateKeyframeDisplay();  // SkyvueDlgKeyframes.cpp
+  void ApplyCurrentKeyframe();
+  void OnKeyframeAdd();
+  void OnKeyframeSet();
+  void OnKeyframeDelete();
+  void OnKeyframeNext();
+  void OnKeyframePrev();
+  void OnSaveAnimation();  // SkyvueDlgAnimationFile.cpp
+  void OnLoadAnimation();
+  void OnPreview();  // SkyvueDlgAnimation.cpp
+  void OnRender();
+  void OnPanoramaSettings();  // SkyvueDlgSettings.cpp
+  void OnAnimationSettings();
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+
+  // Start-up and shutdown (SkyvueDlg.cpp).
+  void OnSysCommand(UINT nID, LPARAM lParam);
+  void OnPaint();
+  HCURSOR OnQueryDragIcon();
+  void OnClose();
+  void OnFileExit();
+  void OnHelpAbout();
+  // Step 9 of OnInitDialog: the Direct3D scene resources (SkyvueDlgScene.cpp).
+  void CreateSceneResourcesIfReady();
+
+  // Input (SkyvueDlgInput.cpp).
+  void OnTimer(UINT_PTR nIDEvent);
+  void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+  void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags);
+  void OnLButtonDown(UINT nFlags, CPoint point);
+  void OnLButtonDblClk(UINT nFlags, CPoint point);
+  void OnLButtonUp(UINT nFlags, CPoint point);
+  void OnRButtonDown(UINT nFlags, CPoint point);
+  void OnRButtonDblClk(UINT nFlags, CPoint point);
+  void OnRButtonUp(UINT nFlags, CPoint point);
+  void OnMButtonDown(UINT nFlags, CPoint point);
+  void OnMButtonUp(UINT nFlags, CPoint point);
+  void OnMouseMove(UINT nFlags, CPoint point);
+  void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+  void OnLookUp();
+  void OnLookDown();
+  void OnLookRight();
+  void OnLookLeft();
+  float LookDivisor() const;
+  void AfterLook();
+  void OnChangeFovX();
+  void OnChangeFovY();
+  void UpdateReflectanceLabels();
+  void OnSphereShape();
+  void OnWindowPopup();
+  void OnTransparent();
+  void OnDisplayBackgroundCheck();
+  void OnDisplaySpecTeapotCheck();
+  void OnDisplayDiffuseTeapotCheck();
+  void OnNoMipMap();
+  void OnBilinear();
+  void ToggleDisplayCheck(CButton& check, UINT menuPosition);
+  void OnDisplayBackground();
+  void OnDisplayDiffuseTeapot();
+  void OnDisplayMonolith();
+  void SetSpecularTeapotMode(int mode);
+  void OnSpecularInvisible();
+  void OnSpecularOpaque();
+  void OnSpecularTransparent();
+  void OnDisplayMipMap();
+  void OnDisplayBilinear();
+  void OnDiffuseColor();
+
+  // The software view (SkyvueDlgPanorama.cpp).
+  PanoramaDesc Panorama() const;
+  void PresentViewImage(BOOL colorOnColor);
+
+  // Cube maps (SkyvueDlgCubemap.cpp).
+  bool ChooseHdrFile(CString& path);
+  bool CreateLayerTextures(IDirectDrawSurface7* layers[3], int faceW, int faceH);
+
+  // Keyframes and animation (SkyvueDlgKeyframes.cpp, SkyvueDlgAnimation.cpp).
+  Keyframe CaptureCamera() const;
+  bool ApplyFrame(const KeyframeSplines& splines, int frame);
+  void ShowCameraAngles();
+  bool AnimationIsPlayable();
+  // Shows "frame i of n" while an export runs and keeps the window painted;
+  // (0, 0) restores the caption.
+  void ReportExportProgress(int frame, int count);
+
+  DECLARE_MESSAGE_MAP_SECTION(Input)
+  DECLARE_MESSAGE_MAP_SECTION(Panorama)
+  DECLARE_MESSAGE_MAP_SECTION(Settings)
+  DECLARE_MESSAGE_MAP_SECTION(Keyframes)
+  DECLARE_MESSAGE_MAP_SECTION(AnimationFile)
+  DECLARE_MESSAGE_MAP_SECTION(Animation)
+  DECLARE_MESSAGE_MAP_SECTION(Cubemap)
+  DECLARE_MESSAGE_MAP_SECTION(Export)
+  DECLARE_MESSAGE_MAP_SECTION(RenderFrame)
+
+  DECLARE_MESSAGE_MAP()
+};

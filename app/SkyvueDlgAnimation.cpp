@@ -1,0 +1,128 @@
+// Animation preview through the Direct3D frame renderer and frame export
+// through the software renderers, at twice the size and reduced 2 × 2.
+// Held by tests/app/SkyvueDlgAnimation_test.cpp.
+#include <cstdio>
+#include <string>
+
+#include "app/SkyvueDlg.h"
+#include "app/renderdialog.h"
+#include "app/resource.h"
+#include "camera/keyframe_splines.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+CString Degrees(float radians) {
+  CString text;
+  text.Format("%0.2f", radians * 180.0 / kPi);
+  return text;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP_SECTION(CSkyvueDlg, Animation)
+  ON_BN_CLICKED(IDC_PREVIEW, &CSkyvueDlg::OnPreview)
+  ON_BN_CLICKED(IDC_RENDER, &CSkyvueDlg::OnRender)
+END_MESSAGE_MAP_SECTION()
+
+bool CSkyvueDlg::ApplyFrame(const KeyframeSplines& splines, int frame) {
+  const auto camera = ApplyAnimationFrame(splines, frame, m_animFrames, m_keyframes.GetSize());
+  if (!camera) return false;
+  m_theta = camera->theta;
+  m_phi = camera->phi;
+  m_viewDir = camera->viewDir;
+  m_fovX = camera->fovX;
+  m_fovY = camera->fovY;
+  return true;
+}
+
+void CSkyvueDlg::ShowCameraAngles() {
+  m_thetaEdit.SetWindowText(Degrees(m_theta));
+  m_phiEdit.SetWindowText(Degrees(m_phi));
+}
+
+// Both commands need two keyframes to interpolate between and more than one
+// frame to spread them over; say what is missing instead of doing nothing.
+bool CSkyvueDlg::AnimationIsPlayable() {
+  if (m_keyframes.GetSize() < 2) {
+    MessageBox("An animation needs at least two keyframes.");
+    return false;
+  }
+  if (m_animFrames <= 1) {
+    MessageBox("An animation needs more than one frame (see the animation settings).");
+    return false;
+  }
+  return true;
+}
+
+void CSkyvueDlg::OnPreview() {
+  if (!AnimationIsPlayable()) return;
+  const KeyframeSplines splines = BuildKeyframeSplines(m_keyframes);
+  for (int i = 0; i < m_animFrames; ++i) {
+    ApplyFrame(splines, i);
+    RenderFrame();
+    ShowCameraAngles();
+  }
+}
+
+void CSkyvueDlg::OnRender() {
+  CRenderDialog dialog(nullptr);
+  if (dialog.DoModal() != IDOK) return;
+  const int w = dialog.m_outputWidth;
+  const int h = dialog.m_outputHeight;
+  if (!AnimationIsPlayable()) return;
+  if (m_startFrame < 0) {
+    MessageBox("The first frame to render cannot be negative (see the animation settings).");
+    return;
+  }
+  if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+    MessageBox("The output width and height must be between 1 and 16384 pixels.");
+    return;
+  }
+  if (!m_panoramaImage.m_rows) {
+    MessageBox("Rendering an animation needs a panorama: load one first.");
+    return;
+  }
+  const KeyframeSplines splines = BuildKeyframeSplines(m_keyframes);
+  int lost = 0;
+  std::string firstLost;
+  const int total = m_animFrames - m_startFrame;
+  for (int i = m_startFrame; i < m_animFrames; ++i) {
+    ApplyFrame(splines, i);
+    switch (m_panoProjection) {
+      case 0: RenderSpherical(m_viewDir, m_viewUp, &m_viewImage, 2 * w, 2 * h, m_fovX, m_fovY); break;
+      case 1: RenderCylindrical(m_viewDir, m_viewUp, &m_viewImage, 2 * w, 2 * h, m_fovX, m_fovY); break;
+      default: RenderFlat(m_viewDir, m_viewUp, &m_viewImage, 2 * w, 2 * h, m_fovX, m_fovY); break;
+    }
+    m_viewImage.Downsample2x();
+    PresentViewImage(TRUE);
+    ShowCameraAngles();
+    char name[32];
+    std::snprintf(name, sizeof name, "out%04d.bmp", i);
+    if (!m_viewImage.SaveBmp(name)) {
+      if (lost++ == 0) firstLost = name;
+    }
+    ReportExportProgress(i - m_startFrame + 1, total);
+  }
+  ReportExportProgress(0, 0);
+  if (lost > 0) {
+    CString text;
+    text.Format("%d of %d frames could not be written (the first was %s).", lost, total, firstLost.c_str());
+    MessageBox(text);
+  }
+}
+
+void CSkyvueDlg::ReportExportProgress(int frame, int count) {
+  static CString s_caption;
+  if (count > 0) {
+    if (frame == 1) GetWindowText(s_caption);
+    CString text;
+    text.Format("%s - rendering frame %d of %d", static_cast<const char*>(s_caption), frame, count);
+    SetWindowText(text);
+    UpdateWindow();
+  } else if (!s_caption.IsEmpty()) {
+    SetWindowText(s_caption);
+    s_caption.Empty();
+  }
+}

@@ -1,0 +1,54 @@
+// Saving and loading the keyframe track as an animation file (.ani).
+// Held by tests/app/SkyvueDlgAnimationFile_test.cpp.
+#include "app/SkyvueDlg.h"
+#include "app/resource.h"
+#include "camera/animation_file.h"
+
+namespace {
+
+constexpr const char* kAnimationFilter = "Skyvue Animation files (*.ani)|*.ani|All Files (*.*)|*.*||";
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP_SECTION(CSkyvueDlg, AnimationFile)
+  ON_BN_CLICKED(IDC_LOAD_ANIMATION, &CSkyvueDlg::OnLoadAnimation)
+  ON_BN_CLICKED(IDC_SAVE_ANIMATION, &CSkyvueDlg::OnSaveAnimation)
+END_MESSAGE_MAP_SECTION()
+
+void CSkyvueDlg::OnSaveAnimation() {
+  CString name;
+  m_aniFileEdit.GetWindowText(name);
+  CFileDialog dialog(FALSE, "ANI", name, OFN_EXPLORER | OFN_OVERWRITEPROMPT, kAnimationFilter);
+  if (dialog.DoModal() != IDOK) return;
+  const CString path = dialog.GetPathName();
+  AnimationSaveStatus status = AnimationSaveStatus::Saved;
+  SaveAnimationFile(path, m_keyframes, m_animFrames, &status);
+  if (status == AnimationSaveStatus::CannotOpen) {
+    MessageBox("Error Saving Animation");
+    return;
+  }
+  m_aniFileEdit.SetWindowText(path);
+  // The file is written beside the old one and renamed over it only when
+  // complete, so a failed write leaves the previous file as it was.
+  if (status == AnimationSaveStatus::WriteFailed) {
+    MessageBox("Error Saving Animation: the file could not be written completely; the previous file is unchanged.");
+  }
+}
+
+void CSkyvueDlg::OnLoadAnimation() {
+  CString name;
+  m_aniFileEdit.GetWindowText(name);
+  CFileDialog dialog(TRUE, "ANI", name, OFN_EXPLORER | OFN_FILEMUSTEXIST, kAnimationFilter);
+  if (dialog.DoModal() != IDOK) return;
+  const CString path = dialog.GetPathName();
+  const AnimationLoadResult result = LoadAnimationFile(path, &m_keyframes, &m_animFrames);
+  if (result.status == AnimationLoadStatus::CannotOpen) {
+    m_aniFileEdit.SetWindowText("");
+    MessageBox("Error Loading Animation");
+    return;
+  }
+  m_aniFileEdit.SetWindowText(path);
+  m_currentKeyframe = 0;
+  UpdateKeyframeDisplay();
+  ApplyCurrentKeyframe();
+}

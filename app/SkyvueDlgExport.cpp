@@ -1,0 +1,28 @@
+// Export Cubemap: the three layer textures of the environment as DDS cube-map
+// files. Held by tests/app/SkyvueDlgExport_test.cpp.
+#include "app/SkyvueDlg.h"
+#include "app/resource.h"
+#include "image/dds_writer.h"
+#include "image/environment_globals.h"
+
+BEGIN_MESSAGE_MAP_SECTION(CSkyvueDlg, Export)
+  ON_BN_CLICKED(IDC_EXPORT_CUBEMAP, &CSkyvueDlg::OnExportCubemap)
+  ON_COMMAND(ID_FILE_EXPORT_DDS, &CSkyvueDlg::OnExportCubemap)
+END_MESSAGE_MAP_SECTION()
+
+void CSkyvueDlg::OnExportCubemap() {
+  // Nothing to write before an environment map is loaded: say so once
+  // instead of offering three dialogs that would write nothing.
+  if (!g_specularLayers[0]) {
+    MessageBox(DdsExportMessage(DdsExportResult::NoTexture));
+    return;
+  }
+  static const char* const kNames[3] = {"cubemap1.dds", "cubemap2.dds", "cubemap3.dds"};
+  for (int i = 0; i < 3; ++i) {
+    CFileDialog dialog(FALSE, "dds", kNames[i], OFN_EXPLORER | OFN_OVERWRITEPROMPT,
+                       "DDS files (*.dds)|*.dds|All Files (*.*)|*.*||");
+    if (dialog.DoModal() != IDOK) continue;
+    const DdsExportResult result = WriteDdsCubemap(dialog.GetPathName(), g_specularLayers[i]);
+    if (result != DdsExportResult::Ok) MessageBox(DdsExportMessage(result));
+  }
+}

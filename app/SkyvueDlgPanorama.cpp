@@ -1,0 +1,104 @@
+// The software panorama view: Load Panorama, Redraw (the one entry point for
+// showing the current view) and the three re-projecting renderers, which read
+// the panorama and its description from the main window.
+// Held by tests/app/SkyvueDlgPanorama_test.cpp.
+#include "app/SkyvueDlg.h"
+#include "app/resource.h"
+#include "camera/panorama_renderer.h"
+#include "render/d3d7windowmfc.h"
+
+IDirectDrawSurface7* g_panoramaTexture = nullptr;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+CString Degrees(float radians) {
+  CString text;
+  text.Format("%0.2f", radians * 180.0 / kPi);
+  return text;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP_SECTION(CSkyvueDlg, Panorama)
+  ON_BN_CLICKED(IDC_LOAD_PANORAMA, &CSkyvueDlg::OnLoadPanorama)
+  ON_BN_CLICKED(IDC_REDRAW, &CSkyvueDlg::OnRedraw)
+END_MESSAGE_MAP_SECTION()
+
+PanoramaDesc CSkyvueDlg::Panorama() const {
+  PanoramaDesc desc;
+  desc.projection = m_panoProjection;
+  desc.panoFovX = m_panoFovX;
+  desc.panoFovY = m_panoFovY;
+  desc.panoCenterY = m_panoCenterY;
+  return desc;
+}
+
+void CSkyvueDlg::OnLoadPanorama() {
+  CFileDialog dialog(TRUE, "bmp", "", OFN_EXPLORER | OFN_FILEMUSTEXIST,
+                     "BMP files (*.bmp)|*.bmp|All Files (*.*)|*.*||");
+  if (dialog.DoModal() != IDOK) return;
+  const CString path = dialog.GetPathName();
+  m_panoramaImage.LoadBmp(path);
+  // Without a device only the bitmap is loaded: the software view does not
+  // need the texture.
+  if (g_renderWindow.m_ready) {
+    if (g_panoramaTexture) {
+      g_panoramaTexture->Release();
+      g_panoramaTexture = nullptr;
+    }
+    D3DXCreateTextureFromFile(g_renderWindow.m_device, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              &g_panoramaTexture, nullptr, path, D3DX_FT_DEFAULT);
+    g_renderWindow.m_device->SetTexture(0, g_panoramaTexture);
+  }
+  m_panoramaFileEdit.SetWindowText(m_panoramaImage.m_rows ? static_cast<const char*>(path)
+                                                          : "ERROR LOADING FILE");
+}
+
+void CSkyvueDlg::OnRedraw() {
+  if (m_useDirect3D && g_renderWindow.m_ready) {
+    RenderFrame();
+  } else if (m_panoramaImage.m_rows) {
+    switch (m_panoProjection) {
+      case 0:
+        RenderSpherical(m_viewDir, m_viewUp, &m_viewImage, m_viewWidth, m_viewHeight, m_fovX, m_fovY);
+        break;
+      case 1:
+        RenderCylindrical(m_viewDir, m_viewUp, &m_viewImage, m_viewWidth, m_viewHeight, m_fovX, m_fovY);
+        break;
+      default:
+        RenderFlat(m_viewDir, m_viewUp, &m_viewImage, m_viewWidth, m_viewHeight, m_fovX, m_fovY);
+        break;
+    }
+    PresentViewImage(FALSE);
+  }
+  m_thetaEdit.SetWindowText(Degrees(m_theta));
+  m_phiEdit.SetWindowText(Degrees(m_phi));
+}
+
+// Shows m_viewImage stretched to the 640 × 480 view area at (16, 16).
+void CSkyvueDlg::PresentViewImage(BOOL colorOnColor) {
+  if (!m_viewImage.m_rows) return;
+  CDC* dc = GetDC();
+  if (!dc) return;
+  if (colorOnColor) dc->SetStretchBltMode(COLORONCOLOR);
+  StretchDIBits(*dc, 16, 16, 640, 480, 0, 0, m_viewImage.m_width, m_viewImage.m_height, m_viewImage.Bits(),
+                reinterpret_cast<const BITMAPINFO*>(&m_viewImage.m_header), DIB_RGB_COLORS, SRCCOPY);
+  ReleaseDC(dc);
+}
+
+void CSkyvueDlg::RenderSpherical(Vec3 dir, Vec3 up, ByteImage* out, int width, int height, float fovX,
+                                 float fovY) {
+  ::RenderSpherical(m_panoramaImage, Panorama(), dir, up, out, width, height, fovX, fovY);
+}
+
+void CSkyvueDlg::RenderCylindrical(Vec3 dir, Vec3 up, ByteImage* out, int width, int height, float fovX,
+                                   float fovY) {
+  ::RenderCylindrical(m_panoramaImage, Panorama(), dir, up, out, width, height, fovX, fovY);
+}
+
+void CSkyvueDlg::RenderFlat(Vec3 dir, Vec3 up, ByteImage* out, int width, int height, float fovX,
+                            float fovY) {
+  ::RenderFlat(m_panoramaImage, Panorama(), dir, up, out, width, height, fovX, fovY);
+}

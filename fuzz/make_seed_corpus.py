@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Writes the fuzzers' seed corpus: small valid files of every form the readers
+accept. Run from anywhere; the files are committed under fuzz/corpus/."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+HEADER = b"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n"
+
+
+def write(folder, name, data):
+    path = os.path.join(HERE, "corpus", folder)
+    os.makedirs(path, exist_ok=True)
+    with open(os.path.join(path, name), "wb") as f:
+        f.write(data)
+
+
+def pixels(count, seed):
+    out = bytearray()
+    for i in range(count):
+        out += bytes([(i * 37 + seed) % 251 + 3, (i * 11 + seed) % 200 + 3, (i * 5) % 190 + 3, 128 + (i % 5)])
+    return bytes(out)
+
+
+def rle_scanline(width, seed):
+    """A run-length scanline: a run then literals in each component."""
+    raw = pixels(width, seed)
+    out = bytearray([2, 2, width >> 8, width & 0xFF])
+    for c in range(4):
+        comp = raw[c::4]
+        run = width // 2
+        out += bytes([128 + run, comp[0]])
+        rest = comp[run:]
+        while rest:
+            n = min(128, len(rest))
+            out += bytes([n]) + rest[:n]
+            rest = rest[n:]
+    return bytes(out)
+
+
+# Flat, standard orientation.
+write("hdr", "flat-standard.hdr", HEADER + b"-Y 2 +X 3\n" + pixels(6, 1))
+# The eight layouts.
+for i, line in enumerate([b"-Y 2 -X 3", b"+Y 2 +X 3", b"+Y 2 -X 3", b"+X 3 +Y 2",
+                          b"-X 3 +Y 2", b"+X 3 -Y 2", b"-X 3 -Y 2"]):
+    write("hdr", "layout-%d.hdr" % i, HEADER + line + b"\n" + pixels(6, i))
+# Run-length scanlines, width 8 and 130 (literal chunks of 128).
+write("hdr", "rle-8.hdr", HEADER + b"-Y 3 +X 8\n" + b"".join(rle_scanline(8, s) for s in range(3)))
+write("hdr", "rle-130.hdr", HEADER + b"-Y 2 +X 130\n" + b"".join(rle_scanline(130, s) for s in range(2)))
+# Mixed: a run-length scanline, then a flat one starting (2, 2, 200, ...).
+write("hdr", "rle-then-flat.hdr", HEADER + b"-Y 2 +X 8\n" + rle_scanline(8, 4) + bytes([2, 2, 200, 130]) + pixels(7, 5))
+# Old form with repeat markers, single and consecutive (1 + 2 * 256 repeats).
+write("hdr", "old-markers.hdr", HEADER + b"-Y 2 +X 520\n" +
+      (pixels(1, 2) + bytes([1, 1, 1, 1, 1, 1, 1, 2]) + pixels(6, 3)) * 2)
+# Short scanlines (width 4) whose first byte is 2: always old form.
+write("hdr", "short-width.hdr", HEADER + b"-Y 1 +X 4\n" + bytes([2, 2, 0, 4]) + pixels(3, 6))
+# A header line longer than the 511-character read, and a bare header.
+write("hdr", "long-header-line.hdr", b"#?RADIANCE\nCOMMENT=" + b"x" * 700 + b"\n\n-Y 1 +X 2\n" + pixels(2, 7))
+write("hdr", "minimal.hdr", b"\n-Y 1 +X 1\n" + pixels(1, 8))
+# Exponent 0 (black) and the largest exponent.
+write("hdr", "exponents.hdr", HEADER + b"-Y 1 +X 2\n" + bytes([200, 100, 50, 0, 255, 255, 255, 255]))
+
+
+def bmp(width, height, offset=54, fill=0):
+    stride = (3 * width + 3) & ~3
+    size = offset + stride * height
+    head = b"BM" + struct.pack("<IHHI", size, 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, 0, 2834, 2834, 0, 0)
+    gap = bytes(offset - 54)
+    data = bytes((fill + i * 7) % 256 for i in range(stride * height))
+    return head + info + gap + data
+
+
+write("bmp", "1x1.bmp", bmp(1, 1))
+write("bmp", "2x2.bmp", bmp(2, 2, fill=3))
+write("bmp", "4x3.bmp", bmp(4, 3, fill=5))
+write("bmp", "5x2.bmp", bmp(5, 2, fill=9))
+write("bmp", "gap-before-pixels.bmp", bmp(3, 2, offset=70, fill=1))

@@ -1,0 +1,211 @@
+// DDS cube-map files: header fields one by one, then the texels of every face
+// and level straight from the locked surfaces; see dds_writer.h.
+#include "image/dds_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kFaceFlags[6] = {
+    0,  // positive X: the root itself
+    DDSCAPS2_CUBEMAP_NEGATIVEX, DDSCAPS2_CUBEMAP_POSITIVEY, DDSCAPS2_CUBEMAP_NEGATIVEY,
+    DDSCAPS2_CUBEMAP_POSITIVEZ, DDSCAPS2_CUBEMAP_NEGATIVEZ,
+};
+constexpr DDSCAPS2 kNextLevelCaps = {DDSCAPS_TEXTURE | DDSCAPS_MIPMAP, 0, 0, 0};
+
+// Little-endian field writer over the header bytes.
+class HeaderBytes {
+ public:
+  void Dword(DWORD v) {
+    for (int i = 0; i < 4; ++i) m_bytes[m_size++] = static_cast<unsigned char>(v >> (8 * i));
+  }
+  void Zeros(int count) {
+    for (int i = 0; i < count; ++i) Dword(0);
+  }
+  const unsigned char* Data() const { return m_bytes; }
+  int Size() const { return m_size; }
+
+ private:
+  unsigned char m_bytes[kDdsHeaderBytes] = {};
+  int m_size = 0;
+};
+
+// Releases a surface reference when it goes out of scope.
+struct SurfaceRef {
+  IDirectDrawSurface7* surface = nullptr;
+  SurfaceRef() = default;
+  explicit SurfaceRef(IDirectDrawSurface7* s) : surface(s) {}
+  SurfaceRef(const SurfaceRef&) = delete;
+  SurfaceRef& operator=(const SurfaceRef&) = delete;
+  ~SurfaceRef() { Reset(nullptr); }
+  void Reset(IDirectDrawSurface7* s) {
+    if (surface) surface->Release();
+    surface = s;
+  }
+};
+
+// Writes one locked level: 3 bytes of each texel, a row at a time.
+bool WriteLevel(FILE* file, const DDSURFACEDESC2& desc, int texelBytes, std::vector<unsigned char>& row) {
+  const size_t width = desc.dwWidth;
+  row.resize(3 * width);
+  const unsigned char* line = static_cast<const unsigned char*>(desc.lpSurface);
+  for (DWORD y = 0; y < desc.dwHeight; ++y, line += desc.lPitch) {
+    const unsigned char* in = line;
+    unsigned char* out = row.data();
+    for (size_t x = 0; x < width; ++x, in += texelBytes, out += 3) {
+      out[0] = in[0];
+      out[1] = in[1];
+      out[2] = in[2];
+    }
+    if (std::fwrite(row.data(), 1, row.size(), file) != row.size()) return false;
+  }
+  return true;
+}
+
+// Walks the levels of one face from `face` down; the face keeps the
+// caller's reference.
+DdsExportResult WriteFace(FILE* file, IDirectDrawSurface7* face, std::vector<unsigned char>& row) {
+  face->AddRef();
+  SurfaceRef level(face);
+  while (level.surface) {
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = kDdSurfaceDesc2Size;
+    if (FAILED(level.surface->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr))) {
+      return DdsExportResult::LockFailed;
+    }
+    // Texels are 4 bytes unless the surface says it holds 24-bit ones.
+    const int texelBytes = (desc.ddpfPixelFormat.dwSize == sizeof(DDPIXELFORMAT) &&
+                            desc.ddpfPixelFormat.dwRGBBitCount == 24) ? 3 : 4;
+    const bool usable = desc.lpSurface && desc.lPitch > 0 &&
+                        static_cast<uint64_t>(desc.lPitch) >= static_cast<uint64_t>(texelBytes) * desc.dwWidth;
+    const bool written = usable && WriteLevel(file, desc, texelBytes, row);
+    level.surface->Unlock(nullptr);
+    if (!usable) return DdsExportResult::LockFailed;
+    if (!written) return DdsExportResult::WriteFailed;
+    IDirectDrawSurface7* next = nullptr;
+    DDSCAPS2 caps = kNextLevelCaps;
+    const HRESULT hr = level.surface->GetAttachedSurface(&caps, &next);
+    level.Reset(SUCCEEDED(hr) ? next : nullptr);
+  }
+  return DdsExportResult::Ok;
+}
+
+DdsExportResult WriteFaces(FILE* file, IDirectDrawSurface7* root) {
+  DDSURFACEDESC2 rootDesc{};
+  rootDesc.dwSize = kDdSurfaceDesc2Size;
+  root->GetSurfaceDesc(&rootDesc);
+  if (!WriteDdsHeader(file, rootDesc)) return DdsExportResult::WriteFailed;
+  std::vector<unsigned char> row;
+  for (DWORD flag : kFaceFlags) {
+    SurfaceRef face;
+    if (flag == 0) {
+      root->AddRef();
+      face.Reset(root);
+    } else {
+      DDSCAPS2 caps = {DDSCAPS_TEXTURE | DDSCAPS_MIPMAP, flag, 0, 0};
+      IDirectDrawSurface7* attached = nullptr;
+      if (FAILED(root->GetAttachedSurface(&caps, &attached))) return DdsExportResult::FaceMissing;
+      face.Reset(attached);
+    }
+    const DdsExportResult result = WriteFace(file, face.surface, row);
+    if (result != DdsExportResult::Ok) return result;
+  }
+  return DdsExportResult::Ok;
+}
+
+// Mode for the new file: that of the file it replaces, else what the umask
+// leaves of rw-rw-rw-.
+mode_t NewFileMode(const char* path) {
+  struct stat st;
+  if (::stat(path, &st) == 0) return st.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+const char* DdsExportMessage(DdsExportResult result) {
+  switch (result) {
+    case DdsExportResult::Ok:
+      return nullptr;
+    case DdsExportResult::NoTexture:
+      return "No environment cube map is loaded";
+    case DdsExportResult::CannotCreate:
+      return "Cannot create the DDS file";
+    case DdsExportResult::FaceMissing:
+      return "Error getting cube map sub-texture";
+    case DdsExportResult::LockFailed:
+      return "Error locking cube map surface";
+    case DdsExportResult::WriteFailed:
+      return "Error writing the DDS file";
+  }
+  return nullptr;
+}
+
+bool WriteDdsHeader(FILE* file, const DDSURFACEDESC2& rootDesc) {
+  HeaderBytes h;
+  h.Dword(0x20534444);  // "DDS "
+  h.Dword(kDdSurfaceDesc2Size);
+  h.Dword(DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH | DDSD_PITCH | DDSD_PIXELFORMAT | DDSD_MIPMAPCOUNT);
+  h.Dword(rootDesc.dwHeight);
+  h.Dword(rootDesc.dwWidth);
+  // The rows of the file are 3 bytes per texel, whatever the surface's pitch.
+  h.Dword(static_cast<DWORD>(3u * rootDesc.dwWidth));
+  h.Dword(0);  // dwDepth
+  h.Dword(kDdsAnnouncedMipCount);
+  h.Dword(0);   // dwAlphaBitDepth
+  h.Dword(0);   // dwReserved
+  h.Dword(0);   // lpSurface (32 bits in the file)
+  h.Zeros(8);   // four colour keys
+  h.Dword(sizeof(DDPIXELFORMAT));
+  h.Dword(DDPF_RGB);
+  h.Dword(0);   // dwFourCC
+  h.Dword(24);  // dwRGBBitCount
+  h.Dword(0x00FF0000);
+  h.Dword(0x0000FF00);
+  h.Dword(0x000000FF);
+  h.Dword(0);   // dwRGBAlphaBitMask
+  h.Dword(DDSCAPS_TEXTURE | DDSCAPS_COMPLEX);
+  h.Dword(DDSCAPS2_CUBEMAP | DDSCAPS2_CUBEMAP_ALLFACES);
+  h.Dword(0);   // dwCaps3
+  h.Dword(0);   // dwCaps4
+  h.Dword(0);   // dwTextureStage
+  return std::fwrite(h.Data(), 1, static_cast<size_t>(h.Size()), file) == static_cast<size_t>(h.Size());
+}
+
+DdsExportResult WriteDdsCubemap(const char* path, IDirectDrawSurface7* root) {
+  if (!root) return DdsExportResult::NoTexture;
+  if (!path || !*path) return DdsExportResult::CannotCreate;
+  // A short temporary name, so that a target name near the length limit
+  // still works; it sits in the target's directory so the rename stays on one
+  // file system and replaces the target in one step.
+  const std::string target = path;
+  const size_t slash = target.rfind('/');
+  std::string temporary = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+                          ".skyvue-dds-XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return DdsExportResult::CannotCreate;
+  ::fchmod(fd, NewFileMode(path));
+  FILE* file = ::fdopen(fd, "wb");
+  if (!file) {
+    ::close(fd);
+    std::remove(temporary.c_str());
+    return DdsExportResult::CannotCreate;
+  }
+  DdsExportResult result = WriteFaces(file, root);
+  if (result == DdsExportResult::Ok && std::fflush(file) != 0) result = DdsExportResult::WriteFailed;
+  if (std::fclose(file) != 0 && result == DdsExportResult::Ok) result = DdsExportResult::WriteFailed;
+  if (result == DdsExportResult::Ok && std::rename(temporary.c_str(), path) != 0) {
+    result = DdsExportResult::WriteFailed;
+  }
+  if (result != DdsExportResult::Ok) std::remove(temporary.c_str());
+  return result;
+}

@@ -1,0 +1,188 @@
+// Frame rendering: steps in the order the viewer has always drawn them, so
+// that the states each object leaves behind are the ones the next expects.
+// Held by tests/render/frame_renderer_test.cpp.
+#include "render/frame_renderer.h"
+
+#include <cmath>
+
+#include "image/environment_globals.h"
+#include "render/auto_exposure.h"
+#include "render/d3d7windowmfc.h"
+#include "render/env_view_matrix.h"
+#include "render/exposure_stages.h"
+#include "render/monolith_draw.h"
+#include "render/scene_meshes.h"
+
+float g_exposurePhase = 0.0f;
+float g_exposureVelocity = 0.0f;
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr float kQuarterTurn = 1.5707964f;
+constexpr float kNear = 0.01f;
+constexpr float kFar = 20.0f;
+constexpr float kObjectDistance = 5.0f;
+constexpr double kSliderRange = 65536.0;
+
+D3DXVECTOR3 ToD3dx(const Vec3& v) { return {v.x, v.y, v.z}; }
+
+// The camera-space normal or reflection vector, turned back into the
+// environment's frame, indexes the cube map on stages 0 and 1.
+void SetEnvironmentTextureTransforms(IDirect3DDevice7* device) {
+  D3DXMATRIX toEnvironment;
+  D3DXMatrixIdentity(&toEnvironment);  // kept if the view were ever singular
+  D3DXMatrixInverse(&toEnvironment, nullptr, &g_envViewMatrix);
+  device->SetTransform(D3DTRANSFORMSTATE_TEXTURE0, &toEnvironment);
+  device->SetTransform(D3DTRANSFORMSTATE_TEXTURE1, &toEnvironment);
+}
+
+void SetGeneratedCoordinates(IDirect3DDevice7* device, DWORD texCoordIndex) {
+  for (DWORD stage = 0; stage < 2; ++stage) {
+    device->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, texCoordIndex);
+    device->SetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3);
+  }
+}
+
+void SetOpaqueBlending(IDirect3DDevice7* device) {
+  device->SetRenderState(D3DRENDERSTATE_ZENABLE, TRUE);
+  device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
+  device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+  device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+  device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO);
+}
+
+// Reflectance slider position times the exposure: the object's effective exposure.
+float ObjectExposure(int reflectance, float exposure) {
+  return static_cast<float>(reflectance / kSliderRange * exposure);
+}
+
+void DrawDiffuseTeapot(IDirect3DDevice7* device, const FrameState& state) {
+  SetupLayerPair(device, ObjectExposure(state.m_diffuseReflectance, state.m_exposure), g_diffuseLayers, FALSE);
+  SetOpaqueBlending(device);
+  device->SetRenderState(D3DRENDERSTATE_ZBIAS, 0);
+  SetEnvironmentTextureTransforms(device);
+  SetGeneratedCoordinates(device, D3DTSS_TCI_CAMERASPACENORMAL);
+  if (g_diffuseTeapot != nullptr) g_diffuseTeapot->Draw();
+}
+
+void DrawSpecularTeapot(IDirect3DDevice7* device, const FrameState& state) {
+  SetupLayerPair(device, ObjectExposure(state.m_specularReflectance, state.m_exposure), g_specularLayers, FALSE);
+  if (state.m_transparent) {
+    // Additive, and depth-tested only against a diffuse teapot drawn before it.
+    device->SetRenderState(D3DRENDERSTATE_ZENABLE, state.m_diffuseTeapot ? TRUE : FALSE);
+    device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
+    device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+    device->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+  } else {
+    SetOpaqueBlending(device);
+  }
+  device->SetRenderState(D3DRENDERSTATE_ZBIAS, 1);
+  SetEnvironmentTextureTransforms(device);
+  SetGeneratedCoordinates(device, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR);
+  if (g_specularTeapot != nullptr) g_specularTeapot->Draw();
+}
+
+}  // namespace
+
+Vec3 EnvironmentEye(const Vec3& d) { return {-d.y, -d.x, d.z}; }
+
+D3DXVECTOR3 FrameUpVector(float phi) {
+  // In double so that no angle overflows an integer; |k| stays exact far
+  // beyond any angle the camera reaches.
+  const double k = std::trunc(2.0 * static_cast<double>(phi) / kPi);
+  const bool down = std::fmod(std::fabs(k) + 1.0, 4.0) >= 2.0;  // bit 1 of |k| + 1
+  return {0.0f, 0.0f, down ? -1.0f : 1.0f};
+}
+
+void UpdateFrameExposure(FrameState& state) {
+  state.m_exposureSliderMoved = false;
+  state.m_setExposureTick = false;
+  state.m_clearExposureTicks = true;  // every mode starts from no tick mark
+  if (state.m_sineWave) {
+    state.m_exposure = SineExposure(g_exposurePhase);
+    state.m_exposureSliderPos = ExposureSliderPosition(state.m_exposure);
+    state.m_exposureSliderMoved = true;
+  } else if (state.m_manual) {
+    state.m_exposure = ManualExposure(state.m_exposureSliderPos);
+  } else {
+    const double target =
+        AutoExposureTarget(g_environmentImage, state.m_theta, state.m_phi, state.m_fovX, state.m_fovY);
+    StepAutoExposure(static_cast<float>(target), state.m_exposure, g_exposureVelocity);
+    state.m_exposureSliderPos = ExposureSliderPosition(state.m_exposure);
+    state.m_exposureSliderMoved = true;
+    // The tick shows where the exposure is heading.
+    state.m_setExposureTick = true;
+    state.m_exposureTickPos = ExposureSliderPosition(target);
+  }
+  state.m_exposureLabelText = ExposureLabelText(state.m_exposure);
+}
+
+void RenderFrameScene(IDirect3DDevice7* device, ID3DXContext* context, FrameState& state) {
+  // Projection; this aspect (height over width in tangents) gives _11 = 1/tan(fovX/2).
+  const float aspect = static_cast<float>(std::tan(state.m_fovY / 2.0) / std::tan(state.m_fovX / 2.0));
+  D3DXMatrixPerspectiveFov(&state.m_projMatrix, state.m_fovY, aspect, kNear, kFar);
+  device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &state.m_projMatrix);
+
+  D3DXMatrixIdentity(&state.m_worldMatrix);
+  device->SetTransform(D3DTRANSFORMSTATE_WORLD, &state.m_worldMatrix);
+
+  // The environment's view: rotation only, looking from the origin along v.
+  state.m_viewDir.SetFromAngles(state.m_theta, state.m_phi);
+  const Vec3 v = EnvironmentEye(state.m_viewDir);
+  const D3DXVECTOR3 eye = ToD3dx(v);
+  const D3DXVECTOR3 origin{0.0f, 0.0f, 0.0f};
+  const D3DXVECTOR3 up = FrameUpVector(state.m_phi);
+  D3DXMatrixLookAtLH(&state.m_viewMatrix, &eye, &origin, &up);
+  state.m_viewMatrix._41 = 0.0f;
+  state.m_viewMatrix._42 = 0.0f;
+  state.m_viewMatrix._43 = 0.0f;
+  device->SetTransform(D3DTRANSFORMSTATE_VIEW, &state.m_viewMatrix);
+
+  // The background cube covers every pixel, so only depth needs clearing under it.
+  if (context != nullptr) {
+    context->Clear(state.m_background ? D3DCLEAR_ZBUFFER : D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER);
+  }
+
+  device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
+  device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
+  device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+  device->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+  device->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+
+  UpdateFrameExposure(state);
+
+  device->BeginScene();
+
+  if (state.m_background) {
+    SetupLayerPair(device, state.m_exposure, g_specularLayers, FALSE);
+    device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, g_cubeMesh.vertexBuffer, 0,
+                                   static_cast<DWORD>(g_cubeMesh.vertexCount), g_cubeMesh.indices,
+                                   static_cast<DWORD>(g_cubeMesh.indexCount), 0);
+  }
+
+  // Objects: a quarter turn about x stands the y-up teapot on z, then the rotation.
+  const D3DXVECTOR3 xAxis{1.0f, 0.0f, 0.0f};
+  D3DXMATRIX standUp, turn;
+  D3DXMatrixRotationAxis(&standUp, &xAxis, kQuarterTurn);
+  D3DXMatrixRotationZ(&turn, state.m_rotation);
+  D3DXMatrixMultiply(&state.m_worldMatrix, &standUp, &turn);
+  device->SetTransform(D3DTRANSFORMSTATE_WORLD, &state.m_worldMatrix);
+
+  g_envViewMatrix = state.m_viewMatrix;
+
+  // Same rotation as the environment's view, from 5 units back.
+  const D3DXVECTOR3 objectEye{-kObjectDistance * v.x, -kObjectDistance * v.y, -kObjectDistance * v.z};
+  D3DXMatrixLookAt(&state.m_viewMatrix, &objectEye, &origin, &up);
+  device->SetTransform(D3DTRANSFORMSTATE_VIEW, &state.m_viewMatrix);
+
+  if (state.m_diffuseTeapot) DrawDiffuseTeapot(device, state);
+  if (state.m_specularTeapot) DrawSpecularTeapot(device, state);
+  if (state.m_monolith) DrawMonolithFaces(device, state);
+
+  device->EndScene();
+  device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+}
+
+void PresentFrame(HDC windowDc) { g_renderWindow.BitBltTo(windowDc, 16, 16); }

@@ -1,0 +1,521 @@
+// Cube-cross encoding into three layer textures, over fake cube surfaces.
+#include "image/cube_layers.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "image/environment_globals.h"
+#include "image/layer_quantize.h"
+#include "tests/image/fake_surface.h"
+
+namespace {
+
+// Three layer textures (fine, middle, coarse) of one set.
+struct LayerSet {
+  std::unique_ptr<FakeCube> cubes[3];
+  IDirectDrawSurface7* roots[3];
+  LayerSet(int face, int levels) {
+    for (int i = 0; i < 3; ++i) {
+      cubes[i] = std::make_unique<FakeCube>(face, face, levels);
+      roots[i] = cubes[i]->Root();
+    }
+  }
+  void ExpectAllReleased() {
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE("texture " + std::to_string(i + 1));
+      EXPECT_EQ(cubes[i]->ExtraReferences(), 0);
+      EXPECT_EQ(cubes[i]->OverReleases(), 0);
+      EXPECT_EQ(cubes[i]->OpenDCs(), 0);
+    }
+  }
+};
+
+void FillCross(FloatImage& cross, int width, int height, float value) {
+  cross.Allocate(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      float* p = cross.Pixel(y, x);
+      p[0] = p[1] = p[2] = value;
+    }
+  }
+}
+
+// The expected bytes of the three layers for an encoded value v.
+struct LayerBytes {
+  int fine, middle, coarse;
+};
+LayerBytes Encode(float v) {
+  const int n16 = static_cast<int>(65536.0f * v);
+  const int n12 = static_cast<int>(4096.0f * v);
+  const int n8 = static_cast<int>(256.0f * v);
+  return {n16 & 0xFF, n12 > 255 ? 255 : (n12 & 0xF0), n8 > 255 ? 255 : n8};
+}
+
+// A linear value whose gamma encoding is exactly `v` (searched near v^2.2).
+float LinearFor(float v) {
+  float x = static_cast<float>(std::pow(static_cast<double>(v), 2.2));
+  for (int i = 0; i < 200; ++i) x = std::nextafter(x, 0.0f);
+  for (int i = 0; i < 400; ++i, x = std::nextafter(x, 1.0f)) {
+    if (static_cast<float>(std::pow(static_cast<double>(x), kGammaEncode)) == v) return x;
+  }
+  ADD_FAILURE() << "no linear value encodes to " << v;
+  return 0.0f;
+}
+
+// Every texel of every level of every chain of texture `layer` holds `value`
+// in blue, green and red, and 0 in the fourth byte (written by GDI).
+void ExpectUniform(FakeCube& cube, int value) {
+  for (int c = 0; c < FakeCube::kChains; ++c) {
+    for (int l = 0; l < cube.Levels(); ++l) {
+      FakeSurface* s = cube.Surface(c, l);
+      for (int y = 0; y < s->Height(); ++y) {
+        for (int x = 0; x < s->Width(); ++x) {
+          const BYTE* t = s->Texel(y, x);
+          ASSERT_EQ(t[0], value) << "chain " << c << " level " << l << " at " << y << "," << x;
+          ASSERT_EQ(t[1], value);
+          ASSERT_EQ(t[2], value);
+          ASSERT_EQ(t[3], 0);
+        }
+      }
+    }
+  }
+}
+
+TEST(CubeLayers, StepTableMatchesTheCross) {
+  struct Row {
+    DWORD flag;
+    int column, row;
+    bool r90, fv, fh;
+  } const expected[kCubeFaceStepCount] = {
+      {0, 0, 1, true, true, true},
+      {DDSCAPS2_CUBEMAP_POSITIVEX, 0, 1, true, true, true},
+      {DDSCAPS2_CUBEMAP_NEGATIVEX, 2, 1, true, false, false},
+      {DDSCAPS2_CUBEMAP_POSITIVEY, 1, 3, false, true, true},
+      {DDSCAPS2_CUBEMAP_NEGATIVEY, 1, 1, false, true, true},
+      {DDSCAPS2_CUBEMAP_POSITIVEZ, 1, 0, false, true, true},
+      {DDSCAPS2_CUBEMAP_NEGATIVEZ, 1, 2, false, false, false},
+  };
+  for (int s = 0; s < kCubeFaceStepCount; ++s) {
+    SCOPED_TRACE("step " + std::to_string(s));
+    const CubeFaceStep& step = kCubeFaceSteps[s];
+    EXPECT_EQ(step.faceFlag, expected[s].flag);
+    EXPECT_EQ(step.column, expected[s].column);
+    EXPECT_EQ(step.row, expected[s].row);
+    EXPECT_EQ(step.rotate90, expected[s].r90);
+    EXPECT_EQ(step.flipVertical, expected[s].fv);
+    EXPECT_EQ(step.flipHorizontal, expected[s].fh);
+  }
+}
+
+TEST(CubeLayers, ListedValuesEncodeToTheirLayerBytes) {
+  struct Case {
+    float v;
+    int fine, middle, coarse;
+  } const cases[] = {{0.03f, 174, 112, 7}, {0.5f, 0, 255, 128}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("v = " + std::to_string(c.v));
+    FloatImage cross;
+    FillCross(cross, 12, 16, LinearFor(c.v));
+    LayerSet set(4, 3);
+    ASSERT_EQ(EncodeCubeLayers(cross, 4, 4, set.roots), CubeLayersResult::Ok);
+    // A uniform face stays uniform through every halving.
+    ExpectUniform(*set.cubes[0], c.fine);
+    ExpectUniform(*set.cubes[1], c.middle);
+    ExpectUniform(*set.cubes[2], c.coarse);
+    set.ExpectAllReleased();
+  }
+}
+
+TEST(CubeLayers, MaximumPixelFillsAllThreeLayers) {
+  FloatImage cross;
+  FillCross(cross, 12, 16, 37.5f);
+  EXPECT_EQ(NormaliseEnvironment(cross), static_cast<float>(1.0 / 37.5));
+  EXPECT_EQ(std::bit_cast<uint32_t>(cross.Pixel(5, 5)[1]), 0x3F7FFFEFu);  // clamped to LayerMaxValue
+  LayerSet set(4, 3);
+  ASSERT_EQ(EncodeCubeLayers(cross, 4, 4, set.roots), CubeLayersResult::Ok);
+  for (auto& cube : set.cubes) ExpectUniform(*cube, 255);
+}
+
+TEST(CubeLayers, AllBlackCrossGivesZeroLayers) {
+  FloatImage cross;
+  FillCross(cross, 12, 16, 0.0f);
+  EXPECT_EQ(NormaliseEnvironment(cross), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(cross.Pixel(3, 7)[0], 0.0f);  // 0 * inf is NaN, which the clamp makes 0
+  LayerSet set(4, 3);
+  ASSERT_EQ(EncodeCubeLayers(cross, 4, 4, set.roots), CubeLayersResult::Ok);
+  for (auto& cube : set.cubes) ExpectUniform(*cube, 0);
+}
+
+TEST(CubeLayers, BrightPixelInAnUnusedCellDarkensTheMap) {
+  FloatImage cross;
+  FillCross(cross, 12, 16, 1.0f);
+  cross.Pixel(0, 0)[2] = 4.0f;  // cell (0, 0) holds no face
+  EXPECT_EQ(NormaliseEnvironment(cross), 0.25f);
+  EXPECT_EQ(cross.Pixel(8, 5)[0], 0.25f);
+}
+
+TEST(CubeLayers, TintPutsTheDiffuseMapOnTheEnvironmentScale) {
+  FloatImage cross;
+  FillCross(cross, 12, 16, 2.0f);
+  TintDiffuseMap(cross, 0.3f, 1.0f, 0.0f, 0.5f);
+  EXPECT_EQ(cross.Pixel(2, 2)[0], 2.0f * 0.3f);
+  EXPECT_EQ(cross.Pixel(2, 2)[1], 0.0f);
+  EXPECT_EQ(cross.Pixel(2, 2)[2], 2.0f * (0.3f * 0.5f));
+  // Beyond the environment's maximum: LayerMaxValue.
+  TintDiffuseMap(cross, 10.0f, 1.0f, 1.0f, 1.0f);
+  EXPECT_EQ(cross.Pixel(2, 2)[0], LayerMaxValue);
+  // Red tint only: the green and blue layers are zero everywhere.
+  FillCross(cross, 12, 16, 0.7f);
+  TintDiffuseMap(cross, 1.0f, 1.0f, 0.0f, 0.0f);
+  LayerSet set(4, 3);
+  ASSERT_EQ(EncodeCubeLayers(cross, 4, 4, set.roots), CubeLayersResult::Ok);
+  for (auto& cube : set.cubes) {
+    for (int c = 0; c < FakeCube::kChains; ++c) {
+      for (int l = 0; l < 3; ++l) {
+        const BYTE* t = cube->Surface(c, l)->Texel(0, 0);
+        EXPECT_EQ(t[0], 0);
+        EXPECT_EQ(t[1], 0);
+      }
+    }
+  }
+  EXPECT_EQ(set.cubes[2]->Surface(3, 1)->Texel(1, 0)[2], Encode(static_cast<float>(std::pow(0.7, kGammaEncode))).coarse);
+}
+
+// Each pixel of a face cell carries its own id in the coarse layer: red id,
+// green 200 - id, blue 7 + id / 2, so that transposes, mirrors and channel
+// swaps show. Cells without a face carry id 250.
+constexpr int kS = 4;
+int CellIndex(int column, int row) {
+  const int cells[4][3] = {{-1, 0, -1}, {1, 2, 3}, {-1, 4, -1}, {-1, 5, -1}};
+  return cells[row][column];
+}
+int PixelId(int cell, int row, int column) { return cell < 0 ? 250 : 16 * cell + kS * row + column + 1; }
+// A linear value that encodes to the middle of coarse step `byte`.
+float Level(int byte) { return static_cast<float>(std::pow((byte + 0.5) / 256.0, kGammaDecode)); }
+
+TEST(CubeLayers, FacesAreTurnedAsTheNetTableSays) {
+  FloatImage cross;
+  cross.Allocate(3 * kS, 4 * kS);
+  for (int y = 0; y < 4 * kS; ++y) {
+    for (int x = 0; x < 3 * kS; ++x) {
+      const int id = PixelId(CellIndex(x / kS, y / kS), y % kS, x % kS);
+      float* p = cross.Pixel(y, x);
+      p[0] = Level(id);
+      p[1] = Level(200 - id);
+      p[2] = Level(7 + id / 2);
+    }
+  }
+  LayerSet set(kS, 1);
+  ASSERT_EQ(EncodeCubeLayers(cross, kS, kS, set.roots), CubeLayersResult::Ok);
+  struct Face {
+    int chain;
+    const char* name;
+    int column, row;  // cell
+  } const faces[] = {{0, "+X root chain", 0, 1}, {1, "+X attached chain", 0, 1}, {2, "-X", 2, 1},
+                     {3, "+Y", 1, 3},           {4, "-Y", 1, 1},                {5, "+Z", 1, 0},
+                     {6, "-Z", 1, 2}};
+  for (const Face& f : faces) {
+    SCOPED_TRACE(f.name);
+    FakeSurface* surface = set.cubes[2]->Surface(f.chain, 0);
+    for (int s = 0; s < kS; ++s) {
+      for (int t = 0; t < kS; ++t) {
+        int i = 0, j = 0;  // the cell pixel (row, column) expected at surface (s, t)
+        switch (f.chain) {
+          case 0:
+          case 1: i = t, j = s; break;
+          case 2: i = kS - 1 - t, j = kS - 1 - s; break;
+          case 6: i = kS - 1 - s, j = t; break;
+          default: i = s, j = kS - 1 - t; break;
+        }
+        const int id = PixelId(CellIndex(f.column, f.row), i, j);
+        const BYTE* texel = surface->Texel(s, t);
+        ASSERT_EQ(texel[2], id) << "surface row " << s << " column " << t;
+        ASSERT_EQ(texel[1], 200 - id);
+        ASSERT_EQ(texel[0], 7 + id / 2);
+      }
+    }
+  }
+}
+
+TEST(CubeLayers, LevelsAreLinearMeansOfTheLevelAbove) {
+  // One face of 2 x 2 with two levels: level 1 is the gamma encoding of the
+  // mean of the four linear values recovered from the encoded level 0.
+  FloatImage cross;
+  cross.Allocate(6, 8);
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> uniform(0.0f, 0.9f);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 6; ++x)
+      for (int ch = 0; ch < 3; ++ch) cross.Pixel(y, x)[ch] = uniform(random);
+  LayerSet set(2, 2);
+  ASSERT_EQ(EncodeCubeLayers(cross, 2, 2, set.roots), CubeLayersResult::Ok);
+  FloatImage face;
+  face.CopyRegion(cross, 2, 4, 2, 2);  // -Z: no turns
+  face.Power(kGammaEncode);
+  face.Power(kGammaDecode);
+  face.DownsampleSum2x();
+  face.Scale(0.25f);
+  face.Power(kGammaEncode);
+  for (int ch = 0; ch < 3; ++ch) {
+    const LayerBytes expected = Encode(face.Pixel(0, 0)[ch]);
+    EXPECT_EQ(set.cubes[0]->Surface(6, 1)->Texel(0, 0)[2 - ch], expected.fine);
+    EXPECT_EQ(set.cubes[1]->Surface(6, 1)->Texel(0, 0)[2 - ch], expected.middle);
+    EXPECT_EQ(set.cubes[2]->Surface(6, 1)->Texel(0, 0)[2 - ch], expected.coarse);
+  }
+}
+
+TEST(CubeLayers, EveryLevelOfEveryFaceOfAllThreeTexturesIsWritten) {
+  FloatImage cross;
+  FillCross(cross, 768, 1024, 0.2f);
+  LayerSet set(256, 9);
+  ASSERT_EQ(EncodeCubeLayers(cross, 256, 256, set.roots), CubeLayersResult::Ok);
+  for (int i = 0; i < 3; ++i) {
+    for (int c = 0; c < FakeCube::kChains; ++c) {
+      for (int l = 0; l < 9; ++l) {
+        FakeSurface* s = set.cubes[i]->Surface(c, l);
+        ASSERT_EQ(s->DrawCalls(), 1) << "texture " << i << " chain " << c << " level " << l;
+        ASSERT_EQ(s->Texel(s->Height() - 1, s->Width() - 1)[3], 0);
+      }
+    }
+  }
+  set.ExpectAllReleased();
+}
+
+TEST(CubeLayers, ExtraColumnsAndRowsAreNotRead) {
+  FloatImage cross;
+  FillCross(cross, 770, 1026, 0.1f);
+  for (int y = 0; y < 1026; ++y)
+    for (int x = 0; x < 770; ++x)
+      if (x >= 768 || y >= 1024) cross.Pixel(y, x)[0] = 0.9f;
+  int faceW = 0, faceH = 0;
+  ASSERT_EQ(CubeCrossFaceSize(cross, &faceW, &faceH), CubeLayersResult::Ok);
+  EXPECT_EQ(faceW, 256);
+  EXPECT_EQ(faceH, 256);
+  LayerSet set(256, 9);
+  ASSERT_EQ(EncodeCubeLayers(cross, faceW, faceH, set.roots), CubeLayersResult::Ok);
+  const float v = static_cast<float>(std::pow(0.1, kGammaEncode));
+  ExpectUniform(*set.cubes[2], Encode(v).coarse);
+  ExpectUniform(*set.cubes[0], Encode(v).fine);
+}
+
+TEST(CubeLayers, BytesDoNotDependOnTheThreadCount) {
+  FloatImage cross;
+  cross.Allocate(48, 64);
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 48; ++x)
+      for (int ch = 0; ch < 3; ++ch) cross.Pixel(y, x)[ch] = uniform(random) * uniform(random);
+  NormaliseEnvironment(cross);
+  LayerSet one(16, 5), two(16, 5), seven(16, 5);
+  ASSERT_EQ(EncodeCubeLayers(cross, 16, 16, one.roots, 1), CubeLayersResult::Ok);
+  ASSERT_EQ(EncodeCubeLayers(cross, 16, 16, two.roots, 2), CubeLayersResult::Ok);
+  ASSERT_EQ(EncodeCubeLayers(cross, 16, 16, seven.roots, 7), CubeLayersResult::Ok);
+  for (int i = 0; i < 3; ++i) {
+    for (int c = 0; c < FakeCube::kChains; ++c) {
+      for (int l = 0; l < 5; ++l) {
+        FakeSurface* a = one.cubes[i]->Surface(c, l);
+        const std::vector<BYTE> expected(a->Texel(0, 0), a->Texel(0, 0) + a->Pitch() * a->Height());
+        for (LayerSet* other : {&two, &seven}) {
+          FakeSurface* b = other->cubes[i]->Surface(c, l);
+          ASSERT_EQ(std::vector<BYTE>(b->Texel(0, 0), b->Texel(0, 0) + b->Pitch() * b->Height()), expected)
+              << "texture " << i << " chain " << c << " level " << l;
+        }
+      }
+    }
+  }
+  one.ExpectAllReleased();
+  two.ExpectAllReleased();
+  seven.ExpectAllReleased();
+}
+
+TEST(CubeLayers, MissingFaceStopsWithTheTexturesMessage) {
+  const char* const messages[3] = {"Error getting cube map sub-texture", "Error getting cube map sub-texture 2",
+                                   "Error getting cube map sub-texture 3"};
+  FloatImage cross;
+  FillCross(cross, 12, 16, 0.3f);
+  for (int texture = 0; texture < 3; ++texture) {
+    for (int failStep = 1; failStep < kCubeFaceStepCount; ++failStep) {
+      for (int threads : {1, 3}) {
+        SCOPED_TRACE("texture " + std::to_string(texture + 1) + ", step " + std::to_string(failStep) +
+                     ", threads " + std::to_string(threads));
+        LayerSet set(4, 3);
+        set.cubes[texture]->FailFace(kCubeFaceSteps[failStep].faceFlag);
+        const CubeLayersResult result = EncodeCubeLayers(cross, 4, 4, set.roots, threads);
+        ASSERT_NE(CubeLayersMessage(result), nullptr);
+        EXPECT_STREQ(CubeLayersMessage(result), messages[texture]);
+        // The steps before the missing face are written, the others are not.
+        for (int i = 0; i < 3; ++i) {
+          for (int step = 0; step < kCubeFaceStepCount; ++step) {
+            for (int l = 0; l < 3; ++l) {
+              EXPECT_EQ(set.cubes[i]->Surface(step, l)->DrawCalls(), step < failStep ? 1 : 0)
+                  << "texture " << i << " step " << step << " level " << l;
+            }
+          }
+        }
+        set.ExpectAllReleased();
+      }
+    }
+  }
+}
+
+TEST(CubeLayers, FailedGetDCLeavesThatLayerAndTheWalkGoesOn) {
+  FloatImage cross;
+  FillCross(cross, 12, 16, 0.3f);
+  LayerSet set(4, 3);
+  set.cubes[1]->FailGetDC(4, 1);
+  ASSERT_EQ(EncodeCubeLayers(cross, 4, 4, set.roots), CubeLayersResult::Ok);
+  EXPECT_EQ(set.cubes[1]->Surface(4, 1)->DrawCalls(), 0);
+  EXPECT_EQ(set.cubes[1]->Surface(4, 1)->Texel(0, 0)[0], 0xCD);
+  EXPECT_EQ(set.cubes[1]->Surface(4, 2)->DrawCalls(), 1);
+  EXPECT_EQ(set.cubes[0]->Surface(4, 1)->DrawCalls(), 1);
+  EXPECT_EQ(set.cubes[2]->Surface(4, 1)->DrawCalls(), 1);
+  set.ExpectAllReleased();
+}
+
+TEST(CubeLayers, WalkEndsWhenTheThirdTextureHasNoNextLevel) {
+  FloatImage cross;
+  FillCross(cross, 12, 16, 0.3f);
+  for (int texture = 0; texture < 3; ++texture) {
+    SCOPED_TRACE("texture " + std::to_string(texture + 1));
+    LayerSet set(4, 3);
+    set.cubes[texture]->FailNextLevel(3, 0);  // +Y: no level 1
+    ASSERT_EQ(EncodeCubeLayers(cross, 4, 4, set.roots), CubeLayersResult::Ok);
+    // The third texture's advance decides; a failed advance of the first ends
+    // the walk too, since its levels give the sizes.
+    const bool stops = texture != 1;
+    EXPECT_EQ(set.cubes[2]->Surface(3, 1)->DrawCalls(), stops ? 0 : 1);
+    EXPECT_EQ(set.cubes[1]->Surface(3, 1)->DrawCalls(), 0);
+    EXPECT_EQ(set.cubes[2]->Surface(4, 2)->DrawCalls(), 1);
+    set.ExpectAllReleased();
+  }
+}
+
+TEST(CubeLayers, TexturesOfAnotherSizeAreStretched) {
+  // The device gave 8 x 8 faces for a 4 x 4 request: cells are still cut at
+  // 4 x 4, and each level is stretched onto its surface.
+  FloatImage cross;
+  FillCross(cross, 12, 16, 0.3f);
+  LayerSet set(8, 4);
+  ASSERT_EQ(EncodeCubeLayers(cross, 4, 4, set.roots), CubeLayersResult::Ok);
+  ExpectUniform(*set.cubes[2], Encode(static_cast<float>(std::pow(0.3, kGammaEncode))).coarse);
+  set.ExpectAllReleased();
+}
+
+TEST(CubeLayers, CrossTooSmallIsRefusedBeforeAnySurfaceIsTouched) {
+  struct Case {
+    int width, height;
+  } const cases[] = {{2, 8}, {9, 3}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    FloatImage cross;
+    FillCross(cross, c.width, c.height, 0.5f);
+    int faceW = -1, faceH = -1;
+    EXPECT_EQ(CubeCrossFaceSize(cross, &faceW, &faceH), CubeLayersResult::CrossTooSmall);
+    LayerSet set(4, 3);
+    EXPECT_EQ(EncodeCubeLayers(cross, faceW, faceH, set.roots), CubeLayersResult::CrossTooSmall);
+    set.ExpectAllReleased();
+  }
+  FloatImage cross;
+  FillCross(cross, 12, 16, 0.5f);
+  LayerSet set(4, 3);
+  // Cells larger than the cross holds.
+  EXPECT_EQ(EncodeCubeLayers(cross, 5, 4, set.roots), CubeLayersResult::CrossTooSmall);
+  EXPECT_STREQ(CubeLayersMessage(CubeLayersResult::CrossTooSmall),
+               "Cannot Load File: the picture is too small for a cube cross");
+  EXPECT_EQ(CubeLayersMessage(CubeLayersResult::Ok), nullptr);
+  set.ExpectAllReleased();
+}
+
+TEST(CubeLayers, GammaPowerEqualsStdPowOnASampleOfFloats) {
+  // Every 997th float of [0, 1) and the values around each power of two.
+  for (double e : {kGammaEncode, kGammaDecode}) {
+    for (uint32_t bits = 0; bits < 0x3F800000u; bits += 997) {
+      const float x = std::bit_cast<float>(bits);
+      ASSERT_EQ(std::bit_cast<uint32_t>(GammaPowerValue(x, e)),
+                std::bit_cast<uint32_t>(static_cast<float>(std::pow(static_cast<double>(x), e))))
+          << "x = " << x << ", e = " << e;
+    }
+    const float specials[] = {0.0f, -0.0f, 1e-45f, 1e-40f, 1.1754944e-38f, 1.0f, 1.5f, 1e30f,
+                              std::numeric_limits<float>::infinity(), -0.5f, LayerMaxValue};
+    for (float x : specials) {
+      const float expected = static_cast<float>(std::pow(static_cast<double>(x), e));
+      EXPECT_EQ(std::bit_cast<uint32_t>(GammaPowerValue(x, e)), std::bit_cast<uint32_t>(expected)) << x;
+    }
+  }
+  // Other exponents go to FloatImage::Power.
+  FloatImage image;
+  FillCross(image, 2, 1, 0.3f);
+  GammaPower(image, 3.0);
+  EXPECT_EQ(image.Pixel(0, 1)[2], static_cast<float>(std::pow(static_cast<double>(0.3f), 3.0)));
+}
+
+// About 2 x 10^9 comparisons (some seconds on several cores); run with
+// --gtest_also_run_disabled_tests after touching the gamma tables.
+TEST(CubeLayers, DISABLED_GammaPowerEqualsStdPowOnEveryFloatBelowOne) {
+  for (double e : {kGammaEncode, kGammaDecode}) {
+    uint64_t mismatches = 0;
+    for (uint32_t bits = 0; bits < 0x3F800000u; ++bits) {
+      const float x = std::bit_cast<float>(bits);
+      mismatches += std::bit_cast<uint32_t>(GammaPowerValue(x, e)) !=
+                    std::bit_cast<uint32_t>(static_cast<float>(std::pow(static_cast<double>(x), e)));
+    }
+    EXPECT_EQ(mismatches, 0u) << "e = " << e;
+  }
+}
+
+// A surface that only records the order of its releases.
+class OrderSurface final : public IDirectDrawSurface7 {
+ public:
+  OrderSurface(int id, std::vector<int>* log) : m_id(id), m_log(log) {}
+  ULONG AddRef() override { return 2; }
+  ULONG Release() override {
+    m_log->push_back(m_id);
+    return 1;
+  }
+  HRESULT GetAttachedSurface(DDSCAPS2*, IDirectDrawSurface7**) override { return DDERR_NOTFOUND; }
+  HRESULT GetSurfaceDesc(DDSURFACEDESC2*) override { return DD_OK; }
+  HRESULT Lock(RECT*, DDSURFACEDESC2*, DWORD, void*) override { return DDERR_GENERIC; }
+  HRESULT Unlock(RECT*) override { return DD_OK; }
+  HRESULT GetDC(HDC*) override { return DDERR_NODC; }
+  HRESULT ReleaseDC(HDC) override { return DD_OK; }
+
+ private:
+  int m_id;
+  std::vector<int>* m_log;
+};
+
+TEST(EnvironmentGlobals, StartEmptyAndReleaseInTheCloseOrder) {
+  EXPECT_EQ(g_environmentImage.m_rows, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(g_specularLayers[i], nullptr);
+    EXPECT_EQ(g_diffuseLayers[i], nullptr);
+  }
+  std::vector<int> log;
+  OrderSurface s0(0, &log), s1(1, &log), s2(2, &log), d0(10, &log), d2(12, &log);
+  g_specularLayers[0] = &s0;
+  g_specularLayers[1] = &s1;
+  g_specularLayers[2] = &s2;
+  g_diffuseLayers[0] = &d0;
+  g_diffuseLayers[2] = &d2;  // a null slot is skipped
+  ReleaseAllLayerSetsOnClose();
+  EXPECT_EQ(log, (std::vector<int>{0, 1, 2, 10, 12}));
+  EXPECT_EQ(g_specularLayers[1], &s1);  // the close handler does not clear
+  log.clear();
+  ReleaseLayerSet(g_diffuseLayers, true);
+  EXPECT_EQ(log, (std::vector<int>{10, 12}));
+  EXPECT_EQ(g_diffuseLayers[0], nullptr);
+  EXPECT_EQ(g_diffuseLayers[2], nullptr);
+  ReleaseLayerSet(g_specularLayers, true);
+  for (IDirectDrawSurface7* s : g_specularLayers) EXPECT_EQ(s, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "platform/win/wnd.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/win/test_dialog.h"
+
+namespace {
+
+class WndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallTestResources();
+    ASSERT_TRUE(m_dlg.Create(kTestDialogId));
+  }
+  void TearDown() override { m_dlg.DestroyWindow(); }
+  HeadlessBackend& Backend() { return AfxHeadlessBackend(); }
+  CTestDlg m_dlg;
+};
+
+TEST_F(WndTest, EditTextSetByProgramSendsEnChangeBeforeReturning) {
+  m_dlg.m_textEdit.SetWindowText("abc");
+  // The handler ran inside SetWindowText and already saw the new text.
+  ASSERT_EQ(m_dlg.m_log.size(), 1u);
+  EXPECT_EQ(m_dlg.m_log[0], "change abc");
+}
+
+TEST_F(WndTest, StaticTextChangesWithoutNotification) {
+  m_dlg.GetDlgItem(kLabel)->SetWindowText("new");
+  EXPECT_TRUE(m_dlg.m_log.empty());
+  CString text;
+  m_dlg.GetDlgItem(kLabel)->GetWindowText(text);
+  EXPECT_STREQ(text, "new");
+}
+
+TEST_F(WndTest, GetWindowTextTruncatesToTheBuffer) {
+  m_dlg.GetDlgItem(kLabel)->SetWindowText("abcdef");
+  char buffer[4] = {'x', 'x', 'x', 'x'};
+  EXPECT_EQ(m_dlg.GetDlgItem(kLabel)->GetWindowText(buffer, 4), 3);
+  EXPECT_STREQ(buffer, "abc");
+  EXPECT_EQ(m_dlg.GetDlgItem(kLabel)->GetWindowTextLength(), 6);
+}
+
+TEST_F(WndTest, ClientSizeComesFromDialogUnitsRoundedToNearest) {
+  CRect client;
+  m_dlg.GetClientRect(&client);
+  EXPECT_EQ(client.Width(), 300);   // 200 du × 6 / 4
+  EXPECT_EQ(client.Height(), 163);  // 100 du × 13 / 8 = 162.5, rounded up
+  CRect slider;
+  m_dlg.GetDlgItem(kSlider)->GetWindowRect(&slider);
+  EXPECT_EQ(slider, CRect(6, 114, 156, 140));  // (4, 70) 100 × 16 du
+}
+
+TEST_F(WndTest, ChildWindowFromPointFindsHiddenChildrenTheWindowItselfOrNothing) {
+  CWnd* hidden = m_dlg.GetDlgItem(kHiddenButton);
+  CRect r;
+  hidden->GetWindowRect(&r);
+  EXPECT_EQ(m_dlg.ChildWindowFromPoint(CPoint(r.left + 1, r.top + 1)), hidden);
+  EXPECT_EQ(m_dlg.ChildWindowFromPoint(CPoint(299, 162)), &m_dlg);
+  EXPECT_EQ(m_dlg.ChildWindowFromPoint(CPoint(300, 10)), nullptr);
+  EXPECT_EQ(m_dlg.ChildWindowFromPoint(CPoint(-1, 10)), nullptr);
+}
+
+TEST_F(WndTest, TimersAreRecordedAndFireOnlyWhenTicked) {
+  EXPECT_EQ(m_dlg.SetTimer(7, 16, nullptr), 7u);
+  EXPECT_EQ(m_dlg.State()->timers.at(7), 16u);
+  EXPECT_TRUE(m_dlg.m_log.empty());
+  EXPECT_TRUE(Backend().FireTimer(m_dlg, 7));
+  EXPECT_FALSE(Backend().FireTimer(m_dlg, 8));
+  EXPECT_TRUE(m_dlg.KillTimer(7));
+  EXPECT_FALSE(Backend().FireTimer(m_dlg, 7));
+  EXPECT_EQ(m_dlg.m_log, std::vector<std::string>{"timer 7"});
+}
+
+TEST_F(WndTest, CaptureAndFocusAreForgottenWhenTheWindowGoes) {
+  EXPECT_EQ(m_dlg.SetCapture(), nullptr);
+  EXPECT_EQ(CWnd::GetCapture(), &m_dlg);
+  EXPECT_EQ(m_dlg.GetDlgItem(kCheck)->SetCapture(), &m_dlg);
+  ReleaseCapture();
+  EXPECT_EQ(CWnd::GetCapture(), nullptr);
+  m_dlg.SetCapture();
+  m_dlg.m_textEdit.SetFocus();
+  EXPECT_EQ(CWnd::GetFocus(), &m_dlg.m_textEdit);
+  m_dlg.DestroyWindow();
+  EXPECT_EQ(CWnd::GetCapture(), nullptr);
+  EXPECT_EQ(CWnd::GetFocus(), nullptr);
+  EXPECT_EQ(m_dlg.m_textEdit.GetSafeHwnd(), nullptr);
+}
+
+TEST_F(WndTest, EnableAndShowReturnThePreviousState) {
+  CWnd* check = m_dlg.GetDlgItem(kCheck);
+  EXPECT_FALSE(check->EnableWindow(FALSE));
+  EXPECT_FALSE(check->IsWindowEnabled());
+  EXPECT_TRUE(check->EnableWindow(TRUE));
+  EXPECT_TRUE(check->ShowWindow(SW_HIDE));
+  EXPECT_FALSE(check->IsWindowVisible());
+  EXPECT_FALSE(check->ShowWindow(SW_SHOW));
+  EXPECT_TRUE(check->IsWindowVisible());
+}
+
+TEST_F(WndTest, MinimiseAndRestoreThroughTheSystemCommands) {
+  EXPECT_FALSE(m_dlg.IsIconic());
+  m_dlg.SendMessage(WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  EXPECT_TRUE(m_dlg.IsIconic());
+  m_dlg.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_FALSE(m_dlg.IsIconic());
+}
+
+TEST_F(WndTest, SystemMenuHasMoveAndCloseAndRevertsToThem) {
+  CMenu* menu = m_dlg.GetSystemMenu(FALSE);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_EQ(menu->GetMenuItemCount(), 2);
+  EXPECT_EQ(menu->GetMenuItemID(0), SC_MOVE);
+  EXPECT_EQ(menu->GetMenuItemID(1), SC_CLOSE);
+  menu->AppendMenu(MF_SEPARATOR);
+  EXPECT_EQ(m_dlg.GetSystemMenu(FALSE)->GetMenuItemCount(), 3);
+  EXPECT_EQ(m_dlg.GetSystemMenu(TRUE), nullptr);
+  EXPECT_EQ(m_dlg.GetSystemMenu(FALSE)->GetMenuItemCount(), 2);
+  EXPECT_EQ(m_dlg.GetDlgItem(kCheck)->GetSystemMenu(FALSE), nullptr);
+}
+
+TEST_F(WndTest, CloseRunsOnCloseThenEndsTheDialogWithCancel) {
+  m_dlg.SendMessage(WM_CLOSE);
+  EXPECT_EQ(m_dlg.m_log, std::vector<std::string>{"close"});
+  EXPECT_TRUE(m_dlg.IsModalEnded());
+  EXPECT_EQ(m_dlg.GetModalResult(), IDCANCEL);
+}
+
+TEST_F(WndTest, PostedMessagesArriveWhenDispatched) {
+  m_dlg.PostMessage(WM_TIMER, 3, 0);
+  EXPECT_TRUE(m_dlg.m_log.empty());
+  Backend().DispatchPosted();
+  EXPECT_EQ(m_dlg.m_log, std::vector<std::string>{"timer 3"});
+}
+
+TEST_F(WndTest, MessageBoxUsesTheSystemTitleWithoutACaption) {
+  EXPECT_EQ(m_dlg.MessageBox("Not Working!"), IDOK);
+  ASSERT_EQ(Backend().MessageBoxes().size(), 1u);
+  EXPECT_EQ(Backend().MessageBoxes()[0].text, "Not Working!");
+  EXPECT_EQ(Backend().MessageBoxes()[0].caption, "Error");
+  EXPECT_EQ(Backend().MessageBoxes()[0].type, MB_OK);
+}
+
+}  // namespace

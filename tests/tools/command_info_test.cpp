@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "image/byte_image.h"
+#include "tests/tools/cli_run.h"
+
+namespace {
+
+void Write(const std::string& path, const std::string& content) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(content.data(), 1, content.size(), f);
+  std::fclose(f);
+}
+
+TEST(InfoCommand, RadianceStandardOrientation) {
+  const std::string path = CliTempPath("info.hdr");
+  ASSERT_EQ(RunCli("make-test-hdr " + path + " --size 3").status, 0);
+  CliRun run = RunCli("info " + path);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "format: radiance\nwidth: 9\nheight: 12\nresult: 1\nflags: 6\n");
+  std::remove(path.c_str());
+}
+
+TEST(InfoCommand, RadianceOtherOrientationByContentWhateverTheName) {
+  // "+X 3 +Y 2": scanlines run along y, so the image is 2 wide and 3 high.
+  const std::string path = CliTempPath("picture.bin");
+  Write(path, "#?RADIANCE\n\n+X 3 +Y 2\n" + std::string(24, '\x40'));
+  CliRun run = RunCli("info " + path);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "format: radiance\nwidth: 2\nheight: 3\nresult: 2\nflags: 0\n");
+  std::remove(path.c_str());
+}
+
+TEST(InfoCommand, Bmp) {
+  ByteImage image;
+  image.Allocate(5, 3);
+  for (int y = 0; y < 3; ++y)
+    for (int i = 0; i < 15; ++i) image.m_rows[y][i] = static_cast<BYTE>(i + y);
+  const std::string path = CliTempPath("info.bmp");
+  ASSERT_EQ(image.SaveBmp(path.c_str()), 1);
+  CliRun run = RunCli("info " + path);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "format: bmp\nwidth: 5\nheight: 3\nstride: 16\n");
+  std::remove(path.c_str());
+}
+
+TEST(InfoCommand, UnreadableFilesNameTheFileAndTheReason) {
+  const std::string truncated = CliTempPath("cut.hdr");
+  Write(truncated, "#?RADIANCE\n\n-Y 4 +X 4\n" + std::string(60, '\x40'));
+  const std::string garbage = CliTempPath("noise.dat");
+  Write(garbage, "just some text\n");
+  const std::string badBmp = CliTempPath("short.bmp");
+  Write(badBmp, "BM1234");
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"/nonexistent/skyvue/x.hdr", "No such file or directory"},
+      {truncated, "damaged or truncated pixel data"},
+      {garbage, "unknown picture format (neither Radiance nor BMP)"},
+      {badBmp, "BMP headers cut short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    CliRun run = RunCli("info " + c.path);
+    EXPECT_TRUE(IsOneLineError(run)) << run.err;
+    EXPECT_EQ(run.err, "skyvue-cli: cannot read " + c.path + ": " + c.reason + "\n");
+  }
+  std::remove(truncated.c_str());
+  std::remove(garbage.c_str());
+  std::remove(badBmp.c_str());
+}
+
+}  // namespace

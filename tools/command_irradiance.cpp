@@ -1,0 +1,60 @@
+// skyvue-cli irradiance CROSS OUT [--size S] [--sun-threshold T]: the diffuse
+// cube cross of an environment cross.
+#include <cstdlib>
+
+#include "image/float_image.h"
+#include "image/irradiance.h"
+#include "image/radiance_writer.h"
+#include "tools/cli_command.h"
+#include "tools/picture_loading.h"
+
+namespace {
+
+constexpr int kDefaultFaceSize = 64;
+
+const OptionSpec kOptions[] = {
+    {"size", "S", "face size of the diffuse cross, 1 to 1024 (default 64)"},
+    {"sun-threshold", "T",
+     "texels brighter than T are lit exactly as direct lights instead of through the\n"
+     "               harmonics (avoids ringing around a sun; default: all through the harmonics)"},
+};
+
+int RunIrradiance(const ParsedArgs& args) {
+  int faceSize = kDefaultFaceSize;
+  const std::string size = args.Get("size", std::to_string(kDefaultFaceSize));
+  if (!ParseIntInRange(size, 1, 1024, faceSize))
+    return CliError("--size must be a whole number from 1 to 1024, not '" + size + "'");
+  float threshold = kNoDirectLights;
+  if (args.Has("sun-threshold")) {
+    const std::string text = args.Get("sun-threshold", "");
+    char* end = nullptr;
+    threshold = std::strtof(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(threshold > 0.0f))
+      return CliError("--sun-threshold must be a positive number, not '" + text + "'");
+  }
+  FloatImage env;
+  HdrReadStatus status;
+  std::string error;
+  if (!LoadRadiancePicture(args.positional[0], env, status, error)) return CliError(error);
+  FloatImage out;
+  if (!ComputeIrradianceCross(env, faceSize, out, 0, threshold))
+    return CliError(args.positional[0] + ": not a cube cross (it must be at least 3 x 4 pixels)");
+  if (!WriteHdr(out, args.positional[1].c_str(), true)) return CliError("cannot write " + args.positional[1]);
+  return 0;
+}
+
+}  // namespace
+
+const CliCommand kIrradianceCommand = {
+    "irradiance",
+    "CROSS.hdr OUT.hdr [--size S] [--sun-threshold T]",
+    "compute the diffuse (irradiance) cube cross of an environment cross",
+    "The environment is projected onto spherical harmonics up to order 2 (each\n"
+    "texel weighted by its solid angle) and the cosine-convolved irradiance is\n"
+    "divided by pi, so a white matte surface under a uniform environment L\n"
+    "shows L. The output has the same cross layout as the input.",
+    kOptions,
+    2,
+    2,
+    RunIrradiance,
+};
