@@ -114,6 +114,22 @@ class QtGroupFrame : public QWidget {
   QString m_title;
 };
 
+// Our fonts run wider than the template's: a text that would not fit its
+// static is drawn a pixel or two smaller instead of being cut or wrapped.
+void FitLabelFont(QLabel* label) {
+  QFont font = label->parentWidget() ? label->parentWidget()->font() : label->font();
+  int size = font.pixelSize() > 0 ? font.pixelSize() : 11;
+  for (; size > 8; --size) {
+    font.setPixelSize(size);
+    QFontMetrics metrics(font);
+    int widest = 0;
+    for (const QString& line : label->text().split('\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
+    if (widest <= label->width()) break;
+  }
+  font.setPixelSize(size);
+  label->setFont(font);
+}
+
 QAbstractButton* MakeButton(WindowState& s, QWidget* parent) {
   if (s.IsCheckBox()) return new QCheckBox(QString::fromStdString(s.text), parent);
   if (s.IsRadio() && !(s.style & BS_PUSHLIKE)) {
@@ -160,7 +176,6 @@ QWidget* CreateControlWidget(WindowState& s, QWidget* parent, QtTopWindow& top) 
     case ControlClass::Static: {
       auto* label = new QLabel(parent);
       label->setAttribute(Qt::WA_TransparentForMouseEvents);
-      label->setWordWrap(s.text.find('\n') != std::string::npos);
       widget = label;
       break;
     }
@@ -190,7 +205,10 @@ void SyncControlWidget(WindowState& s, WindowChange what) {
       if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         if (edit->text() != text) edit->setText(text);
       } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-        if ((s.style & SS_TYPEMASK) != SS_ICON) label->setText(text);
+        if ((s.style & SS_TYPEMASK) != SS_ICON) {
+          label->setText(text);
+          FitLabelFont(label);
+        }
         Qt::Alignment h = (s.style & SS_TYPEMASK) == SS_RIGHT    ? Qt::AlignRight
                           : (s.style & SS_TYPEMASK) == SS_CENTER ? Qt::AlignHCenter
                                                                  : Qt::AlignLeft;

@@ -88,8 +88,11 @@ QtTopWindow::QtTopWindow(CWnd& wnd) : QWidget(nullptr), m_wnd(&wnd) {
   m_client = new QtClientArea(*this);
   m_client->setFixedSize(s->rect.Width(), s->rect.Height());
   layout->addWidget(m_client);
-  QFont font = this->font();
-  font.setPixelSize(11);  // about the height of the template's 8-point font
+  // The template's 8-point MS Sans Serif is narrow: a condensed sans of the
+  // same height keeps every template text inside its control.
+  QFont font("DejaVu Sans Condensed");
+  font.setStyleHint(QFont::SansSerif);
+  font.setPixelSize(11);
   setFont(font);
   s->peer = this;
   for (auto& child : s->children) CreateControlWidget(*child, m_client, *this);

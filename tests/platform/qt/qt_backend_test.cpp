@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QSlider>
+#include <QTimer>
 
 #include "app/Skyvue.h"
 #include "app/SkyvueDlg.h"
@@ -165,24 +166,33 @@ TEST_F(QtBackendTest, ADeviceContextDrawReachesTheWindow) {
   EXPECT_NE(QColor(shot.pixel(15, 15)), QColor(200, 30, 60));
   EXPECT_NE(QColor(shot.pixel(20, 600)), QColor(200, 30, 60));
 
-  if (const char* path = std::getenv("SKYVUE_SCREENSHOT")) {
-    // A stand-in picture: a sky gradient over a dark ground, as the view would show.
-    std::vector<BYTE> bits(640 * 480 * 4);
-    for (int y = 0; y < 480; ++y)
-      for (int x = 0; x < 640; ++x) {
-        BYTE* p = &bits[static_cast<size_t>((479 - y) * 640 + x) * 4];
-        bool sky = y < 300;
-        p[0] = sky ? static_cast<BYTE>(255 - y / 3) : 40;
-        p[1] = sky ? static_cast<BYTE>(170 - y / 4) : static_cast<BYTE>(70 + x / 16);
-        p[2] = sky ? static_cast<BYTE>(90 + y / 4) : 40;
-      }
-    BITMAPINFO info{};
-    info.bmiHeader = {40, 640, 480, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    CClientDC dc(&m_dlg);
-    StretchDIBits(dc, 16, 16, 640, 480, 0, 0, 640, 480, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+}
+
+// Writes the main window as it looks after loading an environment, for the
+// documentation: SKYVUE_SCREENSHOT=out.png SKYVUE_SCREENSHOT_HDR=cross.hdr.
+TEST_F(QtBackendTest, ScreenshotOfTheMainWindow) {
+  const char* path = std::getenv("SKYVUE_SCREENSHOT");
+  const char* hdr = std::getenv("SKYVUE_SCREENSHOT_HDR");
+  if (!path || !hdr) GTEST_SKIP() << "set SKYVUE_SCREENSHOT and SKYVUE_SCREENSHOT_HDR to write a screenshot";
+  CSkyvueDlg dlg;
+  ASSERT_TRUE(dlg.Create(IDD_SKYVUE_DIALOG));
+  // Answer the real file dialog the command opens.
+  QTimer accept;
+  QObject::connect(&accept, &QTimer::timeout, [hdr]() {
+    if (auto* file = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      file->selectFile(hdr);
+      static_cast<QDialog*>(file)->accept();
+    }
+  });
+  accept.start(20);
+  EXPECT_TRUE(UserMenuCommand(&dlg, ID_FILE_LOAD_CUBEMAP));
+  accept.stop();
+  for (int tick = 0; tick < 30; ++tick) {
+    dlg.SendMessage(WM_TIMER, 1, 0);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(Backend().TopWidget(m_dlg)->grab().save(path));
   }
+  EXPECT_TRUE(Backend().TopWidget(dlg)->grab().save(path));
+  dlg.DestroyWindow();
 }
 
 TEST_F(QtBackendTest, SliderKeysEnterAndCharactersGoThroughTheDialogManager) {
