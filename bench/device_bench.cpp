@@ -28,7 +28,8 @@ struct Scene {
   ID3DXSimpleShape* teapot = nullptr;
 };
 
-// A smooth, busy environment so every texel fetch counts.
+// A smooth, busy environment whose values, at the benchmark's exposure,
+// span the displayed range without saturating, as real maps do.
 Layers MakeLayers(IDirect3DDevice7* device, float scale) {
   Layers layers;
   for (int i = 0; i < 3; ++i) {
@@ -72,8 +73,8 @@ Scene& GetScene() {
                         480, D3DX_DEFAULT, &s.context);
     s.device = s.context->GetD3DDevice();
     s.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-    s.specular = MakeLayers(s.device, 1.0f);
-    s.diffuse = MakeLayers(s.device, 0.3f);
+    s.specular = MakeLayers(s.device, 0.013f);
+    s.diffuse = MakeLayers(s.device, 0.02f);
     s.cube = MakeBuffer(s.context, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0), 8);
     float* v = nullptr;
     s.cube->Lock(DDLOCK_WAIT, reinterpret_cast<void**>(&v), nullptr);
