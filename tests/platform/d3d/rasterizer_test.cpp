@@ -363,3 +363,33 @@ TEST(TextureSampling, WrapRepeatsAndClampHoldsTheEdgeTexel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TriangleSetup, TextureCoordinatesArePerspectiveCorrect) {
+  RenderFixture f(16, 64);
+  // Four bands along u: red, green, blue, white.
+  d3dsoft::SoftSurface* texture = d3dsoft::SoftSurface::CreateTexture(4, 1, 1, false);
+  const uint32_t bands[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  for (int i = 0; i < 4; ++i) texture->Texels()[i] = bands[i];
+  ShowTextureOnly(f.Device(), texture);
+  f.Device()->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
+  f.SetView({0, 0, 1}, {0, 1, 0});
+  // A floor at y = -1 from depth 1 to 3, u = (z - 1) / 2.
+  struct V {
+    float x, y, z, u, v;
+  };
+  const V v[4] = {{-10, -1, 1, 0, 0.5f}, {10, -1, 1, 0, 0.5f}, {10, -1, 3, 1, 0.5f}, {-10, -1, 3, 1, 0.5f}};
+  WORD indices[6] = {0, 1, 2, 0, 2, 3};
+  f.Device()->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_TEX1, const_cast<V*>(v), 4, indices, 6,
+                                   0);
+  // Row 52 sees depth 1 / (52.5 / 32 − 1) = 1.56, so u = 0.28: green. Affine
+  // interpolation down the screen would give u = 0.54, blue.
+  EXPECT_EQ(f.Pixel(8, 52), 0x00FF00u);
+  // Row 60: depth 1.14, u = 0.07, red; row 44: depth 2.67, u = 0.83, white.
+  EXPECT_EQ(f.Pixel(8, 60), 0xFF0000u);
+  EXPECT_EQ(f.Pixel(8, 44), 0xFFFFFFu);
+  texture->Release();
+}
+
+}  // namespace
