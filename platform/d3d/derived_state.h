@@ -49,9 +49,9 @@ struct StageOp {
 struct DirectionalTerm {
   D3DLIGHTTYPE type;
   D3DCOLORVALUE diffuse, specular, ambient;
-  D3DVECTOR toLight;   // camera space, unit; directional lights only
-  D3DVECTOR position;  // camera space; point and spot lights
-  D3DVECTOR direction; // camera space, unit; spot lights
+  D3DVECTOR toLight;    // camera space, unit; directional lights only
+  D3DVECTOR position;   // camera space; point and spot lights
+  D3DVECTOR direction;  // camera space, unit; spot lights
   float range, falloff, att0, att1, att2, cosHalfTheta, cosHalfPhi;
 };
 

@@ -81,7 +81,8 @@ class WorkerPool {
     for (;;) {
       // Poll first, then sleep until the generation changes.
       const auto until = std::chrono::steady_clock::now() + kSpinTime;
-      while (m_generation.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until) {
+      while (m_generation.load(std::memory_order_acquire) == seen &&
+             std::chrono::steady_clock::now() < until) {
         std::this_thread::yield();
       }
       const std::function<void(int)>* task;

@@ -33,8 +33,8 @@ float ExposureLayerFactor(float a, int grey);
 
 // Per-channel constants of one draw with the exposure argument a.
 struct ExposureChannel {
-  float scale = 0.0f;   // a / 256 × 255: result byte per unit of 16 · t0 + f · t1
-  float factor = 0.0f;  // f
+  float scale = 0.0f;      // a / 256 × 255: result byte per unit of 16 · t0 + f · t1
+  float factor = 0.0f;     // f
   bool saturates = false;  // f == 1: a stage-0 texel of 255 shows full
 };
 

@@ -28,12 +28,24 @@ bool SameCoordinates(const TextureUnit& a, const TextureUnit& b) {
 inline bool OnFace(int face, const float* dir, float& s, float& t) {
   float u, v, m;
   switch (face) {
-    case 0: m = dir[0], u = -dir[2], v = -dir[1]; break;
-    case 1: m = -dir[0], u = dir[2], v = -dir[1]; break;
-    case 2: m = dir[1], u = dir[0], v = dir[2]; break;
-    case 3: m = -dir[1], u = dir[0], v = -dir[2]; break;
-    case 4: m = dir[2], u = dir[0], v = -dir[1]; break;
-    default: m = -dir[2], u = -dir[0], v = -dir[1]; break;
+    case 0:
+      m = dir[0], u = -dir[2], v = -dir[1];
+      break;
+    case 1:
+      m = -dir[0], u = dir[2], v = -dir[1];
+      break;
+    case 2:
+      m = dir[1], u = dir[0], v = dir[2];
+      break;
+    case 3:
+      m = -dir[1], u = dir[0], v = -dir[2];
+      break;
+    case 4:
+      m = dir[2], u = dir[0], v = -dir[1];
+      break;
+    default:
+      m = -dir[2], u = -dir[0], v = -dir[1];
+      break;
   }
   if (!(m > 0.0f)) return false;
   const float inv = 0.5f / m;
@@ -66,7 +78,8 @@ inline QuadFaces CubeFaces4(Float4 x, Float4 y, Float4 z) {
   const Float4 v = isY ? (yNeg ? zero - z : z) : zero - y;
   const Int4 one = {1, 1, 1, 1};
   const Int4 two = one + one;
-  const Int4 faceIndex = (isX & (xNeg & one)) | (isY & ((yNeg & one) + two)) | (isZ & ((zNeg & one) + two + two));
+  const Int4 faceIndex =
+      (isX & (xNeg & one)) | (isY & ((yNeg & one) + two)) | (isZ & ((zNeg & one) + two + two));
   const Int4 valid = m > zero;
   const Float4 half = {0.5f, 0.5f, 0.5f, 0.5f};
   const Float4 inv = half / (valid ? m : half);
@@ -154,8 +167,8 @@ bool PrepareExposureFastPath(const DerivedState& d, ExposureFastPath& out) {
   out.varying1 = out.layer1 ? out.layer1->varying : 0;
   out.sharedDirection = !out.layer0 || !out.layer1 || SameCoordinates(*out.layer0, *out.layer1);
   const bool sourceOnly = d.srcBlend == D3DBLEND_ONE && d.destBlend == D3DBLEND_ZERO;
-  const bool alphaOver = d.srcBlend == D3DBLEND_SRCALPHA && d.destBlend == D3DBLEND_INVSRCALPHA &&
-                         d.exposure.alpha == 1.0f;
+  const bool alphaOver =
+      d.srcBlend == D3DBLEND_SRCALPHA && d.destBlend == D3DBLEND_INVSRCALPHA && d.exposure.alpha == 1.0f;
   out.opaqueWrite = !d.blend || sourceOnly || alphaOver;
   return !d.alphaTest;
 }
@@ -170,7 +183,8 @@ void ShadeExposureQuad(const DerivedState& d, const ExposureFastPath& path, cons
   float z[4];
   if (d.depthTest) {
     for (int p = 0; p < 4; ++p) {
-      const float depth = tri.z.c + tri.z.dx * (rx + kOffsetX[p]) + tri.z.dy * (ry + kOffsetY[p]) - d.depthBias;
+      const float depth =
+          tri.z.c + tri.z.dx * (rx + kOffsetX[p]) + tri.z.dy * (ry + kOffsetY[p]) - d.depthBias;
       z[p] = depth > 0.0f ? (depth < 1.0f ? depth : 1.0f) : 0.0f;
       if ((mask & (1u << p)) && !DepthPasses(d.depthFunc, z[p], target.depth[index[p]])) mask &= ~(1u << p);
     }
@@ -185,8 +199,10 @@ void ShadeExposureQuad(const DerivedState& d, const ExposureFastPath& path, cons
   const Float4 c0 = p0[2].c + p0[2].dx * x + p0[2].dy * y;
   const QuadFaces q0 = CubeFaces4(a0, b0, c0);
   Int4 texel0, texel1;
-  if (path.layer0) texel0 = FetchQuad(path.layer0, QuadLevel(*path.layer0, q0, a0, b0, c0), q0, mask);
-  else texel0 = Int4{0, 0, 0, 0};
+  if (path.layer0)
+    texel0 = FetchQuad(path.layer0, QuadLevel(*path.layer0, q0, a0, b0, c0), q0, mask);
+  else
+    texel0 = Int4{0, 0, 0, 0};
   if (path.sharedDirection) {
     texel1 = path.layer1 ? FetchQuad(path.layer1, QuadLevel(*path.layer1, q0, a0, b0, c0), q0, mask)
                          : Int4{0, 0, 0, 0};

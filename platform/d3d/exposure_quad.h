@@ -16,7 +16,7 @@ struct ExposureFastPath {
   const TextureUnit* layer1 = nullptr;  // stage-1 layer, or null (reads 0)
   int varying0 = 0, varying1 = 0;       // their direction varyings
   bool sharedDirection = false;
-  bool opaqueWrite = false;             // blending leaves the source colour as it is
+  bool opaqueWrite = false;  // blending leaves the source colour as it is
 };
 
 // True when the draw qualifies; fills `out`.

@@ -107,7 +107,8 @@ class ScopedStates {
  public:
   explicit ScopedStates(IDirect3DDevice7* device) : m_device(device) {}
   ~ScopedStates() {
-    for (auto it = m_render.rbegin(); it != m_render.rend(); ++it) m_device->SetRenderState(it->first, it->second);
+    for (auto it = m_render.rbegin(); it != m_render.rend(); ++it)
+      m_device->SetRenderState(it->first, it->second);
     for (auto it = m_stage.rbegin(); it != m_stage.rend(); ++it) {
       m_device->SetTextureStageState(it->stage, it->state, it->value);
     }
@@ -168,7 +169,7 @@ TEST_F(SceneMeshes, TeapotDrawsWithTheCurrentStates) {
     const auto* texels = static_cast<const uint32_t*>(desc.lpSurface);
     const int pitch = desc.lPitch / 4;
     EXPECT_EQ(texels[240 * pitch + 320] & 0xFFFFFF, 0xFFFFFFu);  // the body at the centre
-    EXPECT_EQ(texels[0] & 0xFFFFFF, 0u);                       // background corner
+    EXPECT_EQ(texels[0] & 0xFFFFFF, 0u);                         // background corner
     g_renderWindow.m_primary->Unlock(nullptr);
     g_renderWindow.m_context->Clear(D3DCLEAR_TARGET);
     for (int i = 0; i < 3; ++i) device->SetTransform(kinds[i], &saved[i]);
