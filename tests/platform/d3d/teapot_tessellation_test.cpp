@@ -84,7 +84,7 @@ TEST(TeapotTessellation, CentredYUpAndAboutThreeUnitsAcross) {
     const float depth = box.high[2] - box.low[2];
     EXPECT_NEAR(length, 3.0f, 0.05f);
     EXPECT_NEAR(height, 3.15f * 7.0f / 15.0f, 1e-4f);  // the data's full height, scaled
-    EXPECT_NEAR(depth, 4.0f * 7.0f / 15.0f, 0.05f);    // body diameter 4
+    EXPECT_NEAR(depth, 4.0f * 7.0f / 15.0f, 0.05f);     // body diameter 4
     // y is up: the lid's knob is the highest point and sits on the axis of
     // the body, which is off the box centre because the spout is longer than
     // the handle.
@@ -156,8 +156,7 @@ TEST(TeapotTessellation, NormalsAreUnitAndPointOutward) {
       const float* b = Position(mesh, mesh.indices[t + 1]);
       const float* c = Position(mesh, mesh.indices[t + 2]);
       volume += (a[0] * (b[1] * c[2] - b[2] * c[1]) + a[1] * (b[2] * c[0] - b[0] * c[2]) +
-                 a[2] * (b[0] * c[1] - b[1] * c[0])) /
-                6.0;
+                 a[2] * (b[0] * c[1] - b[1] * c[0])) / 6.0;
     }
     const double scale3 = std::pow(7.0 / 15.0, 3.0);
     EXPECT_GT(volume, 15.0 * scale3);
