@@ -25,7 +25,7 @@ bool SameCoordinates(const TextureUnit& a, const TextureUnit& b) {
 }
 
 // Face coordinates of a direction on a given face; false when it points away.
-inline bool OnFace(int face, const float* dir, float& s, float& t) {
+[[gnu::always_inline]] inline bool OnFace(int face, const float* dir, float& s, float& t) {
   float u, v, m;
   switch (face) {
     case 0:
@@ -63,7 +63,7 @@ struct QuadFaces {
 };
 
 // CubeFaceCoordinates for the four pixels of a quad at once.
-inline QuadFaces CubeFaces4(Float4 x, Float4 y, Float4 z) {
+[[gnu::always_inline]] inline QuadFaces CubeFaces4(Float4 x, Float4 y, Float4 z) {
   const Int4 absMask = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
   const Float4 ax = reinterpret_cast<Float4>(reinterpret_cast<Int4>(x) & absMask);
   const Float4 ay = reinterpret_cast<Float4>(reinterpret_cast<Int4>(y) & absMask);
@@ -90,7 +90,8 @@ inline QuadFaces CubeFaces4(Float4 x, Float4 y, Float4 z) {
 // log2 of the larger texel step, floor(log2(2 · rho²)) / 2 read from the
 // float's exponent. Pixels on another face than the first are projected
 // onto the first pixel's face.
-int QuadLevel(const TextureUnit& unit, const QuadFaces& q, Float4 x, Float4 y, Float4 z) {
+[[gnu::always_inline]] inline int QuadLevel(const TextureUnit& unit, const QuadFaces& q, Float4 x, Float4 y,
+                                            Float4 z) {
   if (unit.mipFilter != D3DTFP_POINT) return unit.maxMipLevel;
   const int face = q.face[0];
   float ps[3] = {q.s[0], q.s[1], q.s[2]}, pt[3] = {q.t[0], q.t[1], q.t[2]};
@@ -116,7 +117,8 @@ int QuadLevel(const TextureUnit& unit, const QuadFaces& q, Float4 x, Float4 y, F
 }
 
 // The four texels of a quad from one level of a cube layer (0 without a layer).
-inline Int4 FetchQuad(const TextureUnit* unit, int level, const QuadFaces& q, unsigned mask) {
+[[gnu::always_inline]] inline Int4 FetchQuad(const TextureUnit* unit, int level, const QuadFaces& q,
+                                             unsigned mask) {
   Int4 texels = {0, 0, 0, 0};
   if (unit == nullptr) return texels;
   // All faces of a level share its size.
@@ -141,7 +143,7 @@ inline Int4 FetchQuad(const TextureUnit* unit, int level, const QuadFaces& q, un
 }
 
 // One channel of the exposure result for four pixels (see ExposureShownByte).
-inline Int4 ShowChannel(const ExposureChannel& c, Int4 a, Int4 b, int shift) {
+[[gnu::always_inline]] inline Int4 ShowChannel(const ExposureChannel& c, Int4 a, Int4 b, int shift) {
   const Int4 byteMask = {0xFF, 0xFF, 0xFF, 0xFF};
   const Int4 t0 = (a >> shift) & byteMask;
   const Int4 t1 = (b >> shift) & byteMask;
@@ -173,8 +175,11 @@ bool PrepareExposureFastPath(const DerivedState& d, ExposureFastPath& out) {
   return !d.alphaTest;
 }
 
-void ShadeExposureQuad(const DerivedState& d, const ExposureFastPath& path, const ExposureTriangle& et,
-                       const DrawTarget& target, int qx, int qy, unsigned mask) {
+namespace {
+
+[[gnu::always_inline]] inline void ShadeQuadBody(const DerivedState& d, const ExposureFastPath& path,
+                                                 const ExposureTriangle& et, const DrawTarget& target, int qx,
+                                                 int qy, unsigned mask) {
   const SetupTriangle& tri = *et.tri;
   const float rx = static_cast<float>(qx - tri.refX);
   const float ry = static_cast<float>(qy - tri.refY);
@@ -228,6 +233,35 @@ void ShadeExposureQuad(const DerivedState& d, const ExposureFastPath& path, cons
     target.color[index[p]] = out;
     if (d.depthWrite) target.depth[index[p]] = z[p];
   }
+}
+
+// The same code built for SSE4.1, whose blends, minima and 32-bit products
+// the quad arithmetic uses throughout; chosen at run time where present.
+__attribute__((target("sse4.1"))) void ShadeQuadSse41(const DerivedState& d, const ExposureFastPath& path,
+                                                      const ExposureTriangle& et, const DrawTarget& target,
+                                                      int qx, int qy, unsigned mask) {
+  ShadeQuadBody(d, path, et, target, qx, qy, mask);
+}
+
+void ShadeQuadBaseline(const DerivedState& d, const ExposureFastPath& path, const ExposureTriangle& et,
+                       const DrawTarget& target, int qx, int qy, unsigned mask) {
+  ShadeQuadBody(d, path, et, target, qx, qy, mask);
+}
+
+using QuadFunction = void (*)(const DerivedState&, const ExposureFastPath&, const ExposureTriangle&,
+                              const DrawTarget&, int, int, unsigned);
+
+QuadFunction ChooseQuadFunction() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse4.1") ? ShadeQuadSse41 : ShadeQuadBaseline;
+}
+
+}  // namespace
+
+void ShadeExposureQuad(const DerivedState& d, const ExposureFastPath& path, const ExposureTriangle& et,
+                       const DrawTarget& target, int qx, int qy, unsigned mask) {
+  static const QuadFunction shade = ChooseQuadFunction();
+  shade(d, path, et, target, qx, qy, mask);
 }
 
 }  // namespace d3dsoft
