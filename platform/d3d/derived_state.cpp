@@ -50,6 +50,7 @@ void DeriveUnit(const DeviceState& state, int stage, SoftSurface* texture, Textu
     SoftSurface* level = unit.cube ? root->Face(face) : root;
     for (int i = 0; i < unit.levelCount && level != nullptr; ++i, level = level->NextLevel()) {
       unit.level[face][i] = {level->Texels(), level->Width(), level->Height(), level->PitchTexels()};
+      unit.faceTexels[i][face] = level->Texels();
     }
   }
   unit.addressU = s[D3DTSS_ADDRESSU];

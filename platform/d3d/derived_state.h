@@ -26,6 +26,8 @@ struct TextureUnit {
   bool cube = false;
   int levelCount = 0;
   MipLevel level[kCubeFaceCount][kMaxMipLevels];
+  // The same texels by level, then face: all faces of a level share its size.
+  const uint32_t* faceTexels[kMaxMipLevels][kCubeFaceCount] = {};
   DWORD addressU = D3DTADDRESS_WRAP;
   DWORD addressV = D3DTADDRESS_WRAP;
   DWORD magFilter = D3DTFG_POINT;

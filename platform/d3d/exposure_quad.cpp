@@ -134,10 +134,11 @@ struct QuadFaces {
   const Int4 zero = {0, 0, 0, 0};
   i = i > wMax ? wMax : (i < zero ? zero : i);
   j = j > hMax ? hMax : (j < zero ? zero : j);
+  const Int4 pitch = {l.pitch, l.pitch, l.pitch, l.pitch};
+  const Int4 offset = j * pitch + i;
+  const uint32_t* const* faces = unit->faceTexels[level];
   for (int p = 0; p < 4; ++p) {
-    if (mask & (1u << p)) {
-      texels[p] = static_cast<int>(unit->level[q.face[p]][level].texels[j[p] * l.pitch + i[p]]);
-    }
+    if (mask & (1u << p)) texels[p] = static_cast<int>(faces[q.face[p]][offset[p]]);
   }
   return texels;
 }
