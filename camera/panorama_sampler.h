@@ -52,7 +52,7 @@ inline float BlendChannel(float w00, float w10, float w01, float w11, BYTE a, BY
 // Four bytes are read unless that would pass `end`, the end of the block.
 inline __m128 LoadPixel(const BYTE* p, const BYTE* end) {
   uint32_t bits;
-  if (p + 4 <= end) {
+  if (end - p >= 4) {
     std::memcpy(&bits, p, 4);
   } else {
     bits = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -63,11 +63,20 @@ inline __m128 LoadPixel(const BYTE* p, const BYTE* end) {
       _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bits)), zero), zero);
   return _mm_cvtepi32_ps(wide);
 }
+
+// Two neighbouring pixels (six bytes, eight read) as two sets of lanes.
+inline void LoadPair(const BYTE* p, __m128& first, __m128& second) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i words =
+      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+  first = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
+  second = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(words, 6), zero));
+}
 #endif
 
 // The bilinear blend of four pixels. Lane by lane the SSE2 path does the
 // scalar float operations in the scalar order, so both give the same bytes.
-inline void Blend(const BYTE* p00, const BYTE* p10, const BYTE* p01, const BYTE* p11,
+__attribute__((always_inline)) inline void Blend(const BYTE* p00, const BYTE* p10, const BYTE* p01, const BYTE* p11,
                   float fx, float fy, const BYTE* end, BYTE* out) {
   const float p = fx * fy;
   const float w00 = 1.0f - fx - fy + p;
@@ -75,11 +84,21 @@ inline void Blend(const BYTE* p00, const BYTE* p10, const BYTE* p01, const BYTE*
   const float w01 = fy - p;
   const float w11 = p;
 #if defined(__SSE2__)
+  __m128 a00, a10, a01, a11;
+  if (p10 - p00 == 3 && p11 - p01 == 3 && end - p00 >= 8 && end - p01 >= 8) {
+    // The usual case: the right-hand pixels follow the left-hand ones.
+    LoadPair(p00, a00, a10);
+    LoadPair(p01, a01, a11);
+  } else {
+    a00 = LoadPixel(p00, end);
+    a10 = LoadPixel(p10, end);
+    a01 = LoadPixel(p01, end);
+    a11 = LoadPixel(p11, end);
+  }
   const __m128 v = _mm_add_ps(
-      _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(w00), LoadPixel(p00, end)),
-                            _mm_mul_ps(_mm_set1_ps(w10), LoadPixel(p10, end))),
-                 _mm_mul_ps(_mm_set1_ps(w01), LoadPixel(p01, end))),
-      _mm_mul_ps(_mm_set1_ps(w11), LoadPixel(p11, end)));
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(w00), a00), _mm_mul_ps(_mm_set1_ps(w10), a10)),
+                 _mm_mul_ps(_mm_set1_ps(w01), a01)),
+      _mm_mul_ps(_mm_set1_ps(w11), a11));
   // The sums lie in [0, 255] (the weights are >= 0 and add up to 1), where
   // truncation and the saturating packs agree with the scalar conversion.
   const __m128i t = _mm_cvttps_epi32(v);
