@@ -124,7 +124,8 @@ __attribute__((always_inline)) inline void MapChunkImpl(
     float* __restrict fy, int n) {
   for (int j = 0; j < n; ++j) hit[j] = m.Map(x[j], y[j], z[j], u[j], v[j]);
   for (int j = 0; j < n; ++j) {
-    path[j] = Mapping::Setup(g, u[j], v[j], {o00[j], o10[j], o01[j], o11[j], fx[j], fy[j]});
+    const int sample = Mapping::Setup(g, u[j], v[j], {o00[j], o10[j], o01[j], o11[j], fx[j], fy[j]});
+    path[j] = hit[j] ? sample : panorama_sampler::kMiss;
   }
 }
 
@@ -151,19 +152,20 @@ SKYVUE_MAP_CHUNK(CylindricalMapping)
 SKYVUE_MAP_CHUNK(FlatMapping)
 #undef SKYVUE_MAP_CHUNK
 
-// The last pass of a chunk: black for a miss, the prepared blend for the
-// usual hit, the full sampler for any other.
+// The last pass of a chunk: the prepared blend for the usual hit, black for
+// a miss, the full sampler for any other.
 template <class Mapping>
 __attribute__((always_inline)) inline void BlendChunkImpl(
-    const ByteImage& source, const BYTE* block, const BYTE* end, const int* hit, const int* path,
+    const ByteImage& source, const BYTE* block, const BYTE* end, const int* path,
     const int* o00, const int* o10, const int* o01, const int* o11, const float* fx,
     const float* fy, const float* u, const float* v, BYTE* out, int n) {
   for (int j = 0; j < n; ++j, out += 3) {
-    if (!hit[j]) {
-      out[0] = out[1] = out[2] = 0;
-    } else if (path[j] == panorama_sampler::kTwoPairs) {
+    const int p = path[j];
+    if (p == panorama_sampler::kTwoPairs) {
       panorama_sampler::BlendPairs(block + o00[j], block + o01[j], fx[j], fy[j], out);
-    } else if (path[j] == panorama_sampler::kFourPixels) {
+    } else if (p == panorama_sampler::kMiss) {
+      out[0] = out[1] = out[2] = 0;
+    } else if (p == panorama_sampler::kFourPixels) {
       panorama_sampler::Blend(block + o00[j], block + o10[j], block + o01[j], block + o11[j],
                               fx[j], fy[j], end, out);
     } else {
@@ -177,10 +179,10 @@ __attribute__((always_inline)) inline void BlendChunkImpl(
 #define SKYVUE_BLEND_CHUNK(Kind)                                                              \
   SKYVUE_CHUNK_ATTRIBUTES void BlendChunk(                                                    \
       const Kind&, const ByteImage& source, const BYTE* block, const BYTE* end,               \
-      const int* hit, const int* path, const int* o00, const int* o10, const int* o01,        \
+      const int* path, const int* o00, const int* o10, const int* o01,                        \
       const int* o11, const float* fx, const float* fy, const float* u, const float* v,       \
       BYTE* out, int n) {                                                                     \
-    BlendChunkImpl<Kind>(source, block, end, hit, path, o00, o10, o01, o11, fx, fy, u, v, out, \
+    BlendChunkImpl<Kind>(source, block, end, path, o00, o10, o01, o11, fx, fy, u, v, out,      \
                          n);                                                                  \
   }
 SKYVUE_BLEND_CHUNK(SphericalMapping)
@@ -216,7 +218,7 @@ void RenderRow(const Mapping& mapping, const ByteImage& source, const ViewPlane&
     }
     MapChunk(m, g, x, y, z, b.hit.data(), b.u.data(), b.v.data(), b.path.data(), b.o00.data(),
              b.o10.data(), b.o01.data(), b.o11.data(), b.fx.data(), b.fy.data(), n);
-    BlendChunk(m, source, block, end, b.hit.data(), b.path.data(), b.o00.data(), b.o10.data(),
+    BlendChunk(m, source, block, end, b.path.data(), b.o00.data(), b.o10.data(),
                b.o01.data(), b.o11.data(), b.fx.data(), b.fy.data(), b.u.data(), b.v.data(), out,
                n);
     out += 3 * n;

@@ -222,7 +222,8 @@ struct SampleGeometry {
 // What a prepared sample needs: the full sampler, the four-pixel blend, or
 // the blend of two horizontal pairs (right-hand pixels follow the left-hand
 // ones and eight bytes can be read at both rows).
-enum SamplePath : int { kFullSample = 0, kFourPixels = 1, kTwoPairs = 2 };
+// kMiss is for the renderers' rays that miss the source (a black pixel).
+enum SamplePath : int { kMiss = -1, kFullSample = 0, kFourPixels = 1, kTwoPairs = 2 };
 
 inline int PathOf(const SampleGeometry& g, bool fast, int o00, int o10, int o01, int o11) {
   const bool pairs = (o10 - o00 == 3) & (o11 - o01 == 3) & (o00 <= g.pairEnd) & (o01 <= g.pairEnd);
