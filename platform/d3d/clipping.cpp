@@ -29,15 +29,17 @@ void Lerp(const ClipVertex& a, const ClipVertex& b, float t, int varyingCount, C
 
 }  // namespace
 
+unsigned ClipOutcode(const ClipVertex& v) {
+  unsigned code = 0;
+  for (int p = 0; p < kPlaneCount; ++p) {
+    if (!(Distance(v, p) >= 0.0f)) code |= 1u << p;
+  }
+  return code;
+}
+
 int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, int varyingCount,
                  ClipVertex* out) {
-  unsigned outside[3] = {0, 0, 0};
-  const ClipVertex* tri[3] = {&a, &b, &c};
-  for (int v = 0; v < 3; ++v) {
-    for (int p = 0; p < kPlaneCount; ++p) {
-      if (!(Distance(*tri[v], p) >= 0.0f)) outside[v] |= 1u << p;
-    }
-  }
+  const unsigned outside[3] = {ClipOutcode(a), ClipOutcode(b), ClipOutcode(c)};
   if (outside[0] & outside[1] & outside[2]) return 0;
   out[0] = a;
   out[1] = b;

@@ -327,6 +327,15 @@ TEST_F(DdsWriter, ReplacesAnOlderFileKeepingItsMode) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+TEST_F(DdsWriter, NameNearTheLengthLimitStillWorks) {
+  // The temporary has a short name of its own, not the target's plus a suffix.
+  FakeCube cube(4, 4, 1);
+  const std::string name = std::string(251, 'c') + ".dds";  // 255 bytes, the longest a name may be
+  ASSERT_EQ(WriteDdsCubemap(PathOf(name.c_str()).c_str(), cube.Root()), DdsExportResult::Ok);
+  EXPECT_EQ(Entries(), std::vector<std::string>{name});
+  EXPECT_EQ(ReadFile(PathOf(name.c_str())).size(), 128u + 6 * 3 * 16);
+}
+
 TEST_F(DdsWriter, OpenImageIOReadsTheCubeMap) {
   if (std::system("oiiotool --help > /dev/null 2>&1") != 0) GTEST_SKIP() << "oiiotool is not installed";
   FakeCube cube(256, 256, 9);

@@ -308,3 +308,58 @@ TEST(DeviceThreads, PictureIsTheSameForAnyThreadCount) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextureSampling, PointMipFilterPicksTheLevelOfTheFootprint) {
+  RenderFixture f(32, 32);
+  // 64-texel faces seen across 32 pixels: two texels per pixel, level 1.
+  constexpr uint32_t kLevelColor[7] = {0x100000, 0x200000, 0x300000, 0x400000, 0x500000, 0x600000, 0x700000};
+  IDirectDrawSurface7* cube =
+      d3dtest::MakeCubeTexture(f.Device(), 64, 7, [&](int, int level, int, int) { return kLevelColor[level]; });
+  ShowTextureOnly(f.Device(), cube);
+  f.SetView({0, 0, 1}, {0, 1, 0});
+  struct Case {
+    DWORD mipFilter;
+    uint32_t expected;
+  };
+  for (const Case& c : {Case{D3DTFP_POINT, kLevelColor[1]}, Case{D3DTFP_NONE, kLevelColor[0]}}) {
+    SCOPED_TRACE(c.mipFilter);
+    f.Device()->SetTextureStageState(0, D3DTSS_MIPFILTER, c.mipFilter);
+    f.DrawCube();
+    EXPECT_EQ(f.Pixel(16, 16), c.expected);
+  }
+  cube->Release();
+}
+
+TEST(TextureSampling, WrapRepeatsAndClampHoldsTheEdgeTexel) {
+  RenderFixture f(16, 8);
+  // A 2 × 1 texture: red on the left, blue on the right.
+  d3dsoft::SoftSurface* texture = d3dsoft::SoftSurface::CreateTexture(2, 1, 1, false);
+  texture->Texels()[0] = 0xFF0000;
+  texture->Texels()[1] = 0x0000FF;
+  ShowTextureOnly(f.Device(), texture);
+  D3DMATRIX identity = d3dtest::Identity();
+  f.Device()->SetTransform(D3DTRANSFORMSTATE_VIEW, &identity);
+  f.Device()->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &identity);
+  struct V {
+    float x, y, z, u, v;
+  };
+  // Across the screen u runs from 0 to 2.
+  const V v[4] = {{-1, -1, 0.5f, 0, 0.5f}, {1, -1, 0.5f, 2, 0.5f}, {1, 1, 0.5f, 2, 0.5f}, {-1, 1, 0.5f, 0, 0.5f}};
+  WORD indices[6] = {0, 1, 2, 0, 2, 3};
+  auto draw = [&](DWORD address) {
+    f.Device()->SetTextureStageState(0, D3DTSS_ADDRESSU, address);
+    f.Device()->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_TEX1, const_cast<V*>(v), 4, indices,
+                                     6, 0);
+  };
+  draw(D3DTADDRESS_WRAP);
+  const uint32_t wrapped[4] = {0xFF0000, 0x0000FF, 0xFF0000, 0x0000FF};  // quarters of the screen
+  for (int q = 0; q < 4; ++q) EXPECT_EQ(f.Pixel(q * 4 + 1, 4), wrapped[q]) << q;
+  draw(D3DTADDRESS_CLAMP);
+  const uint32_t clamped[4] = {0xFF0000, 0x0000FF, 0x0000FF, 0x0000FF};
+  for (int q = 0; q < 4; ++q) EXPECT_EQ(f.Pixel(q * 4 + 1, 4), clamped[q]) << q;
+  texture->Release();
+}
+
+}  // namespace
