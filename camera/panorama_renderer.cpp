@@ -23,10 +23,10 @@ constexpr float kPi = 3.1415927f;
 struct RowBuffers {
   explicit RowBuffers(int width)
       : x(width), y(width), z(width), u(width), v(width), fx(width), fy(width),
-        hit(width), fast(width), o00(width), o10(width), o01(width), o11(width) {}
+        hit(width), path(width), o00(width), o10(width), o01(width), o11(width) {}
   std::vector<float> x, y, z, u, v, fx, fy;
   // ints, as wide as a float, so that the loops mixing them vectorise
-  std::vector<int> hit, fast, o00, o10, o01, o11;
+  std::vector<int> hit, path, o00, o10, o01, o11;
 };
 
 struct SphericalMapping {
@@ -44,7 +44,7 @@ struct SphericalMapping {
     v = e * sy;
     return (e > 0.0f) & (e < fovY);  // strict at both ends; NaN misses
   }
-  static bool Setup(const panorama_sampler::SampleGeometry g, float u, float v,
+  static int Setup(const panorama_sampler::SampleGeometry g, float u, float v,
                     panorama_sampler::SampleSetup s) {
     return panorama_sampler::SetupCentered(g, u, v, s);
   }
@@ -71,7 +71,7 @@ struct CylindricalMapping {
     u = (angles.azimuth + kPi) * sx;
     return std::fabs(e) < halfFovY;
   }
-  static bool Setup(const panorama_sampler::SampleGeometry g, float u, float v,
+  static int Setup(const panorama_sampler::SampleGeometry g, float u, float v,
                     panorama_sampler::SampleSetup s) {
     return panorama_sampler::SetupWrapped(g, u, v, s);
   }
@@ -101,7 +101,7 @@ struct FlatMapping {
     v = z / d * ky + cy;
     return ahead & (u >= 0.0f) & (u < uEnd) & (v >= 0.0f) & (v < vEnd);  // NaN misses
   }
-  static bool Setup(const panorama_sampler::SampleGeometry g, float u, float v,
+  static int Setup(const panorama_sampler::SampleGeometry g, float u, float v,
                     panorama_sampler::SampleSetup s) {
     return panorama_sampler::SetupWrapped(g, u, v, s);
   }
@@ -119,12 +119,13 @@ template <class Mapping>
 __attribute__((always_inline)) inline void MapChunkImpl(
     const Mapping m, const panorama_sampler::SampleGeometry g, const float* __restrict x,
     const float* __restrict y, const float* __restrict z, int* __restrict hit,
-    float* __restrict u, float* __restrict v, int* __restrict fast, int* __restrict o00,
+    float* __restrict u, float* __restrict v, int* __restrict path, int* __restrict o00,
     int* __restrict o10, int* __restrict o01, int* __restrict o11, float* __restrict fx,
     float* __restrict fy, int n) {
   for (int j = 0; j < n; ++j) hit[j] = m.Map(x[j], y[j], z[j], u[j], v[j]);
   for (int j = 0; j < n; ++j) {
-    fast[j] = Mapping::Setup(g, u[j], v[j], {o00[j], o10[j], o01[j], o11[j], fx[j], fy[j]});
+    const int sample = Mapping::Setup(g, u[j], v[j], {o00[j], o10[j], o01[j], o11[j], fx[j], fy[j]});
+    path[j] = hit[j] ? sample : panorama_sampler::kMiss;
   }
 }
 
@@ -141,27 +142,30 @@ __attribute__((always_inline)) inline void MapChunkImpl(
   SKYVUE_CHUNK_ATTRIBUTES void MapChunk(                                                      \
       const Kind m, const panorama_sampler::SampleGeometry g, const float* __restrict x,      \
       const float* __restrict y, const float* __restrict z, int* __restrict hit,              \
-      float* __restrict u, float* __restrict v, int* __restrict fast, int* __restrict o00,    \
+      float* __restrict u, float* __restrict v, int* __restrict path, int* __restrict o00,    \
       int* __restrict o10, int* __restrict o01, int* __restrict o11, float* __restrict fx,    \
       float* __restrict fy, int n) {                                                          \
-    MapChunkImpl<Kind>(m, g, x, y, z, hit, u, v, fast, o00, o10, o01, o11, fx, fy, n);        \
+    MapChunkImpl<Kind>(m, g, x, y, z, hit, u, v, path, o00, o10, o01, o11, fx, fy, n);        \
   }
 SKYVUE_MAP_CHUNK(SphericalMapping)
 SKYVUE_MAP_CHUNK(CylindricalMapping)
 SKYVUE_MAP_CHUNK(FlatMapping)
 #undef SKYVUE_MAP_CHUNK
 
-// The last pass of a chunk: black for a miss, the prepared blend for the
-// usual hit, the full sampler for any other.
+// The last pass of a chunk: the prepared blend for the usual hit, black for
+// a miss, the full sampler for any other.
 template <class Mapping>
 __attribute__((always_inline)) inline void BlendChunkImpl(
-    const ByteImage& source, const BYTE* block, const BYTE* end, const int* hit, const int* fast,
+    const ByteImage& source, const BYTE* block, const BYTE* end, const int* path,
     const int* o00, const int* o10, const int* o01, const int* o11, const float* fx,
     const float* fy, const float* u, const float* v, BYTE* out, int n) {
   for (int j = 0; j < n; ++j, out += 3) {
-    if (!hit[j]) {
+    const int p = path[j];
+    if (p == panorama_sampler::kTwoPairs) {
+      panorama_sampler::BlendPairs(block + o00[j], block + o01[j], fx[j], fy[j], out);
+    } else if (p == panorama_sampler::kMiss) {
       out[0] = out[1] = out[2] = 0;
-    } else if (fast[j]) {
+    } else if (p == panorama_sampler::kFourPixels) {
       panorama_sampler::Blend(block + o00[j], block + o10[j], block + o01[j], block + o11[j],
                               fx[j], fy[j], end, out);
     } else {
@@ -175,10 +179,10 @@ __attribute__((always_inline)) inline void BlendChunkImpl(
 #define SKYVUE_BLEND_CHUNK(Kind)                                                              \
   SKYVUE_CHUNK_ATTRIBUTES void BlendChunk(                                                    \
       const Kind&, const ByteImage& source, const BYTE* block, const BYTE* end,               \
-      const int* hit, const int* fast, const int* o00, const int* o10, const int* o01,        \
+      const int* path, const int* o00, const int* o10, const int* o01,                        \
       const int* o11, const float* fx, const float* fy, const float* u, const float* v,       \
       BYTE* out, int n) {                                                                     \
-    BlendChunkImpl<Kind>(source, block, end, hit, fast, o00, o10, o01, o11, fx, fy, u, v, out, \
+    BlendChunkImpl<Kind>(source, block, end, path, o00, o10, o01, o11, fx, fy, u, v, out,      \
                          n);                                                                  \
   }
 SKYVUE_BLEND_CHUNK(SphericalMapping)
@@ -212,9 +216,9 @@ void RenderRow(const Mapping& mapping, const ByteImage& source, const ViewPlane&
       z[j] = ray.z;
       StepColumn(plane, ray);
     }
-    MapChunk(m, g, x, y, z, b.hit.data(), b.u.data(), b.v.data(), b.fast.data(), b.o00.data(),
+    MapChunk(m, g, x, y, z, b.hit.data(), b.u.data(), b.v.data(), b.path.data(), b.o00.data(),
              b.o10.data(), b.o01.data(), b.o11.data(), b.fx.data(), b.fy.data(), n);
-    BlendChunk(m, source, block, end, b.hit.data(), b.fast.data(), b.o00.data(), b.o10.data(),
+    BlendChunk(m, source, block, end, b.path.data(), b.o00.data(), b.o10.data(),
                b.o01.data(), b.o11.data(), b.fx.data(), b.fy.data(), b.u.data(), b.v.data(), out,
                n);
     out += 3 * n;

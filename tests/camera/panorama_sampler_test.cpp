@@ -54,24 +54,32 @@ TEST(PanoramaSampler, PreparedSamplesMatchTheFullSamplers) {
   const BYTE* end = panorama_sampler::BlockEnd(image);
   std::mt19937 rng(4);
   std::uniform_real_distribution<float> coordinate(-2.0f, 16.0f);
-  int centredFast = 0, wrappedFast = 0;
+  int centredFast = 0, wrappedFast = 0, pairs = 0;
   for (int i = 0; i < 20000; ++i) {
     const float x = coordinate(rng), y = coordinate(rng);
     SCOPED_TRACE(testing::Message() << x << ", " << y);
     int o00, o10, o01, o11;
     float fx, fy;
     BYTE expected[3], got[3];
-    if (panorama_sampler::SetupCentered(g, x, y, {o00, o10, o01, o11, fx, fy})) {
+    // Each prepared path must give the full sampler's bytes.
+    auto blendPrepared = [&](int path) {
+      const BYTE* b = image.Bits();
+      if (path == panorama_sampler::kTwoPairs) {
+        ++pairs;
+        panorama_sampler::BlendPairs(b + o00, b + o01, fx, fy, got);
+      } else {
+        panorama_sampler::Blend(b + o00, b + o10, b + o01, b + o11, fx, fy, end, got);
+      }
+    };
+    if (const int path = panorama_sampler::SetupCentered(g, x, y, {o00, o10, o01, o11, fx, fy})) {
       ++centredFast;
-      panorama_sampler::Blend(image.Bits() + o00, image.Bits() + o10, image.Bits() + o01,
-                              image.Bits() + o11, fx, fy, end, got);
+      blendPrepared(path);
       image.SampleCentered(x, y, expected);
       ExpectSame(got, expected);
     }
-    if (panorama_sampler::SetupWrapped(g, x, y, {o00, o10, o01, o11, fx, fy})) {
+    if (const int path = panorama_sampler::SetupWrapped(g, x, y, {o00, o10, o01, o11, fx, fy})) {
       ++wrappedFast;
-      panorama_sampler::Blend(image.Bits() + o00, image.Bits() + o10, image.Bits() + o01,
-                              image.Bits() + o11, fx, fy, end, got);
+      blendPrepared(path);
       image.SampleWrapped(x, y, expected);
       ExpectSame(got, expected);
     }
@@ -79,6 +87,8 @@ TEST(PanoramaSampler, PreparedSamplesMatchTheFullSamplers) {
   // Both paths are taken (inside 0 <= c < 2 * size - 1 after the centring).
   EXPECT_GT(centredFast, 2000);
   EXPECT_GT(wrappedFast, 2000);
+  EXPECT_GT(pairs, 2000);
+  EXPECT_LT(pairs, centredFast + wrappedFast);  // the wrapping column takes four pixels
 }
 
 TEST(PanoramaSampler, WrapsAcrossTheLeftAndRightEdges) {
