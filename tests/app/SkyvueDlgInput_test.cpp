@@ -133,9 +133,9 @@ TEST_F(InputTest, ZoomDragScalesBothHalfAngleTangentsEveryTick) {
     EXPECT_NEAR(std::tan(Dlg().m_fovY / 2.0), ty, 1e-6);
   }
   CString text;
-  text.Format("%0.2f", Dlg().m_fovX * 180.0f / kPi);
+  text.Format("%0.2f", Dlg().m_fovX * 180.0 / kPi);
   EXPECT_EQ(Text(IDC_FOVX), text.Str());
-  text.Format("%0.2f", Dlg().m_fovY * 180.0f / kPi);
+  text.Format("%0.2f", Dlg().m_fovY * 180.0 / kPi);
   EXPECT_EQ(Text(IDC_FOVY), text.Str());
   EXPECT_EQ(g_updatingFovText, 0);
 
