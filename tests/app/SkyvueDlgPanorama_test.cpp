@@ -197,3 +197,18 @@ TEST_F(PanoramaTest, WithoutPanoramaOrDirect3DRedrawOnlyRewritesTheAngles) {
 }
 
 }  // namespace
+
+namespace {
+
+// An open dialog returns a file that exists: choosing an existing file whose
+// name has no extension must load that file, not "<name>.bmp".
+TEST_F(PanoramaTest, AnExistingFileNamedWithoutExtensionIsTheOneLoaded) {
+  const std::string path = WritePanorama("panorama", 16, 8);  // no ".bmp"
+  Load(path);
+  EXPECT_TRUE(Backend().ScriptErrors().empty());
+  EXPECT_EQ(Text(IDC_PANORAMA_FILE), path);
+  ASSERT_NE(Dlg().m_panoramaImage.m_rows, nullptr);
+  EXPECT_EQ(Dlg().m_panoramaImage.m_width, 16);
+}
+
+}  // namespace
