@@ -191,9 +191,6 @@ TEST_F(ViewerEndToEnd, DragsTurnAndZoomTheViewAndExitEndsTheProgram) {
   ASSERT_FALSE(window.empty()) << "no viewer window; log: " << log;
   window = window.substr(0, window.find('\n'));
   Tool("xdotool windowmove " + window + " 0 0");
-  const Screenshot early = Shot("early");
-  std::this_thread::sleep_for(2500ms);  // the map loads and the exposure settles
-
   const std::string geometry = Tool("xdotool getwindowgeometry --shell " + window);
   ASSERT_NE(geometry.find("HEIGHT="), std::string::npos);
   m_windowWidth = std::stoi(geometry.substr(geometry.find("WIDTH=") + 6));
@@ -204,14 +201,27 @@ TEST_F(ViewerEndToEnd, DragsTurnAndZoomTheViewAndExitEndsTheProgram) {
   const int viewLeft = 16, viewTop = 16 + menuBar;
   const int centreX = viewLeft + 320, centreY = viewTop + 240;
 
-  const Screenshot start = Shot("start");
-  SaveForReadme("screenshot-e2e-start.png");
-  const Marker before = FindPillar(start, viewLeft, viewTop);
+  // The map is loaded once the pillar straight ahead shows.
+  Screenshot start;
+  Marker before;
+  for (int i = 0; i < 100 && before.pixels <= 50; ++i) {
+    std::this_thread::sleep_for(100ms);
+    start = Shot("start");
+    before = FindPillar(start, viewLeft, viewTop);
+  }
   ASSERT_GT(before.pixels, 50) << "the pillar straight ahead is not in view";
   EXPECT_NEAR(before.x, centreX, 40);
+  SaveForReadme("screenshot-e2e-start.png");
 
-  // Under "Auto" the exposure moved from its start (no map: 1) to the sample's.
-  EXPECT_FALSE(SameRegion(early, start, 12, menuBar + 508, 110, 14)) << "the exposure label did not change";
+  // Under "Auto" the exposure keeps moving toward the sample's for seconds
+  // (from 1, where it climbed with no map): the label changes.
+  bool labelChanged = false;
+  for (int i = 0; i < 50 && !labelChanged; ++i) {
+    std::this_thread::sleep_for(100ms);
+    labelChanged = !SameRegion(start, Shot("later"), 12, menuBar + 508, 110, 14);
+  }
+  EXPECT_TRUE(labelChanged) << "the exposure label did not change";
+  std::this_thread::sleep_for(1000ms);
 
   // At start an arrow key goes to the focused exposure slider, which switches
   // the exposure to "Manual": the two exposure buttons change their look.
