@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "camera/angles.h"
-#include "camera/fast_trig.h"
 #include "camera/panorama_sampler.h"
 #include "camera/parallel_rows.h"
 #include "camera/view_plane.h"
@@ -62,12 +61,20 @@ struct CylindricalMapping {
                               (2.0 * std::tan(static_cast<double>(desc.panoFovY) / 2.0)))),
         cy(static_cast<float>(source.m_height / 2)),
         centerY(desc.panoCenterY),
-        halfFovY(desc.panoFovY / 2.0f) {}
+        halfFovY(desc.panoFovY / 2.0f),
+        tanCenter(static_cast<float>(std::tan(static_cast<double>(desc.panoCenterY)))) {}
 
   bool Map(float x, float y, float z, float& u, float& v) const {
     const DirectionAngles angles = AnglesFromDirection(Vec3(x, y, z));
     const float e = angles.elevation + centerY;
-    v = fast_trig::Tan(e) * ky + cy;
+    // tan(e) by the addition formula, tan(elevation) being z / h: one
+    // division instead of a tangent, and the tangent of the ray's own
+    // elevation rather than of its rounded sum. A zero ray has elevation 0.
+    const float h = std::sqrt(x * x + y * y);
+    const bool zero = (h == 0.0f) & (z == 0.0f);
+    const float num = zero ? tanCenter : z + h * tanCenter;
+    const float den = zero ? 1.0f : h - z * tanCenter;
+    v = num / den * ky + cy;
     u = (angles.azimuth + kPi) * sx;
     return std::fabs(e) < halfFovY;
   }
@@ -79,7 +86,7 @@ struct CylindricalMapping {
     panorama_sampler::SampleWrapped(source, u, v, pixel);
   }
 
-  float sx, ky, cy, centerY, halfFovY;
+  float sx, ky, cy, centerY, halfFovY, tanCenter;
 };
 
 struct FlatMapping {
