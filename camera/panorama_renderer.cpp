@@ -159,22 +159,20 @@ SKYVUE_MAP_CHUNK(CylindricalMapping)
 SKYVUE_MAP_CHUNK(FlatMapping)
 #undef SKYVUE_MAP_CHUNK
 
-// The last pass of a chunk: the prepared blend for the usual hit, black for
-// a miss, the full sampler for any other.
+// The last pass of a chunk: the prepared blend of two pixel pairs for the
+// usual hit, black for a miss, the full sampler for any other (the
+// wrapping column, odd coordinates); few pointers, so none is spilled.
 template <class Mapping>
 __attribute__((always_inline)) inline void BlendChunkImpl(
-    const ByteImage& source, const BYTE* block, const BYTE* end, const int* path,
-    const int* o00, const int* o10, const int* o01, const int* o11, const float* fx,
-    const float* fy, const float* u, const float* v, BYTE* out, int n) {
+    const ByteImage& source, const BYTE* block, const int* path, const int* o00,
+    const int* o01, const float* fx, const float* fy, const float* u, const float* v,
+    BYTE* out, int n) {
   for (int j = 0; j < n; ++j, out += 3) {
     const int p = path[j];
     if (p == panorama_sampler::kTwoPairs) {
       panorama_sampler::BlendPairs(block + o00[j], block + o01[j], fx[j], fy[j], out);
     } else if (p == panorama_sampler::kMiss) {
       out[0] = out[1] = out[2] = 0;
-    } else if (p == panorama_sampler::kFourPixels) {
-      panorama_sampler::Blend(block + o00[j], block + o10[j], block + o01[j], block + o11[j],
-                              fx[j], fy[j], end, out);
     } else {
       Mapping::Sample(source, u[j], v[j], out);
     }
@@ -185,12 +183,10 @@ __attribute__((always_inline)) inline void BlendChunkImpl(
 // save register copies); the operations and so the bytes are the same.
 #define SKYVUE_BLEND_CHUNK(Kind)                                                              \
   SKYVUE_CHUNK_ATTRIBUTES void BlendChunk(                                                    \
-      const Kind&, const ByteImage& source, const BYTE* block, const BYTE* end,               \
-      const int* path, const int* o00, const int* o10, const int* o01,                        \
-      const int* o11, const float* fx, const float* fy, const float* u, const float* v,       \
-      BYTE* out, int n) {                                                                     \
-    BlendChunkImpl<Kind>(source, block, end, path, o00, o10, o01, o11, fx, fy, u, v, out,      \
-                         n);                                                                  \
+      const Kind&, const ByteImage& source, const BYTE* block, const int* path,               \
+      const int* o00, const int* o01, const float* fx, const float* fy, const float* u,       \
+      const float* v, BYTE* out, int n) {                                                     \
+    BlendChunkImpl<Kind>(source, block, path, o00, o01, fx, fy, u, v, out, n);                \
   }
 SKYVUE_BLEND_CHUNK(SphericalMapping)
 SKYVUE_BLEND_CHUNK(CylindricalMapping)
@@ -213,7 +209,6 @@ void RenderRow(const Mapping& mapping, const ByteImage& source, const ViewPlane&
   const Mapping m = mapping;
   const panorama_sampler::SampleGeometry g(source);
   const BYTE* block = source.Bits();
-  const BYTE* end = panorama_sampler::BlockEnd(source);
 
   for (int start = 0; start < width; start += kChunk) {
     const int n = std::min(kChunk, width - start);
@@ -225,9 +220,8 @@ void RenderRow(const Mapping& mapping, const ByteImage& source, const ViewPlane&
     }
     MapChunk(m, g, x, y, z, b.hit.data(), b.u.data(), b.v.data(), b.path.data(), b.o00.data(),
              b.o10.data(), b.o01.data(), b.o11.data(), b.fx.data(), b.fy.data(), n);
-    BlendChunk(m, source, block, end, b.path.data(), b.o00.data(), b.o10.data(),
-               b.o01.data(), b.o11.data(), b.fx.data(), b.fy.data(), b.u.data(), b.v.data(), out,
-               n);
+    BlendChunk(m, source, block, b.path.data(), b.o00.data(), b.o01.data(), b.fx.data(),
+               b.fy.data(), b.u.data(), b.v.data(), out, n);
     out += 3 * n;
   }
 }
