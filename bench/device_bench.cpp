@@ -28,7 +28,8 @@ struct Scene {
   ID3DXSimpleShape* teapot = nullptr;
 };
 
-// A smooth, busy environment so every texel fetch counts.
+// A smooth, busy environment whose values, at the benchmark's exposure,
+// span the displayed range without saturating, as real maps do.
 Layers MakeLayers(IDirect3DDevice7* device, float scale) {
   Layers layers;
   for (int i = 0; i < 3; ++i) {
@@ -68,12 +69,12 @@ Scene& GetScene() {
   static Scene scene = [] {
     Scene s;
     D3DXInitialize();
-    D3DXCreateContextEx(D3DX_DEFAULT, D3DX_CONTEXT_OFFSCREEN, nullptr, nullptr, 32, 0, D3DX_DEFAULT, 0, 0, 640,
-                        480, D3DX_DEFAULT, &s.context);
+    D3DXCreateContextEx(D3DX_DEFAULT, D3DX_CONTEXT_OFFSCREEN, nullptr, nullptr, 32, 0, D3DX_DEFAULT, 0, 0,
+                        640, 480, D3DX_DEFAULT, &s.context);
     s.device = s.context->GetD3DDevice();
     s.device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
-    s.specular = MakeLayers(s.device, 1.0f);
-    s.diffuse = MakeLayers(s.device, 0.3f);
+    s.specular = MakeLayers(s.device, 0.013f);
+    s.diffuse = MakeLayers(s.device, 0.02f);
     s.cube = MakeBuffer(s.context, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0), 8);
     float* v = nullptr;
     s.cube->Lock(DDLOCK_WAIT, reinterpret_cast<void**>(&v), nullptr);
@@ -99,8 +100,8 @@ Scene& GetScene() {
     WORD* index = s.gridIndices;
     for (int i = 1, vertex = 0; i < 16; ++i, ++vertex) {
       for (int k = 1; k < 16; ++k, ++vertex) {
-        const WORD six[6] = {WORD(vertex), WORD(vertex + 16), WORD(vertex + 17), WORD(vertex + 1), WORD(vertex),
-                             WORD(vertex + 17)};
+        const WORD six[6] = {WORD(vertex),     WORD(vertex + 16), WORD(vertex + 17),
+                             WORD(vertex + 1), WORD(vertex),      WORD(vertex + 17)};
         index = std::copy(six, six + 6, index);
       }
     }
@@ -169,8 +170,8 @@ constexpr float kExposure = 0.3f;
 void DrawBackground(Scene& s, D3DXMATRIX& envView) {
   IDirect3DDevice7* d = s.device;
   D3DXMATRIX projection;
-  D3DXMatrixPerspectiveFov(&projection, 1.2159357f, std::tan(1.2159357f / 2) / std::tan(1.4959965f / 2), 0.01f,
-                           20.0f);
+  D3DXMatrixPerspectiveFov(&projection, 1.2159357f, std::tan(1.2159357f / 2) / std::tan(1.4959965f / 2),
+                           0.01f, 20.0f);
   d->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
   D3DXMATRIX world;
   D3DXMatrixIdentity(&world);

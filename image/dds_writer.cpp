@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -163,14 +166,20 @@ DdsExportResult WriteFaces(FILE* file, IDirectDrawSurface7* root) {
   return writer.Flush() ? DdsExportResult::Ok : DdsExportResult::WriteFailed;
 }
 
-// Mode for the new file: that of the file it replaces, else what the umask
-// leaves of rw-rw-rw-.
-mode_t NewFileMode(const char* path) {
-  struct stat st;
-  if (::stat(path, &st) == 0) return st.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+// Creates a new, unique temporary file in `directory` ("" or ending in '/'),
+// readable and writable as the umask allows, like any new file. -1 on failure.
+int CreateTemporary(const std::string& directory, std::string* name) {
+  static std::atomic<unsigned> counter{0};
+  std::random_device random;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    char unique[48];
+    std::snprintf(unique, sizeof unique, ".skyvue-dds-%ld-%u-%08x", static_cast<long>(::getpid()), counter++,
+                  static_cast<unsigned>(random()));
+    *name = directory + unique;
+    const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -232,11 +241,12 @@ DdsExportResult WriteDdsCubemap(const char* path, IDirectDrawSurface7* root) {
   // file system and replaces the target in one step.
   const std::string target = path;
   const size_t slash = target.rfind('/');
-  std::string temporary = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                          ".skyvue-dds-XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
+  std::string temporary;
+  const int fd = CreateTemporary(slash == std::string::npos ? std::string() : target.substr(0, slash + 1), &temporary);
   if (fd < 0) return DdsExportResult::CannotCreate;
-  ::fchmod(fd, NewFileMode(path));
+  // A replaced file keeps its permissions.
+  struct stat existing;
+  if (::stat(path, &existing) == 0 && S_ISREG(existing.st_mode)) ::fchmod(fd, existing.st_mode & 07777);
   FILE* file = ::fdopen(fd, "wb");
   if (!file) {
     ::close(fd);

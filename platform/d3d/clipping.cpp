@@ -12,13 +12,20 @@ constexpr int kPlaneCount = 7;
 float Distance(const ClipVertex& v, int p) {
   const float x = v.clip[0], y = v.clip[1], z = v.clip[2], w = v.clip[3];
   switch (p) {
-    case 0: return z;                       // near
-    case 1: return w - z;                   // far
-    case 2: return w - kMinW;               // in front of the eye
-    case 3: return x + kGuardBand * w;      // left
-    case 4: return kGuardBand * w - x;      // right
-    case 5: return y + kGuardBand * w;      // bottom
-    default: return kGuardBand * w - y;     // top
+    case 0:
+      return z;  // near
+    case 1:
+      return w - z;  // far
+    case 2:
+      return w - kMinW;  // in front of the eye
+    case 3:
+      return x + kGuardBand * w;  // left
+    case 4:
+      return kGuardBand * w - x;  // right
+    case 5:
+      return y + kGuardBand * w;  // bottom
+    default:
+      return kGuardBand * w - y;  // top
   }
 }
 

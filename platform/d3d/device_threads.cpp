@@ -46,12 +46,12 @@ class WorkerPool {
       m_count = count;
       m_next = 0;
       m_helpers = helpers;
-      m_busy = static_cast<int>(m_workers.size());
+      m_busy = helpers;
       m_generation.fetch_add(1, std::memory_order_release);
     }
     m_wake.notify_all();
     Work(task, count);
-    // Workers beyond this draw's thread count return at once.
+    // Only the helpers of this draw take part; the other workers stay idle.
     while (m_busy.load(std::memory_order_acquire) != 0) std::this_thread::yield();
     m_task = nullptr;
   }
@@ -81,7 +81,8 @@ class WorkerPool {
     for (;;) {
       // Poll first, then sleep until the generation changes.
       const auto until = std::chrono::steady_clock::now() + kSpinTime;
-      while (m_generation.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until) {
+      while (m_generation.load(std::memory_order_acquire) == seen &&
+             std::chrono::steady_clock::now() < until) {
         std::this_thread::yield();
       }
       const std::function<void(int)>* task;
@@ -96,8 +97,10 @@ class WorkerPool {
         count = m_count;
         join = id < m_helpers;
       }
-      if (join) Work(*task, count);
-      m_busy.fetch_sub(1, std::memory_order_acq_rel);
+      if (join) {
+        Work(*task, count);
+        m_busy.fetch_sub(1, std::memory_order_acq_rel);
+      }
     }
   }
 

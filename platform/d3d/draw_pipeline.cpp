@@ -21,8 +21,8 @@ constexpr int kTrianglesPerRun = 256;
 }  // namespace
 
 HRESULT DrawIndexedList(const DeviceState& state, SoftSurface& renderTarget, SoftSurface* depthBuffer,
-                        D3DPRIMITIVETYPE type, const BYTE* vertices, const FvfLayout& layout, DWORD vertexCount,
-                        const WORD* indices, DWORD indexCount) {
+                        D3DPRIMITIVETYPE type, const BYTE* vertices, const FvfLayout& layout,
+                        DWORD vertexCount, const WORD* indices, DWORD indexCount) {
   if (type != D3DPT_TRIANGLELIST) return DDERR_INVALIDPARAMS;
   if (indexCount % 3 != 0) return DDERR_INVALIDPARAMS;
   for (DWORD i = 0; i < indexCount; ++i) {
@@ -88,8 +88,8 @@ HRESULT DrawIndexedList(const DeviceState& state, SoftSurface& renderTarget, Sof
           ClipTriangle(processed[tri[0]], processed[tri[1]], processed[tri[2]], d.varyingCount, polygon);
       for (int k = 1; k + 1 < count; ++k) {
         SetupTriangle setup;
-        if (SetupTriangleFromClip(polygon[0], polygon[k], polygon[k + 1], view, d.cullMode, d.varyingCount, setup,
-                                  chunk.planes)) {
+        if (SetupTriangleFromClip(polygon[0], polygon[k], polygon[k + 1], view, d.cullMode, d.varyingCount,
+                                  setup, chunk.planes)) {
           chunk.triangles.push_back(setup);
         }
       }

@@ -77,7 +77,6 @@ ExposureChannel MakeExposureChannel(float a, int grey) {
   c.factor = ExposureLayerFactor(a, grey);
   c.scale = a * (255.0f / 256.0f);
   c.saturates = c.factor == 1.0f;
-  c.fixedScale = static_cast<uint64_t>(std::llround(static_cast<double>(c.scale) / 16.0 * 16777216.0));
   return c;
 }
 

@@ -33,10 +33,9 @@ float ExposureLayerFactor(float a, int grey);
 
 // Per-channel constants of one draw with the exposure argument a.
 struct ExposureChannel {
-  float scale = 0.0f;   // a / 256 × 255: result byte per unit of 16 · t0 + f · t1
-  float factor = 0.0f;  // f
+  float scale = 0.0f;      // a / 256 × 255: result byte per unit of 16 · t0 + f · t1
+  float factor = 0.0f;     // f
   bool saturates = false;  // f == 1: a stage-0 texel of 255 shows full
-  uint64_t fixedScale = 0;  // scale / 16 in 40.24 fixed point, for whole texel bytes
 };
 
 ExposureChannel MakeExposureChannel(float a, int grey);
@@ -46,15 +45,6 @@ inline float ExposureShownByte(const ExposureChannel& c, float t0, float t1) {
   if (c.saturates && t0 >= 255.0f) return 255.0f;
   const float v = c.scale * (16.0f * t0 + c.factor * t1);
   return v < 255.0f ? v : 255.0f;
-}
-
-// The same for whole texel bytes in integer arithmetic: the result differs
-// from the float form by less than one step (scale is held to 2^-24).
-inline uint32_t ExposureShownByteFixed(const ExposureChannel& c, uint32_t t0, uint32_t t1) {
-  if (c.saturates && t0 == 255) return 255;
-  const uint64_t n = (t0 << 8) + (c.saturates ? t1 << 4 : t1);
-  const uint64_t v = (c.fixedScale * n + (1u << 23)) >> 24;
-  return v < 255 ? static_cast<uint32_t>(v) : 255u;
 }
 
 // The target texel for shown bytes red, green, blue (0..255, rounded).

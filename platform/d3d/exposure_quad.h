@@ -2,8 +2,8 @@
 // two layer textures are point-filtered cube maps (every environment-mapped
 // draw of the viewer): face coordinates are found once per pixel and shared
 // by both layers, and the level of detail comes from the quad's texel
-// footprint without a logarithm and the layers are combined in integer
-// arithmetic; its picture matches the general path's within one step. Held by tests/platform/d3d/exposure_pattern_test.cpp.
+// footprint without a logarithm, four pixels at a time; its picture matches
+// the general path's within one step of 8-bit rounding. Held by tests/platform/d3d/exposure_pattern_test.cpp.
 #pragma once
 
 #include "platform/d3d/exposure_pattern.h"
@@ -16,7 +16,7 @@ struct ExposureFastPath {
   const TextureUnit* layer1 = nullptr;  // stage-1 layer, or null (reads 0)
   int varying0 = 0, varying1 = 0;       // their direction varyings
   bool sharedDirection = false;
-  bool opaqueWrite = false;             // blending leaves the source colour as it is
+  bool opaqueWrite = false;  // blending leaves the source colour as it is
 };
 
 // True when the draw qualifies; fills `out`.

@@ -14,7 +14,7 @@ namespace d3dsoft {
 
 struct DrawTarget {
   uint32_t* color;
-  float* depth;  // null without a depth buffer
+  float* depth;              // null without a depth buffer
   int width, height, pitch;  // pitch in pixels
 };
 

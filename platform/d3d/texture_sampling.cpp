@@ -83,12 +83,24 @@ float Rho(float dx1, float dy1, float dx2, float dy2) {
 bool ProjectOntoFace(int face, float x, float y, float z, float& s, float& t) {
   float u, v, m;
   switch (face) {
-    case 0: m = x, u = -z, v = -y; break;
-    case 1: m = -x, u = z, v = -y; break;
-    case 2: m = y, u = x, v = z; break;
-    case 3: m = -y, u = x, v = -z; break;
-    case 4: m = z, u = x, v = -y; break;
-    default: m = -z, u = -x, v = -y; break;
+    case 0:
+      m = x, u = -z, v = -y;
+      break;
+    case 1:
+      m = -x, u = z, v = -y;
+      break;
+    case 2:
+      m = y, u = x, v = z;
+      break;
+    case 3:
+      m = -y, u = x, v = -z;
+      break;
+    case 4:
+      m = z, u = x, v = -y;
+      break;
+    default:
+      m = -z, u = -x, v = -y;
+      break;
   }
   if (!(m > 0.0f)) return false;
   const float inv = 0.5f / m;

@@ -2,6 +2,7 @@
 #include "platform/win/common_dialogs.h"
 
 #include <deque>
+#include <filesystem>
 #include <string>
 
 #include "platform/win/window_backend.h"
@@ -70,7 +71,10 @@ INT_PTR CFileDialog::DoModal() {
   m_path = request.chosenPath;
   size_t slash = m_path.find_last_of('/');
   std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
-  if (!m_defExt.empty() && name.find('.') == std::string::npos) m_path += "." + m_defExt;
+  // A name typed without an extension gets the default one, unless an open
+  // dialog names a file that exists as typed.
+  const bool existsAsTyped = m_bOpenFileDialog && std::filesystem::is_regular_file(m_path);
+  if (!m_defExt.empty() && name.find('.') == std::string::npos && !existsAsTyped) m_path += "." + m_defExt;
   return IDOK;
 }
 

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <iterator>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <random>
@@ -73,7 +73,7 @@ float LinearFor(float v) {
   return 0.0f;
 }
 
-// Every texel of every level of every chain of texture `layer` holds `value`
+// Every texel of every level of every chain of `cube` holds `value`
 // in blue, green and red, and 0 in the fourth byte (written by GDI).
 void ExpectUniform(FakeCube& cube, int value) {
   for (int c = 0; c < FakeCube::kChains; ++c) {

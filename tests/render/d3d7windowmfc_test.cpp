@@ -40,17 +40,13 @@ TEST(D3D7Window, GlobalTargetIsReadyWithTheStartUpStates) {
     D3DRENDERSTATETYPE state;
     DWORD value;
   };
-  const State states[] = {{D3DRENDERSTATE_CULLMODE, D3DCULL_NONE},
-                          {D3DRENDERSTATE_LIGHTING, FALSE},
-                          {D3DRENDERSTATE_SPECULARENABLE, FALSE},
-                          {D3DRENDERSTATE_DITHERENABLE, FALSE},
-                          {D3DRENDERSTATE_TEXTUREPERSPECTIVE, TRUE},
-                          {D3DRENDERSTATE_WRAP0, 0},
-                          {D3DRENDERSTATE_ZWRITEENABLE, TRUE},
-                          {D3DRENDERSTATE_ZENABLE, D3DZB_TRUE},
-                          {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA},
-                          {D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA},
-                          {D3DRENDERSTATE_ALPHABLENDENABLE, TRUE}};
+  const State states[] = {
+      {D3DRENDERSTATE_CULLMODE, D3DCULL_NONE},      {D3DRENDERSTATE_LIGHTING, FALSE},
+      {D3DRENDERSTATE_SPECULARENABLE, FALSE},       {D3DRENDERSTATE_DITHERENABLE, FALSE},
+      {D3DRENDERSTATE_TEXTUREPERSPECTIVE, TRUE},    {D3DRENDERSTATE_WRAP0, 0},
+      {D3DRENDERSTATE_ZWRITEENABLE, TRUE},          {D3DRENDERSTATE_ZENABLE, D3DZB_TRUE},
+      {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA}, {D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA},
+      {D3DRENDERSTATE_ALPHABLENDENABLE, TRUE}};
   for (const State& s : states) {
     SCOPED_TRACE(static_cast<int>(s.state));
     DWORD value = 0xDEAD;
@@ -99,8 +95,8 @@ TEST(D3D7Window, BitBltCopiesTheWholeTargetToTheGivenCorner) {
   EXPECT_EQ(at(16, 16)[2], 0x11);
   EXPECT_EQ(at(655, 495)[0], 0x66);
   EXPECT_EQ(at(655, 495)[2], 0x44);
-  EXPECT_EQ(at(17, 16)[0], 0x00);   // black target pixel
-  EXPECT_EQ(at(15, 16)[0], 0xEE);   // left of the copy
+  EXPECT_EQ(at(17, 16)[0], 0x00);    // black target pixel
+  EXPECT_EQ(at(15, 16)[0], 0xEE);    // left of the copy
   EXPECT_EQ(at(656, 495)[0], 0xEE);  // right of the copy
   EXPECT_EQ(at(655, 496)[0], 0xEE);  // below the copy
   // The surface's device context was given back: it can be taken again.

@@ -618,6 +618,27 @@ TEST_F(FrameRendererDevice, ObjectCentresShowTheCellBehindTheViewer) {
   }
 }
 
+TEST_F(FrameRendererDevice, BackgroundCubeCoversEveryPixel) {
+  // Paint the target a colour no face has; the frame clears only depth.
+  constexpr uint32_t kMarker = 0x123456;
+  g_renderWindow.m_context->SetClearColor(kMarker);
+  g_renderWindow.m_context->Clear(D3DCLEAR_TARGET);
+  g_renderWindow.m_context->SetClearColor(0);
+  FrameState state = DimManualState({"tilted", 0.7f, 0.4f});
+  RenderFrameScene(g_renderWindow.m_device, g_renderWindow.m_context, state);
+  DDSURFACEDESC2 desc{};
+  desc.dwSize = sizeof desc;
+  ASSERT_EQ(g_renderWindow.m_primary->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), 0);
+  int marked = 0;
+  for (DWORD y = 0; y < desc.dwHeight; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(desc.lpSurface) +
+                                                        static_cast<size_t>(desc.lPitch) * y);
+    for (DWORD x = 0; x < desc.dwWidth; ++x) marked += (row[x] & 0xFFFFFF) == kMarker;
+  }
+  g_renderWindow.m_primary->Unlock(nullptr);
+  EXPECT_EQ(marked, 0);
+}
+
 TEST_F(FrameRendererDevice, FrameWithoutBackgroundOrObjectsIsBlack) {
   FrameState state = DimManualState(kSixViews[0]);
   state.m_background = false;

@@ -12,8 +12,10 @@ TEST(Device, BoundTexturesHoldAReferenceUntilRebindOrDestruction) {
   const long before = LiveD3DObjectCount();
   {
     RenderFixture f(4, 4);
-    IDirectDrawSurface7* a = d3dtest::MakeCubeTexture(f.Device(), 4, 1, [](int, int, int, int) { return 0u; });
-    IDirectDrawSurface7* b = d3dtest::MakeCubeTexture(f.Device(), 4, 1, [](int, int, int, int) { return 0u; });
+    IDirectDrawSurface7* a =
+        d3dtest::MakeCubeTexture(f.Device(), 4, 1, [](int, int, int, int) { return 0u; });
+    IDirectDrawSurface7* b =
+        d3dtest::MakeCubeTexture(f.Device(), 4, 1, [](int, int, int, int) { return 0u; });
     ASSERT_EQ(f.Device()->SetTexture(0, a), D3D_OK);
     ASSERT_EQ(f.Device()->SetTexture(3, a), D3D_OK);
     EXPECT_EQ(a->AddRef(), 4u);  // the caller, two stages and this call

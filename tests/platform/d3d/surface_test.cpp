@@ -18,8 +18,8 @@ IDirect3DDevice7* Device() {
   struct Holder {
     Holder() {
       D3DXInitialize();
-      D3DXCreateContextEx(D3DX_DEFAULT, D3DX_CONTEXT_OFFSCREEN, nullptr, nullptr, 32, 0, D3DX_DEFAULT, 0, 0, 8, 8,
-                          D3DX_DEFAULT, &context);
+      D3DXCreateContextEx(D3DX_DEFAULT, D3DX_CONTEXT_OFFSCREEN, nullptr, nullptr, 32, 0, D3DX_DEFAULT, 0, 0,
+                          8, 8, D3DX_DEFAULT, &context);
       device = context->GetD3DDevice();
     }
     ~Holder() {
@@ -224,7 +224,8 @@ TEST(CubeTexture, BadArgumentsFailCleanly) {
   DWORD w = 20000, h = 4, levels = 1;
   D3DX_SURFACEFORMAT format = D3DX_SF_R8G8B8;
   IDirectDrawSurface7* texture = reinterpret_cast<IDirectDrawSurface7*>(1);
-  EXPECT_LT(D3DXCreateCubeMapTexture(Device(), nullptr, 0, 0, &w, &h, &format, nullptr, &texture, &levels), 0);
+  EXPECT_LT(D3DXCreateCubeMapTexture(Device(), nullptr, 0, 0, &w, &h, &format, nullptr, &texture, &levels),
+            0);
   EXPECT_EQ(texture, nullptr);
   w = 4;
   EXPECT_LT(D3DXCreateCubeMapTexture(nullptr, nullptr, 0, 0, &w, &h, &format, nullptr, &texture, &levels), 0);

@@ -23,20 +23,20 @@ void Put32(std::vector<BYTE>& b, unsigned v) {
 // grey 0x80, yellow, cyan. Rows of 12 bytes need no padding.
 std::string WriteBmp(const char* name) {
   std::vector<BYTE> b;
-  Put16(b, 0x4D42);       // bfType "BM"
-  Put32(b, 54 + 24);      // bfSize
-  Put32(b, 0);            // bfReserved1, bfReserved2
-  Put32(b, 54);           // bfOffBits
-  Put32(b, 40);           // biSize
-  Put32(b, 4);            // biWidth
-  Put32(b, 2);            // biHeight (bottom-up)
-  Put16(b, 1);            // biPlanes
-  Put16(b, 24);           // biBitCount
-  Put32(b, 0);            // biCompression BI_RGB
-  Put32(b, 24);           // biSizeImage
+  Put16(b, 0x4D42);                                    // bfType "BM"
+  Put32(b, 54 + 24);                                   // bfSize
+  Put32(b, 0);                                         // bfReserved1, bfReserved2
+  Put32(b, 54);                                        // bfOffBits
+  Put32(b, 40);                                        // biSize
+  Put32(b, 4);                                         // biWidth
+  Put32(b, 2);                                         // biHeight (bottom-up)
+  Put16(b, 1);                                         // biPlanes
+  Put16(b, 24);                                        // biBitCount
+  Put32(b, 0);                                         // biCompression BI_RGB
+  Put32(b, 24);                                        // biSizeImage
   Put32(b, 0), Put32(b, 0), Put32(b, 0), Put32(b, 0);  // resolution, colours
-  const BYTE pixels[24] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255,     // bottom row (B, G, R)
-                           0, 0, 0, 128, 128, 128, 0, 255, 255, 255, 255, 0};  // top row
+  const BYTE pixels[24] = {0, 0, 255, 0,   255, 0,   255, 0,   0,   255, 255, 255,  // bottom row (B, G, R)
+                           0, 0, 0,   128, 128, 128, 0,   255, 255, 255, 255, 0};   // top row
   b.insert(b.end(), pixels, pixels + 24);
   const std::string path = testing::TempDir() + name;
   FILE* file = std::fopen(path.c_str(), "wb");
@@ -49,8 +49,8 @@ TEST(TextureFromFile, LoadsTheBmpTopRowFirstWithAFullMipChain) {
   d3dtest::RenderFixture f(4, 4);
   const std::string path = WriteBmp("texture_from_file.bmp");
   IDirectDrawSurface7* texture = nullptr;
-  ASSERT_EQ(D3DXCreateTextureFromFile(f.Device(), nullptr, nullptr, nullptr, nullptr, nullptr, &texture, nullptr,
-                                      path.c_str(), D3DX_FT_DEFAULT),
+  ASSERT_EQ(D3DXCreateTextureFromFile(f.Device(), nullptr, nullptr, nullptr, nullptr, nullptr, &texture,
+                                      nullptr, path.c_str(), D3DX_FT_DEFAULT),
             S_OK);
   auto* root = d3dsoft::AsSoftSurface(texture);
   EXPECT_EQ(root->Width(), 4);
@@ -76,16 +76,16 @@ TEST(TextureFromFile, LoadsTheBmpTopRowFirstWithAFullMipChain) {
 TEST(TextureFromFile, MissingOrDamagedFilesFail) {
   d3dtest::RenderFixture f(4, 4);
   IDirectDrawSurface7* texture = reinterpret_cast<IDirectDrawSurface7*>(1);
-  EXPECT_LT(D3DXCreateTextureFromFile(f.Device(), nullptr, nullptr, nullptr, nullptr, nullptr, &texture, nullptr,
-                                      "/nonexistent/panorama.bmp", D3DX_FT_DEFAULT),
+  EXPECT_LT(D3DXCreateTextureFromFile(f.Device(), nullptr, nullptr, nullptr, nullptr, nullptr, &texture,
+                                      nullptr, "/nonexistent/panorama.bmp", D3DX_FT_DEFAULT),
             0);
   EXPECT_EQ(texture, nullptr);
   const std::string path = testing::TempDir() + "damaged.bmp";
   FILE* file = std::fopen(path.c_str(), "wb");
   std::fputs("BM not a bitmap", file);
   std::fclose(file);
-  EXPECT_LT(D3DXCreateTextureFromFile(f.Device(), nullptr, nullptr, nullptr, nullptr, nullptr, &texture, nullptr,
-                                      path.c_str(), D3DX_FT_DEFAULT),
+  EXPECT_LT(D3DXCreateTextureFromFile(f.Device(), nullptr, nullptr, nullptr, nullptr, nullptr, &texture,
+                                      nullptr, path.c_str(), D3DX_FT_DEFAULT),
             0);
   EXPECT_EQ(texture, nullptr);
   std::remove(path.c_str());

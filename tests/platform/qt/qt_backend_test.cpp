@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -69,10 +71,16 @@ QtEnvironment* const g_qt = static_cast<QtEnvironment*>(::testing::AddGlobalTest
 
 QtBackend& Backend() { return g_qt->Backend(); }
 
+// Sends "debug.txt" to the temporary folder before the window object below is built.
+struct LogInTempFolder {
+  LogInTempFolder() { g_debugLogDirectory = m_dir.c_str(); }
+  ~LogInTempFolder() { g_debugLogDirectory = nullptr; }
+  std::string m_dir = std::filesystem::temp_directory_path().string();
+};
+
 class QtBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_debugLogDirectory = "/tmp";
     AfxSetResourceTable(&SkyvueResourceTable());
     AfxSetBackend(&Backend());
   }
@@ -80,7 +88,6 @@ class QtBackendTest : public ::testing::Test {
     if (m_dlg.GetSafeHwnd()) m_dlg.DestroyWindow();
     QCoreApplication::processEvents();
     AfxSetBackend(nullptr);
-    g_debugLogDirectory = nullptr;
   }
   void Open() {
     ASSERT_TRUE(m_dlg.Create(IDD_SKYVUE_DIALOG));
@@ -91,6 +98,7 @@ class QtBackendTest : public ::testing::Test {
     QKeyEvent event(type, key, Qt::NoModifier, text);
     QApplication::sendEvent(target, &event);
   }
+  LogInTempFolder m_log;
   CInputSpyDlg m_dlg;
 };
 
