@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/tools/viewer_files.h"
+
+namespace {
+
+// Manual exposure 0 is 2^-8, at which the view shows each encoded value as
+// it is: 255 × the face's encoded channel.
+TEST(Render, CentreShowsTheFaceOfEachViewDirection) {
+  TestDirectory dir("render-six");
+  ASSERT_TRUE(WriteSixColourCross(dir / "cross.hdr", 32));
+  const struct {
+    const char* name;
+    const char* angles;
+    int column, row;  // the cell of the cross seen straight ahead
+  } views[] = {
+      {"+x", "--theta 0 --phi 0", 1, 1},  {"+y", "--theta 90 --phi 0", 2, 1},  {"-x", "--theta 180 --phi 0", 1, 3},
+      {"-y", "--theta -90 --phi 0", 0, 1}, {"up", "--theta 0 --phi 80", 1, 0}, {"down", "--theta 0 --phi -80", 1, 2},
+  };
+  for (const auto& view : views) {
+    SCOPED_TRACE(view.name);
+    const std::string out = dir / (std::string("view") + view.name + ".bmp");
+    CliRun run = RunCli("render " + dir / "cross.hdr" + " " + out + " --exposure manual:0 " + view.angles);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+    ByteImage image;
+    ASSERT_EQ(image.LoadBmp(out.c_str()), 1);
+    ASSERT_EQ(image.m_width, 640);
+    ASSERT_EQ(image.m_height, 480);
+    EXPECT_EQ(image.m_header.biBitCount, 24);
+    const std::vector<int> bgr = BmpPixel(image, 320, 240);
+    // 8-bit layers and the 255/256 of the stage arithmetic: within 3.
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(bgr[2 - c], 255.0 * EncodedFaceValue(dir / "cross.hdr", view.column, view.row, c), 3.0)
+          << "channel " << c;
+  }
+}
+
+TEST(Render, StatsGiveTheManualExposureOfTheSliderPosition) {
+  TestDirectory dir("render-stats");
+  ASSERT_TRUE(WriteSixColourCross(dir / "cross.hdr", 8));
+  const struct {
+    const char* pos;
+    const char* exposure;  // 2^(-8 (65536 - pos) / 65536)
+  } cases[] = {{"0", "0.00390625"}, {"32768", "0.0625"}, {"65536", "1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pos);
+    CliRun run = RunCli("render " + dir / "cross.hdr" + " " + dir / "o.bmp" + " --stats --frames 2 --exposure manual:" + c.pos);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string first = std::string("exposure: ") + c.exposure + "\n";
+    ASSERT_EQ(run.out.compare(0, first.size(), first), 0) << run.out;
+    const std::string rest = run.out.substr(first.size());
+    ASSERT_EQ(rest.rfind("median-frame-ms: ", 0), 0u) << rest;
+    EXPECT_GT(std::atof(rest.c_str() + 17), 0.0);
+    EXPECT_EQ(rest.back(), '\n');
+  }
+}
+
+double ExposureAfter(const TestDirectory& dir, int frames) {
+  CliRun run = RunCli("render " + dir / "cross.hdr" + " " + dir / "o.bmp" + " --stats --threads 2 --frames " +
+                      std::to_string(frames));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("exposure: ", 0), 0u) << run.out;
+  return run.out.size() > 10 ? std::atof(run.out.c_str() + 10) : -1.0;
+}
+
+// The automatic exposure starts at 0 and climbs towards its target a damped
+// step per frame.
+TEST(Render, AutomaticExposureClimbsFrameByFrame) {
+  TestDirectory dir("render-auto");
+  ASSERT_TRUE(WriteSixColourCross(dir / "cross.hdr", 8));
+  const double one = ExposureAfter(dir, 1), ten = ExposureAfter(dir, 10);
+  EXPECT_GT(one, 0.0);
+  EXPECT_GT(ten, one);
+  EXPECT_LE(ten, 1.0);
+}
+
+TEST(Render, WithoutBackgroundOrObjectsTheFrameIsBlack) {
+  TestDirectory dir("render-black");
+  ASSERT_TRUE(WriteSixColourCross(dir / "cross.hdr", 8));
+  CliRun run = RunCli("render " + dir / "cross.hdr" + " " + dir / "o.bmp" + " --no-background --exposure manual:65536");
+  ASSERT_EQ(run.status, 0) << run.err;
+  ByteImage image;
+  ASSERT_EQ(image.LoadBmp((dir / "o.bmp").c_str()), 1);
+  int lit = 0;
+  for (int y = 0; y < image.m_height; ++y)
+    for (int x = 0; x < 3 * image.m_width; ++x) lit += image.m_rows[y][x] != 0;
+  EXPECT_EQ(lit, 0);
+}
+
+// The colour is chosen before the diffuse map is loaded, so the map is tinted:
+// a red tint leaves only the red of the cell behind the viewer (+z, the
+// bottom cell) on the middle of the diffuse teapot.
+TEST(Render, DiffuseColourTintsTheDiffuseTeapot) {
+  TestDirectory dir("render-diffuse");
+  ASSERT_TRUE(WriteSixColourCross(dir / "cross.hdr", 16));
+  CliRun run = RunCli("render " + dir / "cross.hdr" + " " + dir / "o.bmp" + " --diffuse " + dir / "cross.hdr" +
+                      " --diffuse-color 255,0,0 --diffuse-teapot --no-background --diff-refl 65536"
+                      " --exposure manual:0");
+  ASSERT_EQ(run.status, 0) << run.err;
+  ByteImage image;
+  ASSERT_EQ(image.LoadBmp((dir / "o.bmp").c_str()), 1);
+  const std::vector<int> bgr = BmpPixel(image, 320, 240);
+  EXPECT_NEAR(bgr[2], 255.0 * EncodedFaceValue(dir / "cross.hdr", 1, 3, 0), 3.0);
+  EXPECT_EQ(bgr[1], 0);
+  EXPECT_EQ(bgr[0], 0);
+}
+
+TEST(Render, PngOutputHoldsTheSameFrame) {
+  TestDirectory dir("render-png");
+  ASSERT_TRUE(WriteSixColourCross(dir / "cross.hdr", 8));
+  const std::string args = " --exposure manual:0 --theta 90";
+  ASSERT_EQ(RunCli("render " + dir / "cross.hdr" + " " + dir / "o.png" + args).status, 0);
+  const std::string png = ReadWholeFile(dir / "o.png");
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+TEST(Render, BadInputIsAOneLineError) {
+  TestDirectory dir("render-errors");
+  ASSERT_TRUE(WriteSixColourCross(dir / "cross.hdr", 8));
+  ASSERT_TRUE(WriteBytes(dir / "text.hdr", {'n', 'o', 't', '\n'}));
+  const std::string cross = dir / "cross.hdr", out = dir / "o.bmp";
+  const struct {
+    std::string args;
+    std::string error;
+  } cases[] = {
+      {dir / "missing.hdr" + " " + out, "cannot read " + dir / "missing.hdr"},
+      {dir / "text.hdr" + " " + out, "skyvue-cli: Load Cubemap: Cannot Load File\n"},
+      {cross + " " + out + " --diffuse " + dir / "text.hdr", "skyvue-cli: Load Diffusemap: Cannot Load File\n"},
+      {cross + " /nonexistent/skyvue/o.bmp", "skyvue-cli: cannot write /nonexistent/skyvue/o.bmp\n"},
+      {cross + " " + out + " --exposure manual:65537", "--exposure"},
+      {cross + " " + out + " --exposure bright", "--exposure"},
+      {cross + " " + out + " --frames 0", "--frames"},
+      {cross + " " + out + " --specular shiny", "--specular"},
+      {cross + " " + out + " --theta north", "--theta"},
+      {cross + " " + out + " --fov-x 180", "--fov-x"},
+      {cross + " " + out + " --spec-refl -1", "--spec-refl"},
+      {cross + " " + out + " --threads 0", "--threads"},
+      {cross + " " + out + " --diffuse " + cross + " --diffuse-color 1,2", "--diffuse-color"},
+      {cross + " " + out + " --diffuse-color 1,2,3", "--diffuse-color tints the diffuse map"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    CliRun run = RunCli("render " + c.args);
+    EXPECT_TRUE(IsOneLineError(run)) << run.err;
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+}  // namespace
