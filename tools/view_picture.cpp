@@ -6,6 +6,9 @@
 #include "platform/win/window_state.h"
 #include "tools/cli_values.h"
 
+// PNG goes through stb's writer (Debian libstb-dev) when it is installed.
+#if __has_include(<stb/stb_image_write.h>)
+#define SKYVUE_CLI_HAS_PNG 1
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wunused-parameter"
@@ -14,6 +17,9 @@
 #define STB_IMAGE_WRITE_STATIC
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
+#else
+#define SKYVUE_CLI_HAS_PNG 0
+#endif
 
 bool CaptureViewArea(const CWnd& window, ByteImage& out) {
   const WindowState* state = window.State();
@@ -39,6 +45,7 @@ bool CaptureViewArea(const CWnd& window, ByteImage& out) {
 
 namespace {
 
+#if SKYVUE_CLI_HAS_PNG
 bool SavePng(const ByteImage& image, const std::string& path) {
   const int w = image.m_width, h = image.m_height;
   std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
@@ -53,6 +60,7 @@ bool SavePng(const ByteImage& image, const std::string& path) {
   }
   return stbi_write_png(path.c_str(), w, h, 3, rgb.data(), w * 3) != 0;
 }
+#endif
 
 }  // namespace
 
@@ -61,7 +69,16 @@ bool SavePicture(const ByteImage& image, const std::string& path, std::string& e
     error = "no picture to write to " + path;
     return false;
   }
-  const bool written = HasExtension(path, ".png") ? SavePng(image, path) : image.SaveBmp(path.c_str()) == 1;
-  if (!written) error = "cannot write " + path;
-  return written;
+  if (HasExtension(path, ".png")) {
+#if SKYVUE_CLI_HAS_PNG
+    if (SavePng(image, path)) return true;
+    error = "cannot write " + path;
+#else
+    error = "cannot write " + path + ": this build has no PNG writer (install libstb-dev), write a .bmp";
+#endif
+    return false;
+  }
+  if (image.SaveBmp(path.c_str()) == 1) return true;
+  error = "cannot write " + path;
+  return false;
 }

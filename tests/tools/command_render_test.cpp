@@ -4,6 +4,17 @@
 
 #include "tests/tools/viewer_files.h"
 
+#if __has_include(<stb/stb_image.h>)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wshadow"
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+#endif
+
 namespace {
 
 // Manual exposure 0 is 2^-8, at which the view shows each encoded value as
@@ -110,13 +121,32 @@ TEST(Render, DiffuseColourTintsTheDiffuseTeapot) {
 }
 
 TEST(Render, PngOutputHoldsTheSameFrame) {
+#if __has_include(<stb/stb_image.h>)
   TestDirectory dir("render-png");
   ASSERT_TRUE(WriteSixColourCross(dir / "cross.hdr", 8));
   const std::string args = " --exposure manual:0 --theta 90";
   ASSERT_EQ(RunCli("render " + dir / "cross.hdr" + " " + dir / "o.png" + args).status, 0);
-  const std::string png = ReadWholeFile(dir / "o.png");
-  ASSERT_GT(png.size(), 8u);
-  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  ASSERT_EQ(RunCli("render " + dir / "cross.hdr" + " " + dir / "o.bmp" + args).status, 0);
+  EXPECT_EQ(ReadWholeFile(dir / "o.png").substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  int w = 0, h = 0, n = 0;
+  unsigned char* rgb = stbi_load((dir / "o.png").c_str(), &w, &h, &n, 3);
+  ASSERT_NE(rgb, nullptr);
+  ByteImage bmp;
+  ASSERT_EQ(bmp.LoadBmp((dir / "o.bmp").c_str()), 1);
+  ASSERT_EQ(w, 640);
+  ASSERT_EQ(h, 480);
+  int differing = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::vector<int> bgr = BmpPixel(bmp, x, y);
+      const unsigned char* p = rgb + 3 * (static_cast<size_t>(y) * w + x);
+      differing += p[0] != bgr[2] || p[1] != bgr[1] || p[2] != bgr[0];
+    }
+  stbi_image_free(rgb);
+  EXPECT_EQ(differing, 0);
+#else
+  GTEST_SKIP() << "no stb_image to read PNG";
+#endif
 }
 
 TEST(Render, BadInputIsAOneLineError) {

@@ -2,31 +2,46 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/globals.h"
 #include "app/resource.h"
+#include "tests/tools/shared_viewer.h"
+#include "tests/tools/viewer_files.h"
 
 namespace {
 
-TEST(HeadlessViewer, KeepsTheLogInATemporaryDirectoryItRemoves) {
-  std::string logDir;
-  {
-    HeadlessViewer viewer;
-    ASSERT_TRUE(viewer.Start());
-    logDir = viewer.LogDirectory();
-    ASSERT_FALSE(logDir.empty());
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(logDir) / "debug.txt"));
-    EXPECT_STREQ(g_debugLogDirectory, logDir.c_str());
-    EXPECT_TRUE(viewer.Dlg().GetSafeHwnd() != nullptr);
+TEST(HeadlessViewer, KeepsTheLogInATemporaryDirectory) {
+  HeadlessViewer& viewer = SharedViewer();
+  const std::string logDir = viewer.LogDirectory();
+  ASSERT_FALSE(logDir.empty());
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(logDir) / "debug.txt"));
+  EXPECT_STREQ(g_debugLogDirectory, logDir.c_str());
+  EXPECT_TRUE(viewer.Dlg().GetSafeHwnd() != nullptr);
+}
+
+// A command's log directory is made under TMPDIR and gone when it ends.
+TEST(HeadlessViewer, ACommandLeavesNoLogDirectoryBehind) {
+  TestDirectory dir("viewer-tmp");
+  ASSERT_TRUE(WriteAnimation(dir / "a.ani", {}, 30));
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", dir.Path().c_str(), 1);
+  CliRun run = RunCli("keyframes " + dir / "a.ani");
+  if (old) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
   }
-  EXPECT_FALSE(std::filesystem::exists(logDir));
-  EXPECT_EQ(g_debugLogDirectory, nullptr);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"a.ani"});
 }
 
 TEST(HeadlessViewer, ReportsEachMessageBoxOnceAsALine) {
-  HeadlessViewer viewer;
-  ASSERT_TRUE(viewer.Start());
+  HeadlessViewer& viewer = SharedViewer();
   EXPECT_TRUE(viewer.StepSucceeded("nothing yet"));
   viewer.Click(IDC_PREVIEW);  // no keyframes
   ::testing::internal::CaptureStderr();
@@ -40,8 +55,7 @@ TEST(HeadlessViewer, ReportsEachMessageBoxOnceAsALine) {
 }
 
 TEST(HeadlessViewer, ADialogTheScriptDidNotAnswerFailsTheStep) {
-  HeadlessViewer viewer;
-  ASSERT_TRUE(viewer.Start());
+  HeadlessViewer& viewer = SharedViewer();
   viewer.Click(IDC_LOAD_CUBEMAP);  // an open-file dialog with nothing queued
   ::testing::internal::CaptureStderr();
   EXPECT_FALSE(viewer.StepSucceeded("Load Cubemap"));
@@ -50,8 +64,7 @@ TEST(HeadlessViewer, ADialogTheScriptDidNotAnswerFailsTheStep) {
 }
 
 TEST(HeadlessViewer, ExportProgressIsEchoedFromTheCaptionWhenAsked) {
-  HeadlessViewer viewer;
-  ASSERT_TRUE(viewer.Start());
+  HeadlessViewer& viewer = SharedViewer();
   ::testing::internal::CaptureStderr();
   viewer.Dlg().SetWindowText("Skyvue - rendering frame 1 of 3");
   viewer.Backend().SetProgress(true);

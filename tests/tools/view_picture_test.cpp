@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "tests/tools/viewer_files.h"
-#include "tools/headless_viewer.h"
+#include "tests/tools/shared_viewer.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -20,8 +20,7 @@ namespace {
 
 // Marks at the view area's top-left and bottom-right pixels, in the client.
 TEST(ViewPicture, CapturesTheViewAreaBottomUp) {
-  HeadlessViewer viewer;
-  ASSERT_TRUE(viewer.Start());
+  HeadlessViewer& viewer = SharedViewer();
   {
     CClientDC dc(&viewer.Dlg());
     dc.FillSolidRect(RECT{0, 0, 672, 520}, RGB(1, 2, 3));
