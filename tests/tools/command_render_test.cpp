@@ -50,6 +50,73 @@ TEST(Render, CentreShowsTheFaceOfEachViewDirection) {
   }
 }
 
+// The middle of an object faces the camera, so it reflects the cell behind
+// the viewer: looking along +x, the +z cell at the bottom of the cross. The
+// gain is the reflectance slider over 65536 (the monolith's head-on Fresnel
+// pair reflects 0.04^(1/2.2) = 0.2315).
+TEST(Render, ObjectsAtTheCentreReflectTheCellBehindTheViewer) {
+  TestDirectory dir("render-objects");
+  ASSERT_TRUE(WriteSixColourCross(dir / "cross.hdr", 16));
+  const std::string cross = dir / "cross.hdr";
+  const struct {
+    std::string args;
+    double gain;
+  } cases[] = {
+      {"--specular opaque --spec-refl 65536", 1.0},
+      {"--specular opaque", 4096 / 65536.0},  // the slider's start position
+      {"--diffuse-teapot --diff-refl 65536 --diffuse " + cross, 1.0},
+      {"--monolith", 0.23150},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    CliRun run = RunCli("render " + cross + " " + dir / "o.bmp" + " --exposure manual:0 " + c.args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ByteImage image;
+    ASSERT_EQ(image.LoadBmp((dir / "o.bmp").c_str()), 1);
+    const std::vector<int> bgr = BmpPixel(image, 320, 240);
+    for (int ch = 0; ch < 3; ++ch)
+      EXPECT_NEAR(bgr[2 - ch], 255.0 * c.gain * EncodedFaceValue(cross, 1, 3, ch), 3.0) << "channel " << ch;
+  }
+}
+
+// Looking at azimuth 30°, a 20° view ends at 40° on its right, still on the
+// cell seen along +x, (1, 1); the default 85.71° view reaches past 45° there,
+// into the cell seen along +y, (2, 1).
+TEST(Render, FieldOfViewIsTypedIntoTheXFovBox) {
+  TestDirectory dir("render-fov");
+  ASSERT_TRUE(WriteSixColourCross(dir / "cross.hdr", 16));
+  const std::string cross = dir / "cross.hdr";
+  const struct {
+    const char* fov;
+    int column;
+  } cases[] = {{" --fov-x 20", 1}, {"", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fov);
+    CliRun run = RunCli("render " + cross + " " + dir / "o.bmp" + " --exposure manual:0 --theta 30" + c.fov);
+    ASSERT_EQ(run.status, 0) << run.err;
+    ByteImage image;
+    ASSERT_EQ(image.LoadBmp((dir / "o.bmp").c_str()), 1);
+    const std::vector<int> bgr = BmpPixel(image, 635, 240);
+    for (int ch = 0; ch < 3; ++ch)
+      EXPECT_NEAR(bgr[2 - ch], 255.0 * EncodedFaceValue(cross, c.column, 1, ch), 3.0) << "channel " << ch;
+  }
+}
+
+// The generated test cross has gradients in its faces: point sampling shows
+// its 16-texel faces as blocks, bilinear filtering blends them.
+TEST(Render, BilinearFilteringChangesTheFrame) {
+  TestDirectory dir("render-bilinear");
+  ASSERT_EQ(RunCli("make-test-hdr " + dir / "cross.hdr" + " --size 16").status, 0);
+  const std::string base = "render " + dir / "cross.hdr" + " ";
+  const std::string view = " --exposure manual:0 --theta 45 --phi 30";
+  ASSERT_EQ(RunCli(base + dir / "point.bmp" + view).status, 0);
+  ASSERT_EQ(RunCli(base + dir / "linear.bmp" + view + " --bilinear").status, 0);
+  const std::string point = ReadWholeFile(dir / "point.bmp"), linear = ReadWholeFile(dir / "linear.bmp");
+  ASSERT_EQ(point.size(), 54u + 640 * 480 * 3);
+  ASSERT_EQ(linear.size(), point.size());
+  EXPECT_TRUE(linear != point);  // not EXPECT_NE: the bytes would be printed
+}
+
 TEST(Render, StatsGiveTheManualExposureOfTheSliderPosition) {
   TestDirectory dir("render-stats");
   ASSERT_TRUE(WriteSixColourCross(dir / "cross.hdr", 8));
