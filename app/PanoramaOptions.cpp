@@ -79,7 +79,8 @@ void CPanoramaOptions::OnOK() {
   const unsigned w = static_cast<unsigned>(o.m_panoramaImage.m_width);
   const unsigned h = static_cast<unsigned>(o.m_panoramaImage.m_height);
   if (flat && h != 0) {
-    o.m_panoFovX = static_cast<float>(2.0 * std::atan(std::tan(0.5f * o.m_panoFovY) * w / h));
+    const double halfY = 0.5f * o.m_panoFovY;
+    o.m_panoFovX = static_cast<float>(2.0 * std::atan(std::tan(halfY) * w / h));
   }
   o.m_useDirect3D = m_useDirect3DCheck.GetCheck() == BST_CHECKED ? TRUE : FALSE;
   CDialog::OnOK();

@@ -10,6 +10,7 @@
 #include "camera/angles.h"
 #include "app/globals.h"
 #include "app/resource.h"
+#include "app/startup_options.h"
 #include "image/environment_globals.h"
 
 namespace {
@@ -48,6 +49,8 @@ BEGIN_MESSAGE_MAP(CSkyvueDlg, CDialog)
   ON_MESSAGE_MAP_SECTION(Cubemap)
   ON_MESSAGE_MAP_SECTION(Export)
   ON_MESSAGE_MAP_SECTION(RenderFrame)
+  ON_MESSAGE_MAP_SECTION(Startup)
+  ON_MESSAGE_MAP_SECTION(ComputeDiffuse)
 END_MESSAGE_MAP()
 
 CSkyvueDlg::CSkyvueDlg(CWnd* pParent) : CDialog(IDD_SKYVUE_DIALOG, pParent) {
@@ -163,6 +166,10 @@ BOOL CSkyvueDlg::OnInitDialog() {
   CreateSceneResourcesIfReady();
 
   SetTimer(1, 16, nullptr);
+  // Files named on the command line open once the window is up.
+  if (!g_startupOptions.environment.empty() || !g_startupOptions.diffuse.empty() || g_startupOptions.teapot ||
+      g_startupOptions.reflectance >= 0.0f)
+    PostMessage(kOpenStartupFilesMessage);
   return TRUE;
 }
 

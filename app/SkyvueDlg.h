@@ -196,6 +196,13 @@ class CSkyvueDlg : public CDialog {
   DECLARE_MESSAGE_MAP_SECTION(Cubemap)
   DECLARE_MESSAGE_MAP_SECTION(Export)
   DECLARE_MESSAGE_MAP_SECTION(RenderFrame)
+  DECLARE_MESSAGE_MAP_SECTION(Startup)
+  DECLARE_MESSAGE_MAP_SECTION(ComputeDiffuse)
+
+  // The command line's files (SkyvueDlgStartup.cpp).
+  LRESULT OnOpenStartupFiles(WPARAM wParam, LPARAM lParam);
+  // File > "Compute Diffusemap from Environment" (SkyvueDlgCubemap.cpp).
+  void OnComputeDiffusemap();
 
   DECLARE_MESSAGE_MAP()
 };

@@ -2,6 +2,7 @@
 // (or tinted on the environment's scale) and encoded into three layer cube
 // textures. Held by tests/app/SkyvueDlgCubemap_test.cpp.
 #include "app/SkyvueDlg.h"
+#include "app/environment_conversion.h"
 #include "app/resource.h"
 #include "image/cube_layers.h"
 #include "image/environment_globals.h"
@@ -54,7 +55,7 @@ bool CSkyvueDlg::CreateLayerTextures(IDirectDrawSurface7* layers[3], int faceW, 
 void CSkyvueDlg::OnLoadCubemap() {
   CString path;
   if (!ChooseHdrFile(path)) return;
-  if (g_environmentImage.LoadHdr(path) == 0) {
+  if (g_environmentImage.LoadHdr(path) == 0 || !ConvertLatLongToCross(g_environmentImage)) {
     MessageBox("Cannot Load File");
     return;
   }
@@ -75,7 +76,7 @@ void CSkyvueDlg::OnLoadDiffusemap() {
   CString path;
   if (!ChooseHdrFile(path)) return;
   FloatImage cross;
-  if (cross.LoadHdr(path) == 0) {
+  if (cross.LoadHdr(path) == 0 || !ConvertLatLongToCross(cross)) {
     MessageBox("Cannot Load File");
     return;
   }

@@ -22,7 +22,11 @@ void CSkyvueDlg::OnExportCubemap() {
     CFileDialog dialog(FALSE, "dds", kNames[i], OFN_EXPLORER | OFN_OVERWRITEPROMPT,
                        "DDS files (*.dds)|*.dds|All Files (*.*)|*.*||");
     if (dialog.DoModal() != IDOK) continue;
+    // A file that cannot be created is skipped without a message; the next
+    // dialog is still offered.
     const DdsExportResult result = WriteDdsCubemap(dialog.GetPathName(), g_specularLayers[i]);
-    if (result != DdsExportResult::Ok) MessageBox(DdsExportMessage(result));
+    if (result != DdsExportResult::Ok && result != DdsExportResult::CannotCreate) {
+      MessageBox(DdsExportMessage(result));
+    }
   }
 }

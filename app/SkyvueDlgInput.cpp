@@ -16,11 +16,11 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-// Radians shown in an edit: "%0.2f" of radians · 180 / π, the product taken
-// in float as the viewer state is, the quotient in double.
+// Radians shown in an edit: "%0.2f" of radians · 180 / π in double, as every
+// angle box shows them.
 CString Degrees(float radians) {
   CString text;
-  text.Format("%0.2f", (radians * 180.0f) / kPi);
+  text.Format("%0.2f", radians * 180.0 / kPi);
   return text;
 }
 

@@ -5,5 +5,7 @@
 #include "render/scene_meshes.h"
 
 void CSkyvueDlg::CreateSceneResourcesIfReady() {
-  if (g_renderWindow.m_ready) CreateSceneResources();
+  // The meshes live as long as the process and are never released, so a later
+  // main window (in tests and the command-line tool) keeps the first ones.
+  if (g_renderWindow.m_ready && !g_specularTeapot) CreateSceneResources();
 }

@@ -20,7 +20,7 @@ constexpr int kNoId = -1;
 const ControlTemplate kAboutControls[] = {
     {S, "", kNoId, 4, 4, 20, 20, SS_ICON | kV, IDR_MAINFRAME},
     {S, "Skyvue HDR Version 1.3", kNoId, 32, 4, 119, 8, kText | WS_GROUP},
-    {S, "Copyright (C) The Skyvue HDR developers. All rights reserved.", kNoId, 32, 16, 180, 8, kText},
+    {S, "Copyright (C) The Skyvue HDR developers", kNoId, 32, 16, 180, 8, kText},
     {S, "Written by the Skyvue HDR developers\nRequires nVidia GeForce 2, DirectX 7.0 or better", kNoId, 32,
      32, 156, 20, kText},
     // Not a tab stop, so that the focus and with it Enter start on OK.

@@ -10,6 +10,7 @@ const MenuItemTemplate kMainMenuItems[] = {
     {MF_STRING, ID_FILE_LOAD_CUBEMAP, "Load Environment &Cubemap..."},
     {MF_STRING, ID_FILE_DIFFUSE_COLOR, "Choose Diffuse Color..."},
     {MF_STRING, ID_FILE_LOAD_DIFFUSEMAP, "Load Environment &Diffusemap...."},
+    {MF_STRING, ID_FILE_COMPUTE_DIFFUSEMAP, "Compute Diffusemap from Environment"},
     {MF_SEPARATOR, 0, ""},
     {MF_STRING, ID_FILE_EXPORT_DDS, "E&xport DDS cubemap"},
     {MF_SEPARATOR, 0, ""},

@@ -115,3 +115,5 @@
 #define ID_DISPLAY_BILINEAR 32783
 #define ID_FILE_EXPORT_DDS 32784
 #define ID_HELP_ABOUT 32785
+// Beyond the original menu: the diffuse map computed from the environment.
+#define ID_FILE_COMPUTE_DIFFUSEMAP 32786

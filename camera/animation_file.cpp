@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 
 namespace {
@@ -125,7 +126,12 @@ AnimationLoadResult ReadTrack(LineEndReader& reader, size_t rawSize,
   }
 
   keyframes->RemoveAll();
-  keyframes->Reserve(static_cast<int>(n));
+  try {
+    keyframes->Reserve(static_cast<int>(n));
+  } catch (const std::bad_alloc&) {
+    result.status = AnimationLoadStatus::OutOfMemory;
+    return result;
+  }
   for (size_t i = 0; i < n; ++i) {
     unsigned char record[kRecordBytes] = {};
     reader.Read(record, kRecordBytes);  // a short read leaves the rest zero
@@ -244,8 +250,12 @@ std::vector<unsigned char> DecodeLineEnds(const unsigned char* stored, size_t si
 
 bool SaveAnimationFile(const char* path, const KeyframeArray& keyframes, int frames,
                        AnimationSaveStatus* status) {
-  const AnimationSaveStatus s =
-      SaveStored(path, EncodeLineEnds(EncodeAnimationContent(keyframes, frames)));
+  AnimationSaveStatus s;
+  try {
+    s = SaveStored(path, EncodeLineEnds(EncodeAnimationContent(keyframes, frames)));
+  } catch (const std::bad_alloc&) {
+    s = AnimationSaveStatus::WriteFailed;  // the previous file is untouched
+  }
   if (status) *status = s;
   return s == AnimationSaveStatus::Saved;
 }

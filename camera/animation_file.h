@@ -26,8 +26,9 @@ enum class AnimationSaveStatus {
 };
 
 enum class AnimationLoadStatus {
-  Loaded,      // short or damaged content is read as zeros, not an error
-  CannotOpen,  // the handler shows "Error Loading Animation"
+  Loaded,       // short or damaged content is read as zeros, not an error
+  CannotOpen,   // the handler shows "Error Loading Animation"
+  OutOfMemory,  // the keyframes did not fit in memory; the track is left empty
 };
 
 struct AnimationLoadResult {

@@ -17,15 +17,16 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
-// Rays of one row in separate arrays, and the mapping results, so that the
-// angle computations run over whole rows.
+// Rays of one chunk of a row in separate arrays, with the mapping results
+// and the prepared samples, so that the angle and index computations run
+// over whole arrays.
 struct RowBuffers {
   explicit RowBuffers(int width)
       : x(width), y(width), z(width), u(width), v(width), fx(width), fy(width),
-        hit(width), fast(width), o00(width), o10(width), o01(width), o11(width) {}
+        hit(width), path(width), o00(width), o10(width), o01(width), o11(width) {}
   std::vector<float> x, y, z, u, v, fx, fy;
   // ints, as wide as a float, so that the loops mixing them vectorise
-  std::vector<int> hit, fast, o00, o10, o01, o11;
+  std::vector<int> hit, path, o00, o10, o01, o11;
 };
 
 struct SphericalMapping {
@@ -43,7 +44,7 @@ struct SphericalMapping {
     v = e * sy;
     return (e > 0.0f) & (e < fovY);  // strict at both ends; NaN misses
   }
-  static bool Setup(const panorama_sampler::SampleGeometry g, float u, float v,
+  static int Setup(const panorama_sampler::SampleGeometry g, float u, float v,
                     panorama_sampler::SampleSetup s) {
     return panorama_sampler::SetupCentered(g, u, v, s);
   }
@@ -70,7 +71,7 @@ struct CylindricalMapping {
     u = (angles.azimuth + kPi) * sx;
     return std::fabs(e) < halfFovY;
   }
-  static bool Setup(const panorama_sampler::SampleGeometry g, float u, float v,
+  static int Setup(const panorama_sampler::SampleGeometry g, float u, float v,
                     panorama_sampler::SampleSetup s) {
     return panorama_sampler::SetupWrapped(g, u, v, s);
   }
@@ -100,7 +101,7 @@ struct FlatMapping {
     v = z / d * ky + cy;
     return ahead & (u >= 0.0f) & (u < uEnd) & (v >= 0.0f) & (v < vEnd);  // NaN misses
   }
-  static bool Setup(const panorama_sampler::SampleGeometry g, float u, float v,
+  static int Setup(const panorama_sampler::SampleGeometry g, float u, float v,
                     panorama_sampler::SampleSetup s) {
     return panorama_sampler::SetupWrapped(g, u, v, s);
   }
@@ -111,18 +112,84 @@ struct FlatMapping {
   float kx, ky, cx, cy, uEnd, vEnd;
 };
 
-// The samplers' index arithmetic for a row. The arrays are distinct, which
-// the vectoriser must be told: too many of them to check at run time. Kept
-// out of line, as inlining drops what __restrict says.
+// The vectorised passes of a chunk: mapping of the rays, then the samplers'
+// index arithmetic. The arrays are distinct, which the vectoriser must be
+// told: too many of them to check at run time.
 template <class Mapping>
-__attribute__((noinline)) void SetupRow(const panorama_sampler::SampleGeometry g, const float* __restrict u,
-              const float* __restrict v, int* __restrict fast, int* __restrict o00,
-              int* __restrict o10, int* __restrict o01, int* __restrict o11,
-              float* __restrict fx, float* __restrict fy, int width) {
-  for (int j = 0; j < width; ++j) {
-    fast[j] = Mapping::Setup(g, u[j], v[j], {o00[j], o10[j], o01[j], o11[j], fx[j], fy[j]});
+__attribute__((always_inline)) inline void MapChunkImpl(
+    const Mapping m, const panorama_sampler::SampleGeometry g, const float* __restrict x,
+    const float* __restrict y, const float* __restrict z, int* __restrict hit,
+    float* __restrict u, float* __restrict v, int* __restrict path, int* __restrict o00,
+    int* __restrict o10, int* __restrict o01, int* __restrict o11, float* __restrict fx,
+    float* __restrict fy, int n) {
+  for (int j = 0; j < n; ++j) hit[j] = m.Map(x[j], y[j], z[j], u[j], v[j]);
+  for (int j = 0; j < n; ++j) {
+    const int sample = Mapping::Setup(g, u[j], v[j], {o00[j], o10[j], o01[j], o11[j], fx[j], fy[j]});
+    path[j] = hit[j] ? sample : panorama_sampler::kMiss;
   }
 }
+
+// One out-of-line function per kind (inlining would drop what __restrict
+// says), with a second build for AVX2 picked at load time. AVX2 without FMA
+// does the same float operations as SSE2, only eight lanes at a time, so the
+// picture does not depend on the processor.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SKYVUE_CHUNK_ATTRIBUTES __attribute__((target_clones("avx2", "default")))
+#else
+#define SKYVUE_CHUNK_ATTRIBUTES __attribute__((noinline))
+#endif
+#define SKYVUE_MAP_CHUNK(Kind)                                                                \
+  SKYVUE_CHUNK_ATTRIBUTES void MapChunk(                                                      \
+      const Kind m, const panorama_sampler::SampleGeometry g, const float* __restrict x,      \
+      const float* __restrict y, const float* __restrict z, int* __restrict hit,              \
+      float* __restrict u, float* __restrict v, int* __restrict path, int* __restrict o00,    \
+      int* __restrict o10, int* __restrict o01, int* __restrict o11, float* __restrict fx,    \
+      float* __restrict fy, int n) {                                                          \
+    MapChunkImpl<Kind>(m, g, x, y, z, hit, u, v, path, o00, o10, o01, o11, fx, fy, n);        \
+  }
+SKYVUE_MAP_CHUNK(SphericalMapping)
+SKYVUE_MAP_CHUNK(CylindricalMapping)
+SKYVUE_MAP_CHUNK(FlatMapping)
+#undef SKYVUE_MAP_CHUNK
+
+// The last pass of a chunk: the prepared blend for the usual hit, black for
+// a miss, the full sampler for any other.
+template <class Mapping>
+__attribute__((always_inline)) inline void BlendChunkImpl(
+    const ByteImage& source, const BYTE* block, const BYTE* end, const int* path,
+    const int* o00, const int* o10, const int* o01, const int* o11, const float* fx,
+    const float* fy, const float* u, const float* v, BYTE* out, int n) {
+  for (int j = 0; j < n; ++j, out += 3) {
+    const int p = path[j];
+    if (p == panorama_sampler::kTwoPairs) {
+      panorama_sampler::BlendPairs(block + o00[j], block + o01[j], fx[j], fy[j], out);
+    } else if (p == panorama_sampler::kMiss) {
+      out[0] = out[1] = out[2] = 0;
+    } else if (p == panorama_sampler::kFourPixels) {
+      panorama_sampler::Blend(block + o00[j], block + o10[j], block + o01[j], block + o11[j],
+                              fx[j], fy[j], end, out);
+    } else {
+      Mapping::Sample(source, u[j], v[j], out);
+    }
+  }
+}
+
+// The same dispatch for AVX2 as the mapping passes (its three-operand forms
+// save register copies); the operations and so the bytes are the same.
+#define SKYVUE_BLEND_CHUNK(Kind)                                                              \
+  SKYVUE_CHUNK_ATTRIBUTES void BlendChunk(                                                    \
+      const Kind&, const ByteImage& source, const BYTE* block, const BYTE* end,               \
+      const int* path, const int* o00, const int* o10, const int* o01,                        \
+      const int* o11, const float* fx, const float* fy, const float* u, const float* v,       \
+      BYTE* out, int n) {                                                                     \
+    BlendChunkImpl<Kind>(source, block, end, path, o00, o10, o01, o11, fx, fy, u, v, out,      \
+                         n);                                                                  \
+  }
+SKYVUE_BLEND_CHUNK(SphericalMapping)
+SKYVUE_BLEND_CHUNK(CylindricalMapping)
+SKYVUE_BLEND_CHUNK(FlatMapping)
+#undef SKYVUE_BLEND_CHUNK
+#undef SKYVUE_CHUNK_ATTRIBUTES
 
 // Pixels per pass: the row buffers of one chunk stay in the level-1 cache.
 constexpr int kChunk = 256;
@@ -136,17 +203,8 @@ void RenderRow(const Mapping& mapping, const ByteImage& source, const ViewPlane&
   float* x = b.x.data();
   float* y = b.y.data();
   float* z = b.z.data();
-  float* u = b.u.data();
-  float* v = b.v.data();
-  int* hit = b.hit.data();
-  // A local copy: the stores through u and v could alias the constants, which
-  // would keep them from being hoisted out of the loop.
   const Mapping m = mapping;
   const panorama_sampler::SampleGeometry g(source);
-  const int* fast = b.fast.data();
-  const int *o00 = b.o00.data(), *o10 = b.o10.data(), *o01 = b.o01.data(), *o11 = b.o11.data();
-  const float* fx = b.fx.data();
-  const float* fy = b.fy.data();
   const BYTE* block = source.Bits();
   const BYTE* end = panorama_sampler::BlockEnd(source);
 
@@ -158,19 +216,12 @@ void RenderRow(const Mapping& mapping, const ByteImage& source, const ViewPlane&
       z[j] = ray.z;
       StepColumn(plane, ray);
     }
-    for (int j = 0; j < n; ++j) hit[j] = m.Map(x[j], y[j], z[j], u[j], v[j]);
-    SetupRow<Mapping>(g, u, v, b.fast.data(), b.o00.data(), b.o10.data(), b.o01.data(),
-                      b.o11.data(), b.fx.data(), b.fy.data(), n);
-    for (int j = 0; j < n; ++j, out += 3) {
-      if (!hit[j]) {
-        out[0] = out[1] = out[2] = 0;
-      } else if (fast[j]) {
-        panorama_sampler::Blend(block + o00[j], block + o10[j], block + o01[j], block + o11[j],
-                                fx[j], fy[j], end, out);
-      } else {
-        Mapping::Sample(source, u[j], v[j], out);
-      }
-    }
+    MapChunk(m, g, x, y, z, b.hit.data(), b.u.data(), b.v.data(), b.path.data(), b.o00.data(),
+             b.o10.data(), b.o01.data(), b.o11.data(), b.fx.data(), b.fy.data(), n);
+    BlendChunk(m, source, block, end, b.path.data(), b.o00.data(), b.o10.data(),
+               b.o01.data(), b.o11.data(), b.fx.data(), b.fy.data(), b.u.data(), b.v.data(), out,
+               n);
+    out += 3 * n;
   }
 }
 
@@ -189,13 +240,21 @@ void Render(const ByteImage& source, const PanoramaDesc& desc, Vec3 dir, Vec3 up
   std::vector<Vec3> rowStarts(static_cast<size_t>(height));
   ViewPlaneRowStarts(plane, height, rowStarts.data());
   const Mapping mapping(source, desc);
-  ParallelForRows(height, ResolveThreadCount(threads), [&](int begin, int end) {
-    RowBuffers buffers(std::min(width, kChunk));
-    for (int i = begin; i < end; ++i) {
-      RenderRow(mapping, source, plane, rowStarts[static_cast<size_t>(i)], buffers,
-                out->m_rows[i], width);
-    }
-  });
+  // Threads are started per render, which costs tens of microseconds each:
+  // every thread gets at least 128 Ki pixels (about 1.5 ms of work), so the
+  // window's 320 x 240 view stays on one thread and an export frame of
+  // 1440 x 960 uses up to ten.
+  const int minRows = std::max(16, 131072 / width);
+  ParallelForRows(
+      height, ResolveThreadCount(threads),
+      [&](int begin, int end) {
+        RowBuffers buffers(std::min(width, kChunk));
+        for (int i = begin; i < end; ++i) {
+          RenderRow(mapping, source, plane, rowStarts[static_cast<size_t>(i)], buffers,
+                    out->m_rows[i], width);
+        }
+      },
+      minRows);
 }
 
 template <class Mapping>

@@ -52,7 +52,7 @@ inline float BlendChannel(float w00, float w10, float w01, float w11, BYTE a, BY
 // Four bytes are read unless that would pass `end`, the end of the block.
 inline __m128 LoadPixel(const BYTE* p, const BYTE* end) {
   uint32_t bits;
-  if (p + 4 <= end) {
+  if (end - p >= 4) {
     std::memcpy(&bits, p, 4);
   } else {
     bits = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -63,37 +63,82 @@ inline __m128 LoadPixel(const BYTE* p, const BYTE* end) {
       _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bits)), zero), zero);
   return _mm_cvtepi32_ps(wide);
 }
-#endif
 
-// The bilinear blend of four pixels. Lane by lane the SSE2 path does the
-// scalar float operations in the scalar order, so both give the same bytes.
-inline void Blend(const BYTE* p00, const BYTE* p10, const BYTE* p01, const BYTE* p11,
-                  float fx, float fy, const BYTE* end, BYTE* out) {
-  const float p = fx * fy;
-  const float w00 = 1.0f - fx - fy + p;
-  const float w10 = fx - p;
-  const float w01 = fy - p;
-  const float w11 = p;
-#if defined(__SSE2__)
-  const __m128 v = _mm_add_ps(
-      _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(w00), LoadPixel(p00, end)),
-                            _mm_mul_ps(_mm_set1_ps(w10), LoadPixel(p10, end))),
-                 _mm_mul_ps(_mm_set1_ps(w01), LoadPixel(p01, end))),
-      _mm_mul_ps(_mm_set1_ps(w11), LoadPixel(p11, end)));
+// Two neighbouring pixels (six bytes, eight read) as two sets of lanes.
+inline void LoadPair(const BYTE* p, __m128& first, __m128& second) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i words =
+      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+  first = _mm_cvtepi32_ps(_mm_unpacklo_epi16(words, zero));
+  second = _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_srli_si128(words, 6), zero));
+}
+
+inline void StoreBlend(__m128 v, BYTE* out) {
   // The sums lie in [0, 255] (the weights are >= 0 and add up to 1), where
   // truncation and the saturating packs agree with the scalar conversion.
   const __m128i t = _mm_cvttps_epi32(v);
   const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(t, t), _mm_setzero_si128());
   const uint32_t packed = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
-  out[0] = static_cast<BYTE>(packed);
-  out[1] = static_cast<BYTE>(packed >> 8);
+  const uint16_t low = static_cast<uint16_t>(packed);
+  std::memcpy(out, &low, 2);
   out[2] = static_cast<BYTE>(packed >> 16);
+}
+
+inline __m128 WeightedSum(float fx, float fy, __m128 a00, __m128 a10, __m128 a01, __m128 a11) {
+  const float p = fx * fy;
+  const float w00 = 1.0f - fx - fy + p;
+  const float w10 = fx - p;
+  const float w01 = fy - p;
+  const float w11 = p;
+  return _mm_add_ps(
+      _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(w00), a00), _mm_mul_ps(_mm_set1_ps(w10), a10)),
+                 _mm_mul_ps(_mm_set1_ps(w01), a01)),
+      _mm_mul_ps(_mm_set1_ps(w11), a11));
+}
+#endif
+
+// The bilinear blend of four pixels. Lane by lane the SSE2 path does the
+// scalar float operations in the scalar order, so both give the same bytes.
+__attribute__((always_inline)) inline void Blend(const BYTE* p00, const BYTE* p10,
+                                                 const BYTE* p01, const BYTE* p11, float fx,
+                                                 float fy, const BYTE* end, BYTE* out) {
+#if defined(__SSE2__)
+  __m128 a00, a10, a01, a11;
+  if (p10 - p00 == 3 && p11 - p01 == 3 && end - p00 >= 8 && end - p01 >= 8) {
+    LoadPair(p00, a00, a10);
+    LoadPair(p01, a01, a11);
+  } else {
+    a00 = LoadPixel(p00, end);
+    a10 = LoadPixel(p10, end);
+    a01 = LoadPixel(p01, end);
+    a11 = LoadPixel(p11, end);
+  }
+  StoreBlend(WeightedSum(fx, fy, a00, a10, a01, a11), out);
 #else
+  const float p = fx * fy;
+  const float w00 = 1.0f - fx - fy + p;
+  const float w10 = fx - p;
+  const float w01 = fy - p;
+  const float w11 = p;
   (void)end;
   for (int c = 0; c < 3; ++c) {
     const float v = BlendChannel(w00, w10, w01, w11, p00[c], p10[c], p01[c], p11[c]);
     out[c] = static_cast<BYTE>(static_cast<int>(v));
   }
+#endif
+}
+
+// The blend when the right-hand pixels follow the left-hand ones at p0 (the
+// lower row) and p1 and eight bytes can be read at both (kTwoPairs).
+__attribute__((always_inline)) inline void BlendPairs(const BYTE* p0, const BYTE* p1, float fx,
+                                                      float fy, BYTE* out) {
+#if defined(__SSE2__)
+  __m128 a00, a10, a01, a11;
+  LoadPair(p0, a00, a10);
+  LoadPair(p1, a01, a11);
+  StoreBlend(WeightedSum(fx, fy, a00, a10, a01, a11), out);
+#else
+  Blend(p0, p0 + 3, p1, p1 + 3, fx, fy, nullptr, out);
 #endif
 }
 
@@ -164,13 +209,26 @@ struct SampleGeometry {
         // sampler truncates without reduction. Offsets are ints, so larger
         // images (and empty ones) always take the full sampler.
         xLimit(Usable(image) ? std::fmin(2.0f * widthF - 1.0f, 1073741824.0f) : -1.0f),
-        yLimit(Usable(image) ? std::fmin(2.0f * heightF - 1.0f, 1073741824.0f) : -1.0f) {}
+        yLimit(Usable(image) ? std::fmin(2.0f * heightF - 1.0f, 1073741824.0f) : -1.0f),
+        pairEnd(Usable(image) ? image.m_stride * image.m_height - 8 : -1) {}
   static bool Usable(const ByteImage& image) {
     return image.m_rows && static_cast<double>(image.m_stride) * image.m_height < 2.0e9;
   }
   int width, height, stride;
   float widthF, heightF, xLimit, yLimit;
+  int pairEnd;  // offsets up to this one may read eight bytes
 };
+
+// What a prepared sample needs: the full sampler, the four-pixel blend, or
+// the blend of two horizontal pairs (right-hand pixels follow the left-hand
+// ones and eight bytes can be read at both rows).
+// kMiss is for the renderers' rays that miss the source (a black pixel).
+enum SamplePath : int { kMiss = -1, kFullSample = 0, kFourPixels = 1, kTwoPairs = 2 };
+
+inline int PathOf(const SampleGeometry& g, bool fast, int o00, int o10, int o01, int o11) {
+  const bool pairs = (o10 - o00 == 3) & (o11 - o01 == 3) & (o00 <= g.pairEnd) & (o01 <= g.pairEnd);
+  return fast ? (pairs ? kTwoPairs : kFourPixels) : kFullSample;
+}
 
 // One prepared sample: four byte offsets from the block start and the two
 // fractions, held in the caller's per-row arrays.
@@ -183,7 +241,7 @@ struct SampleSetup {
   float& fy;
 };
 
-inline bool SetupCentered(const SampleGeometry g, float x, float y, SampleSetup s) {
+inline int SetupCentered(const SampleGeometry g, float x, float y, SampleSetup s) {
   const float xs = (g.widthF - 0.5f) + x;
   const float ys = (g.heightF - 0.5f) + y;
   const bool fast = (xs >= 0.0f) & (xs < g.xLimit) & (ys >= 0.0f) & (ys < g.yLimit);
@@ -206,10 +264,10 @@ inline bool SetupCentered(const SampleGeometry g, float x, float y, SampleSetup 
   s.o10 = j0 * g.stride + 3 * i1;
   s.o01 = j1 * g.stride + 3 * i0;
   s.o11 = j1 * g.stride + 3 * i1;
-  return fast;
+  return PathOf(g, fast, s.o00, s.o10, s.o01, s.o11);
 }
 
-inline bool SetupWrapped(const SampleGeometry g, float x, float y, SampleSetup s) {
+inline int SetupWrapped(const SampleGeometry g, float x, float y, SampleSetup s) {
   const bool fast = (x >= 0.0f) & (x < g.xLimit) & (y >= 0.0f) & (y < g.yLimit);
   const float xc = fast ? x : 0.0f;
   const float yc = fast ? y : 0.0f;
@@ -227,7 +285,7 @@ inline bool SetupWrapped(const SampleGeometry g, float x, float y, SampleSetup s
   s.o10 = j0 * g.stride + 3 * i1;
   s.o01 = j1 * g.stride + 3 * i0;
   s.o11 = j1 * g.stride + 3 * i1;
-  return fast;
+  return PathOf(g, fast, s.o00, s.o10, s.o01, s.o11);
 }
 
 

@@ -76,3 +76,44 @@ write("bmp", "2x2.bmp", bmp(2, 2, fill=3))
 write("bmp", "4x3.bmp", bmp(4, 3, fill=5))
 write("bmp", "5x2.bmp", bmp(5, 2, fill=9))
 write("bmp", "gap-before-pixels.bmp", bmp(3, 2, offset=70, fill=1))
+
+
+def ani_content(keyframes, frames, count=None):
+    """The content bytes: count, frame count, 28-byte records (seven floats)."""
+    out = struct.pack("<ii", len(keyframes) if count is None else count, frames)
+    for k in keyframes:
+        out += struct.pack("<7f", *k)
+    return out
+
+
+def line_ends(content):
+    """Stored form: every 0x0A is written as 0x0D 0x0A."""
+    return content.replace(b"\n", b"\r\n")
+
+
+KEY_A = (0.5, -0.25, 0.0, 1.0, 0.0, 1.2, 0.9)
+KEY_B = (3.0, 1.5, 0.1, 0.9, -0.2, 0.7, 0.5)
+KEY_C = (-1.0, 0.0, 0.0, -1.0, 0.0, 2.0, 1.0)
+write("animation", "empty.ani", b"")
+write("animation", "header-only.ani", line_ends(ani_content([], 100)))
+write("animation", "one-keyframe.ani", line_ends(ani_content([KEY_A], 30)))
+write("animation", "three-keyframes.ani", line_ends(ani_content([KEY_A, KEY_B, KEY_C], 250)))
+# Counts the file cannot hold: a few missing records, a hostile one, negative.
+write("animation", "count-past-end.ani", line_ends(ani_content([KEY_B], 60, count=4)))
+write("animation", "count-huge.ani", line_ends(ani_content([KEY_A], 60, count=0x7FFFFFFF)))
+write("animation", "count-negative.ani", line_ends(ani_content([KEY_A], 60, count=-3)))
+# Bytes 0x0A in the content (a frame count of 10, a float holding 0x0A), stored as 0D 0A.
+key_lf = (struct.unpack("<f", b"\x0a\x0a\x20\x3f")[0],) + KEY_C[1:]
+write("animation", "line-feeds.ani", line_ends(ani_content([key_lf, KEY_A], 10)))
+# Lone 0x0D bytes read as themselves: a frame count of 13, a float holding 0D 0D.
+key_cr = (struct.unpack("<f", b"\x0d\x0d\x40\x3f")[0],) + KEY_B[1:]
+write("animation", "lone-carriage-return.ani", line_ends(ani_content([key_cr], 13)))
+# Truncated: inside the header, inside a record, and ending in a lone 0x0D.
+write("animation", "short-header.ani", line_ends(ani_content([], 7))[:5])
+write("animation", "partial-record.ani", line_ends(ani_content([KEY_A, KEY_B], 40))[:8 + 28 + 11])
+write("animation", "ends-in-cr.ani", line_ends(ani_content([KEY_A], 40))[:8 + 27] + b"\r")
+
+# Textures: 24-bit BMPs of power-of-two, odd and non-power-of-two sizes.
+for w, h in [(1, 1), (2, 2), (3, 1), (1, 5), (7, 3), (6, 10), (16, 16), (33, 17)]:
+    write("texture", "%dx%d.bmp" % (w, h), bmp(w, h, fill=w * 3 + h))
+write("texture", "gap-before-pixels.bmp", bmp(5, 4, offset=62, fill=2))

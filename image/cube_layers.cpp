@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "image/byte_image.h"
 #include "image/layer_quantize.h"
 #include "platform/gdi/device_context.h"
@@ -32,11 +36,11 @@ namespace {
 // the centre of m's cell among 4096 and r = (m - c) / c, |r| < 2^-13. The first
 // two factors come from tables built in long double, the third is its cubic
 // Taylor polynomial (remainder below 1e-17). The estimate is thus within about
-// 1e-15 (relative) of the exact power, and glibc's pow is within 0.52 ulp of
-// it; an estimate more than 2^-44 (relative) from the float midpoint nearest
-// to it therefore rounds to the float std::pow rounds to. Anything closer, and
-// every value outside the positive normal floats below 1, goes to std::pow.
-// The exhaustive comparison over [2^-126, 1) is in the test file.
+// 1e-15 (relative, some 10 double ulps) of the exact power, and glibc's pow is
+// within 0.52 ulp of it; an estimate more than 2^9 double ulps from the float
+// midpoint nearest to it therefore rounds to the float std::pow rounds to.
+// Anything closer, and every value outside the positive normal floats below
+// 1, goes to std::pow. The test file compares every float of [0, 1).
 
 constexpr int kCellBits = 12;
 constexpr int kCells = 1 << kCellBits;
@@ -91,6 +95,65 @@ inline float FastPower(float x, const GammaTable& t) {
   }
   return static_cast<float>(p);
 }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four values at a time with AVX2 gathers and FMA: the same estimate (the
+// fused products only make it closer) and the same boundary test; a group of
+// four with any value outside the fast range or near a boundary goes through
+// FastPower one by one.
+// The masked gather from a zeroed source: the plain one starts from an
+// undefined register, which GCC 12 reports as uninitialised.
+__attribute__((target("avx2"))) inline __m256d Gather(const double* table, __m128i index) {
+  return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, index, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+}
+
+__attribute__((target("avx2,fma"))) void GammaPowerAvx2(float* values, std::size_t count, const GammaTable& t) {
+  const __m128i low = _mm_set1_epi32(0x007FFFFF);
+  const __m128i high = _mm_set1_epi32(0x3F800000);
+  const __m128i mantissaMask = _mm_set1_epi32(0x7FFFFF);
+  const __m128i offsetMask = _mm_set1_epi32((1 << kCellShift) - 1);
+  const __m128i half = _mm_set1_epi32(1 << (kCellShift - 1));
+  const __m128i bias = _mm_set1_epi32(127);
+  const __m256i droppedMask = _mm256_set1_epi64x(0x1FFFFFFF);
+  const __m256i tieLow = _mm256_set1_epi64x((1 << 28) - kBoundaryUlps - 1);
+  const __m256i tieHigh = _mm256_set1_epi64x((1 << 28) + kBoundaryUlps + 1);
+  const __m256d smallest = _mm256_set1_pd(0x1p-125);
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d c1 = _mm256_set1_pd(t.c1), c2 = _mm256_set1_pd(t.c2), c3 = _mm256_set1_pd(t.c3);
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+    const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi32(bits, low), _mm_cmpgt_epi32(high, bits));
+    if (_mm_movemask_epi8(inRange) != 0xFFFF) {
+      for (int k = 0; k < 4; ++k) values[i + k] = FastPower(values[i + k], t);
+      continue;
+    }
+    const __m128i scaleIndex = _mm_sub_epi32(bias, _mm_srli_epi32(bits, 23));
+    const __m128i cell = _mm_srli_epi32(_mm_and_si128(bits, mantissaMask), kCellShift);
+    const __m128i offset = _mm_sub_epi32(_mm_and_si128(bits, offsetMask), half);
+    const __m256d inverse = Gather(t.inverseCentre, cell);
+    const __m256d cellPow = Gather(t.cellPow, cell);
+    const __m256d scalePow = Gather(t.scalePow, scaleIndex);
+    const __m256d r = _mm256_mul_pd(_mm256_cvtepi32_pd(offset), inverse);
+    const __m256d series = _mm256_fmadd_pd(r, _mm256_fmadd_pd(r, _mm256_fmadd_pd(r, c3, c2), c1), one);
+    const __m256d p = _mm256_mul_pd(_mm256_mul_pd(scalePow, cellPow), series);
+    const __m256i dropped = _mm256_and_si256(_mm256_castpd_si256(p), droppedMask);
+    const __m256i nearTie = _mm256_and_si256(_mm256_cmpgt_epi64(dropped, tieLow), _mm256_cmpgt_epi64(tieHigh, dropped));
+    const __m256d tiny = _mm256_cmp_pd(p, smallest, _CMP_LT_OQ);
+    if (_mm256_movemask_pd(_mm256_or_pd(_mm256_castsi256_pd(nearTie), tiny)) != 0) {
+      for (int k = 0; k < 4; ++k) values[i + k] = FastPower(values[i + k], t);
+      continue;
+    }
+    _mm_storeu_ps(values + i, _mm256_cvtpd_ps(p));
+  }
+  for (; i < count; ++i) values[i] = FastPower(values[i], t);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return has;
+}
+#endif
 
 // ---- Level walk ----
 
@@ -206,7 +269,10 @@ void EncodeCell(const FloatImage& cross, int faceW, int faceH, const CubeFaceSte
         QuantizeLayer(face, bytes, kLayers[i].scale, kLayers[i].mask);
       }
       for (int c = 0; c < chainCount; ++c) {
-        if (chains[c].active) UploadLayer(bytes, chains[c].current[i], width, height);
+        // A device may hand out the root itself as its positive-X face: the
+        // same bytes again would change nothing.
+        const bool sameAsFirst = c > 0 && chains[0].active && chains[c].current[i] == chains[0].current[i];
+        if (chains[c].active && !sameAsFirst) UploadLayer(bytes, chains[c].current[i], width, height);
       }
     }
     for (int c = 0; c < chainCount; ++c) {
@@ -231,6 +297,12 @@ void GammaPower(FloatImage& image, double e) {
   const GammaTable& table = TableFor(e);
   float* values = image.m_rows[0];
   const std::size_t count = image.FloatCount();
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (HasAvx2()) {
+    GammaPowerAvx2(values, count, table);
+    return;
+  }
+#endif
   for (std::size_t i = 0; i < count; ++i) values[i] = FastPower(values[i], table);
 }
 
@@ -256,28 +328,116 @@ CubeLayersResult CubeCrossFaceSize(const FloatImage& cross, int* faceW, int* fac
   return (*faceW > 0 && *faceH > 0 && cross.m_rows) ? CubeLayersResult::Ok : CubeLayersResult::CrossTooSmall;
 }
 
-float NormaliseEnvironment(FloatImage& image) {
+namespace {
+
+int ResolveThreads(int threadCount, int limit) {
+  const int threads = threadCount > 0 ? threadCount : static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(threads, 1, std::max(limit, 1));
+}
+
+// A band of rows of an image, seen as an image of its own: it borrows the
+// rows (the block is contiguous, so whole-image passes walk just the band)
+// and gives them back before it is destroyed.
+class RowBand {
+ public:
+  RowBand(const FloatImage& image, int firstRow, int rows) {
+    m_view.m_rows = image.m_rows + firstRow;
+    m_view.m_width = image.m_width;
+    m_view.m_height = rows;
+  }
+  ~RowBand() {
+    m_view.m_rows = nullptr;
+    m_view.m_width = 0;
+    m_view.m_height = 0;
+  }
+  RowBand(const RowBand&) = delete;
+  RowBand& operator=(const RowBand&) = delete;
+  FloatImage& Image() { return m_view; }
+
+ private:
+  FloatImage m_view;
+};
+
+// Runs `pass(band, index)` on `bands` bands of rows, one thread each.
+template <typename Pass>
+void ForEachBand(const FloatImage& image, int bands, Pass pass) {
+  std::vector<std::thread> pool;
+  auto run = [&](int b) {
+    const int first = static_cast<int>(static_cast<int64_t>(image.m_height) * b / bands);
+    const int last = static_cast<int>(static_cast<int64_t>(image.m_height) * (b + 1) / bands);
+    RowBand band(image, first, last - first);
+    pass(band.Image(), b);
+  };
+  for (int b = 1; b < bands; ++b) pool.emplace_back(run, b);
+  run(0);
+  for (std::thread& t : pool) t.join();
+}
+
+// ChannelMax over the whole image, by bands. The bands' maxima combine in
+// band order with the same strictly-greater rule, which gives the very
+// result of one pass; only a band that starts with a NaN (its maximum then
+// stays NaN) cannot be combined, and the whole image is scanned again.
+std::array<float, 3> WholeChannelMax(const FloatImage& image, int bands) {
+  std::vector<std::array<float, 3>> maxima(static_cast<size_t>(bands));
+  ForEachBand(image, bands, [&](FloatImage& band, int b) {
+    maxima[static_cast<size_t>(b)] = band.ChannelMax(0, 0, band.m_width - 1, band.m_height - 1);
+  });
+  std::array<float, 3> result = maxima[0];
+  for (int b = 1; b < bands; ++b) {
+    for (int ch = 0; ch < 3; ++ch) {
+      const float v = maxima[static_cast<size_t>(b)][ch];
+      if (std::isnan(v)) return image.ChannelMax(0, 0, image.m_width - 1, image.m_height - 1);
+      if (v > result[ch]) result[ch] = v;
+    }
+  }
+  return result;
+}
+
+// Pixels per band below which a thread costs more than it saves.
+constexpr int kMinBandPixels = 1 << 16;
+
+int BandsFor(const FloatImage& image, int threadCount) {
+  const int64_t pixels = static_cast<int64_t>(image.m_width) * image.m_height;
+  const int limit = static_cast<int>(std::min<int64_t>(image.m_height, pixels / kMinBandPixels));
+  return ResolveThreads(threadCount, limit);
+}
+
+}  // namespace
+
+float NormaliseEnvironment(FloatImage& image, int threadCount) {
   if (!image.m_rows) return 1.0f;
-  const std::array<float, 3> maxima = image.ChannelMax(0, 0, image.m_width - 1, image.m_height - 1);
+  const int bands = BandsFor(image, threadCount);
+  const std::array<float, 3> maxima = WholeChannelMax(image, bands);
   const float m = std::max(std::max(maxima[0], maxima[1]), maxima[2]);
   const float scale = static_cast<float>(1.0 / static_cast<double>(m));
-  image.Scale(scale);
-  image.Clamp(0.0f, LayerMaxValue);
+  ForEachBand(image, bands, [scale](FloatImage& band, int) {
+    band.Scale(scale);
+    band.Clamp(0.0f, LayerMaxValue);
+  });
   return scale;
 }
 
-void TintDiffuseMap(FloatImage& image, float envScale, float red, float green, float blue) {
+void TintDiffuseMap(FloatImage& image, float envScale, float red, float green, float blue, int threadCount) {
+  if (!image.m_rows) return;
   const float r = envScale * red;
   const float g = envScale * green;
   const float b = envScale * blue;
-  image.ScaleChannels(r, g, b);
-  image.Clamp(0.0f, LayerMaxValue);
+  ForEachBand(image, BandsFor(image, threadCount), [=](FloatImage& band, int) {
+    band.ScaleChannels(r, g, b);
+    band.Clamp(0.0f, LayerMaxValue);
+  });
 }
 
 CubeLayersResult EncodeCubeLayers(FloatImage& cross, int faceW, int faceH, IDirectDrawSurface7* roots[3],
                                   int threadCount) {
   if (faceW <= 0 || faceH <= 0 || !cross.m_rows || faceW > cross.m_width / 3 || faceH > cross.m_height / 4) {
     return CubeLayersResult::CrossTooSmall;
+  }
+  static constexpr CubeLayersResult kMissing[3] = {CubeLayersResult::SubTextureMissing1,
+                                                   CubeLayersResult::SubTextureMissing2,
+                                                   CubeLayersResult::SubTextureMissing3};
+  for (int i = 0; i < 3; ++i) {
+    if (!roots[i]) return kMissing[i];  // a texture that was never created has no faces
   }
   // All face surfaces first, in step and texture order, so that a missing one
   // leaves exactly the earlier steps to write, whatever the thread count.
@@ -294,9 +454,6 @@ CubeLayersResult EncodeCubeLayers(FloatImage& cross, int faceW, int faceH, IDire
       DDSCAPS2 caps = {DDSCAPS_TEXTURE | DDSCAPS_MIPMAP, kCubeFaceSteps[s].faceFlag, 0, 0};
       IDirectDrawSurface7* face = nullptr;
       if (FAILED(roots[i]->GetAttachedSurface(&caps, &face))) {
-        static constexpr CubeLayersResult kMissing[3] = {CubeLayersResult::SubTextureMissing1,
-                                                         CubeLayersResult::SubTextureMissing2,
-                                                         CubeLayersResult::SubTextureMissing3};
         result = kMissing[i];
         break;
       }
@@ -338,8 +495,7 @@ CubeLayersResult EncodeCubeLayers(FloatImage& cross, int faceW, int faceH, IDire
       }
     }
   };
-  int threads = threadCount > 0 ? threadCount : static_cast<int>(std::thread::hardware_concurrency());
-  threads = std::clamp(threads, 1, static_cast<int>(jobs.size() > 0 ? jobs.size() : 1));
+  const int threads = ResolveThreads(threadCount, static_cast<int>(jobs.size()));
   std::vector<std::thread> pool;
   for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
   worker();

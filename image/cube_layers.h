@@ -55,13 +55,14 @@ CubeLayersResult CubeCrossFaceSize(const FloatImage& cross, int* faceW, int* fac
 // scale = 1.0 / m in double stored as float, then Scale(scale) and
 // Clamp(0, LayerMaxValue). Returns the scale (+infinity for an all-black
 // cross, which the clamp turns into zeros). An empty image is left as it is
-// and gives 1.
-float NormaliseEnvironment(FloatImage& image);
+// and gives 1. Large images are worked in bands of rows on up to
+// `threadCount` threads (0: the machine's count), with the same result.
+float NormaliseEnvironment(FloatImage& image, int threadCount = 0);
 
 // Puts a diffuse cross on the environment's scale, tinted: ScaleChannels with
 // envScale * red, envScale * green, envScale * blue (each rounded to float),
-// then Clamp(0, LayerMaxValue).
-void TintDiffuseMap(FloatImage& image, float envScale, float red, float green, float blue);
+// then Clamp(0, LayerMaxValue). Threads as for NormaliseEnvironment.
+void TintDiffuseMap(FloatImage& image, float envScale, float red, float green, float blue, int threadCount = 0);
 
 // Writes every face and level of the three cube textures `roots` (fine,
 // middle, coarse) from `cross`, cut in cells of faceW x faceH. The loaders pass
@@ -71,8 +72,9 @@ void TintDiffuseMap(FloatImage& image, float envScale, float red, float green, f
 //
 // The face surfaces are all obtained first, in step and texture order; when
 // one is missing, the steps before it are written and the result names the
-// texture. A level whose GetDC fails is left as it was. Every reference taken
-// is released on every path.
+// texture (a null root counts as missing before anything is written). A
+// level whose GetDC fails is left as it was. Every reference taken is
+// released on every path.
 //
 // The faces are encoded on up to `threadCount` threads (0: the machine's
 // count, at most one per face); the bytes written do not depend on it.

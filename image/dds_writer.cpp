@@ -1,13 +1,17 @@
 // DDS cube-map files: header fields one by one, then the texels of every face
-// and level straight from the locked surfaces; see dds_writer.h.
+// and level packed from the locked surfaces into 1 MB writes; see dds_writer.h.
 #include "image/dds_writer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -51,27 +55,69 @@ struct SurfaceRef {
   }
 };
 
-// Writes one locked level: 3 bytes of each texel, a row at a time.
-bool WriteLevel(FILE* file, const DDSURFACEDESC2& desc, int texelBytes, std::vector<unsigned char>& row) {
-  const size_t width = desc.dwWidth;
-  row.resize(3 * width);
-  const unsigned char* line = static_cast<const unsigned char*>(desc.lpSurface);
-  for (DWORD y = 0; y < desc.dwHeight; ++y, line += desc.lPitch) {
-    const unsigned char* in = line;
-    unsigned char* out = row.data();
-    for (size_t x = 0; x < width; ++x, in += texelBytes, out += 3) {
+// Texel bytes on their way to the file, gathered into large writes.
+class TexelWriter {
+ public:
+  explicit TexelWriter(FILE* file) : m_file(file), m_buffer(kChunk) {}
+  // 3 bytes of each texel, a row at a time; false when a write fell short.
+  bool WriteLevel(const DDSURFACEDESC2& desc, int texelBytes) {
+    const size_t rowBytes = 3 * static_cast<size_t>(desc.dwWidth);
+    const unsigned char* line = static_cast<const unsigned char*>(desc.lpSurface);
+    for (DWORD y = 0; y < desc.dwHeight; ++y, line += desc.lPitch) {
+      if (m_used + rowBytes > m_buffer.size()) {
+        if (!Flush()) return false;
+        if (rowBytes > m_buffer.size()) m_buffer.resize(rowBytes);
+      }
+      unsigned char* out = m_buffer.data() + m_used;
+      if (texelBytes == 4) {
+        PackRow4(line, desc.dwWidth, out);
+      } else {
+        std::memcpy(out, line, rowBytes);
+      }
+      m_used += rowBytes;
+    }
+    return true;
+  }
+  bool Flush() {
+    const bool complete = std::fwrite(m_buffer.data(), 1, m_used, m_file) == m_used;
+    m_used = 0;
+    return complete;
+  }
+
+ private:
+  static constexpr size_t kChunk = size_t{1} << 20;
+
+  // Blue, green and red of each 4-byte texel; four texels (16 bytes) become
+  // three little-endian words (12 bytes).
+  static void PackRow4(const unsigned char* in, size_t width, unsigned char* out) {
+    size_t x = 0;
+    for (; x + 4 <= width; x += 4, in += 16, out += 12) {
+      uint32_t t[4];
+      std::memcpy(t, in, 16);
+      const uint32_t words[3] = {(t[0] & 0xFFFFFFu) | (t[1] << 24), ((t[1] >> 8) & 0xFFFFu) | (t[2] << 16),
+                                 ((t[2] >> 16) & 0xFFu) | (t[3] << 8)};
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, words, 12);
+      } else {
+        for (int w = 0; w < 3; ++w)
+          for (int b = 0; b < 4; ++b) out[4 * w + b] = static_cast<unsigned char>(words[w] >> (8 * b));
+      }
+    }
+    for (; x < width; ++x, in += 4, out += 3) {
       out[0] = in[0];
       out[1] = in[1];
       out[2] = in[2];
     }
-    if (std::fwrite(row.data(), 1, row.size(), file) != row.size()) return false;
   }
-  return true;
-}
+
+  FILE* m_file;
+  std::vector<unsigned char> m_buffer;
+  size_t m_used = 0;
+};
 
 // Walks the levels of one face from `face` down; the face keeps the
 // caller's reference.
-DdsExportResult WriteFace(FILE* file, IDirectDrawSurface7* face, std::vector<unsigned char>& row) {
+DdsExportResult WriteFace(TexelWriter& writer, IDirectDrawSurface7* face) {
   face->AddRef();
   SurfaceRef level(face);
   while (level.surface) {
@@ -85,7 +131,7 @@ DdsExportResult WriteFace(FILE* file, IDirectDrawSurface7* face, std::vector<uns
                             desc.ddpfPixelFormat.dwRGBBitCount == 24) ? 3 : 4;
     const bool usable = desc.lpSurface && desc.lPitch > 0 &&
                         static_cast<uint64_t>(desc.lPitch) >= static_cast<uint64_t>(texelBytes) * desc.dwWidth;
-    const bool written = usable && WriteLevel(file, desc, texelBytes, row);
+    const bool written = usable && writer.WriteLevel(desc, texelBytes);
     level.surface->Unlock(nullptr);
     if (!usable) return DdsExportResult::LockFailed;
     if (!written) return DdsExportResult::WriteFailed;
@@ -102,7 +148,7 @@ DdsExportResult WriteFaces(FILE* file, IDirectDrawSurface7* root) {
   rootDesc.dwSize = kDdSurfaceDesc2Size;
   root->GetSurfaceDesc(&rootDesc);
   if (!WriteDdsHeader(file, rootDesc)) return DdsExportResult::WriteFailed;
-  std::vector<unsigned char> row;
+  TexelWriter writer(file);
   for (DWORD flag : kFaceFlags) {
     SurfaceRef face;
     if (flag == 0) {
@@ -114,20 +160,26 @@ DdsExportResult WriteFaces(FILE* file, IDirectDrawSurface7* root) {
       if (FAILED(root->GetAttachedSurface(&caps, &attached))) return DdsExportResult::FaceMissing;
       face.Reset(attached);
     }
-    const DdsExportResult result = WriteFace(file, face.surface, row);
+    const DdsExportResult result = WriteFace(writer, face.surface);
     if (result != DdsExportResult::Ok) return result;
   }
-  return DdsExportResult::Ok;
+  return writer.Flush() ? DdsExportResult::Ok : DdsExportResult::WriteFailed;
 }
 
-// Mode for the new file: that of the file it replaces, else what the umask
-// leaves of rw-rw-rw-.
-mode_t NewFileMode(const char* path) {
-  struct stat st;
-  if (::stat(path, &st) == 0) return st.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
+// Creates a new, unique temporary file in `directory` ("" or ending in '/'),
+// readable and writable as the umask allows, like any new file. -1 on failure.
+int CreateTemporary(const std::string& directory, std::string* name) {
+  static std::atomic<unsigned> counter{0};
+  std::random_device random;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    char unique[48];
+    std::snprintf(unique, sizeof unique, ".skyvue-dds-%ld-%u-%08x", static_cast<long>(::getpid()), counter++,
+                  static_cast<unsigned>(random()));
+    *name = directory + unique;
+    const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -189,11 +241,12 @@ DdsExportResult WriteDdsCubemap(const char* path, IDirectDrawSurface7* root) {
   // file system and replaces the target in one step.
   const std::string target = path;
   const size_t slash = target.rfind('/');
-  std::string temporary = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-                          ".skyvue-dds-XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
+  std::string temporary;
+  const int fd = CreateTemporary(slash == std::string::npos ? std::string() : target.substr(0, slash + 1), &temporary);
   if (fd < 0) return DdsExportResult::CannotCreate;
-  ::fchmod(fd, NewFileMode(path));
+  // A replaced file keeps its permissions.
+  struct stat existing;
+  if (::stat(path, &existing) == 0 && S_ISREG(existing.st_mode)) ::fchmod(fd, existing.st_mode & 07777);
   FILE* file = ::fdopen(fd, "wb");
   if (!file) {
     ::close(fd);

@@ -43,5 +43,7 @@ bool WriteDdsHeader(FILE* file, const DDSURFACEDESC2& rootDesc);
 // written under a temporary name in the same directory and renamed over
 // `path` only when all of it was written, flushed and closed: on any failure
 // the temporary is removed and a file already at `path` is left as it was.
-// Every surface reference taken is released on every path.
+// A replaced file keeps its permissions; a new one gets what the umask
+// leaves of rw-rw-rw-. Every surface reference taken is released on every
+// path. Distinct files may be written from several threads at once.
 DdsExportResult WriteDdsCubemap(const char* path, IDirectDrawSurface7* root);

@@ -6,7 +6,7 @@
 
 // The program's static objects are built in a fixed order across files:
 // theApp 1001, g_environmentImage 1002, g_renderWindow 1003, g_envViewMatrix 1004.
-D3D7Window g_renderWindow __attribute__((init_priority(1003)))(640, 480, 32);
+D3D7Window g_renderWindow __attribute__((init_priority(1003))) (640, 480, 32);
 
 D3D7Window::D3D7Window(int width, int height, int colorBits) {
   m_ready = FALSE;
@@ -14,9 +14,9 @@ D3D7Window::D3D7Window(int width, int height, int colorBits) {
   m_context = nullptr;
   m_height = 0;
   m_width = 0;
-  if (D3DXCreateContextEx(D3DX_DEFAULT, D3DX_CONTEXT_OFFSCREEN, nullptr, nullptr, static_cast<DWORD>(colorBits), 0,
-                          D3DX_DEFAULT, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), D3DX_DEFAULT,
-                          &m_context) != 0) {
+  if (D3DXCreateContextEx(D3DX_DEFAULT, D3DX_CONTEXT_OFFSCREEN, nullptr, nullptr,
+                          static_cast<DWORD>(colorBits), 0, D3DX_DEFAULT, 0, 0, static_cast<DWORD>(width),
+                          static_cast<DWORD>(height), D3DX_DEFAULT, &m_context) != 0) {
     return;
   }
   m_device = m_context->GetD3DDevice();

@@ -84,6 +84,14 @@ void DrawSpecularTeapot(IDirect3DDevice7* device, const FrameState& state) {
   if (g_specularTeapot != nullptr) g_specularTeapot->Draw();
 }
 
+// trunc(8192 log2(target) + 65536), not limited to the slider. The target
+// lies between 2^-9 and 32 / (65536 * 1e-10), so the position fits an int.
+int TargetTickPosition(double target) {
+  const double position = std::trunc(8192.0 * std::log(target) / std::log(2.0) + 65536.0);
+  if (!(position > -1e9 && position < 1e9)) return -1;  // never reached; outside the range all the same
+  return static_cast<int>(position);
+}
+
 }  // namespace
 
 Vec3 EnvironmentEye(const Vec3& d) { return {-d.y, -d.x, d.z}; }
@@ -110,11 +118,15 @@ void UpdateFrameExposure(FrameState& state) {
     const double target =
         AutoExposureTarget(g_environmentImage, state.m_theta, state.m_phi, state.m_fovX, state.m_fovY);
     StepAutoExposure(static_cast<float>(target), state.m_exposure, g_exposureVelocity);
+    // A map with infinite pixels makes the target NaN; the step then lands on
+    // exposure 0, but a NaN velocity would hold it there for good.
+    if (!std::isfinite(g_exposureVelocity)) g_exposureVelocity = 0.0f;
     state.m_exposureSliderPos = ExposureSliderPosition(state.m_exposure);
     state.m_exposureSliderMoved = true;
-    // The tick shows where the exposure is heading.
+    // The tick shows where the exposure is heading; a target beyond the
+    // slider's range gives a position the slider refuses, so no tick.
     state.m_setExposureTick = true;
-    state.m_exposureTickPos = ExposureSliderPosition(target);
+    state.m_exposureTickPos = TargetTickPosition(target);
   }
   state.m_exposureLabelText = ExposureLabelText(state.m_exposure);
 }

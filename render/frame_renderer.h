@@ -53,8 +53,8 @@ struct FrameState {
   Vec3 m_viewDir{1.0f, 0.0f, 0.0f};
   bool m_exposureSliderMoved = false;  // move the slider to m_exposureSliderPos
   bool m_clearExposureTicks = false;   // clear the slider's tick marks without redrawing
-  bool m_setExposureTick = false;      // then one tick mark at m_exposureTickPos
-  int m_exposureTickPos = 0;
+  bool m_setExposureTick = false;      // then one tick mark at m_exposureTickPos,
+  int m_exposureTickPos = 0;           // which may lie outside 0..65536 (SetTic refuses it)
   std::string m_exposureLabelText;     // text of the exposure label
 };
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Starts the program from a build folder. Until the viewer window exists this
-# shows what the command-line tool reads from a generated Radiance file.
+# Starts the viewer from a build folder on the bundled sample environment and
+# its diffuse map, with the mirror teapot shown.
 set -euo pipefail
 build=${1:-build/release}
-"$build/tools/skyvue-cli" make-test-hdr "$build/sample-test.hdr"
-"$build/tools/skyvue-cli" info "$build/sample-test.hdr"
+share="$build/share/skyvue"
+exec "$build/app/main/skyvue" --teapot --reflectance 0.8 "$share/sample.hdr" "$share/sample-diffuse.hdr"

@@ -12,13 +12,20 @@ constexpr int kPlaneCount = 7;
 float Distance(const ClipVertex& v, int p) {
   const float x = v.clip[0], y = v.clip[1], z = v.clip[2], w = v.clip[3];
   switch (p) {
-    case 0: return z;                       // near
-    case 1: return w - z;                   // far
-    case 2: return w - kMinW;               // in front of the eye
-    case 3: return x + kGuardBand * w;      // left
-    case 4: return kGuardBand * w - x;      // right
-    case 5: return y + kGuardBand * w;      // bottom
-    default: return kGuardBand * w - y;     // top
+    case 0:
+      return z;  // near
+    case 1:
+      return w - z;  // far
+    case 2:
+      return w - kMinW;  // in front of the eye
+    case 3:
+      return x + kGuardBand * w;  // left
+    case 4:
+      return kGuardBand * w - x;  // right
+    case 5:
+      return y + kGuardBand * w;  // bottom
+    default:
+      return kGuardBand * w - y;  // top
   }
 }
 
@@ -29,15 +36,17 @@ void Lerp(const ClipVertex& a, const ClipVertex& b, float t, int varyingCount, C
 
 }  // namespace
 
+unsigned ClipOutcode(const ClipVertex& v) {
+  unsigned code = 0;
+  for (int p = 0; p < kPlaneCount; ++p) {
+    if (!(Distance(v, p) >= 0.0f)) code |= 1u << p;
+  }
+  return code;
+}
+
 int ClipTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, int varyingCount,
                  ClipVertex* out) {
-  unsigned outside[3] = {0, 0, 0};
-  const ClipVertex* tri[3] = {&a, &b, &c};
-  for (int v = 0; v < 3; ++v) {
-    for (int p = 0; p < kPlaneCount; ++p) {
-      if (!(Distance(*tri[v], p) >= 0.0f)) outside[v] |= 1u << p;
-    }
-  }
+  const unsigned outside[3] = {ClipOutcode(a), ClipOutcode(b), ClipOutcode(c)};
   if (outside[0] & outside[1] & outside[2]) return 0;
   out[0] = a;
   out[1] = b;

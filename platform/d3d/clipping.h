@@ -11,6 +11,11 @@ namespace d3dsoft {
 // Enough for a triangle cut by all seven planes.
 constexpr int kMaxClipPolygon = 3 + 7;
 
+// Bit p set when the vertex lies outside clip plane p; a triangle whose
+// vertices have no bits needs no clipping, one whose bits share a plane is
+// wholly outside.
+unsigned ClipOutcode(const ClipVertex& v);
+
 // Clips triangle (a, b, c) to a convex polygon written to `out`; returns its
 // vertex count (0 when nothing is left). Only the first `varyingCount`
 // varyings are interpolated.

@@ -12,12 +12,13 @@
 namespace d3dsoft {
 
 SoftContext* SoftContext::Create(int width, int height, bool withDepth) {
-  SoftSurface* primary =
-      SoftSurface::CreatePlain(width, height, DDSCAPS_3DDEVICE | DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
+  SoftSurface* primary = SoftSurface::CreatePlain(
+      width, height, DDSCAPS_3DDEVICE | DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY);
   if (primary == nullptr) return nullptr;
   auto* context = new SoftContext;
   context->m_primary = primary;
-  if (withDepth) context->m_depth = SoftSurface::CreatePlain(width, height, DDSCAPS_ZBUFFER | DDSCAPS_SYSTEMMEMORY);
+  if (withDepth)
+    context->m_depth = SoftSurface::CreatePlain(width, height, DDSCAPS_ZBUFFER | DDSCAPS_SYSTEMMEMORY);
   context->m_device = new SoftDevice(primary, context->m_depth);
   context->m_directDraw = new SoftDirectDraw;
   context->m_direct3D = new SoftDirect3D;
@@ -118,8 +119,8 @@ HRESULT D3DXCreateContextEx(DWORD /*deviceIndex*/, DWORD flags, HWND /*hwnd*/, H
   if (!g_initialized) return D3DXERR_NOTINITIALIZED;
   // Only off-screen rendering exists here: there is no display to own.
   if (!(flags & D3DX_CONTEXT_OFFSCREEN)) return D3DXERR_NODIRECT3DDEVICEAVAILABLE;
-  const bool colorOk = numColorBits == D3DX_DEFAULT || numColorBits == 16 || numColorBits == 24 ||
-                       numColorBits == 32;
+  const bool colorOk =
+      numColorBits == D3DX_DEFAULT || numColorBits == 16 || numColorBits == 24 || numColorBits == 32;
   const bool alphaOk = numAlphaBits == 0 || numAlphaBits == D3DX_DEFAULT;
   const bool stencilOk = numStencilBits == 0 || numStencilBits == D3DX_DEFAULT;
   if (!colorOk || !alphaOk || !stencilOk) return D3DXERR_INVALIDPARAMS;

@@ -9,14 +9,22 @@ namespace d3dsoft {
 
 inline bool DepthPasses(DWORD func, float z, float stored) {
   switch (func) {
-    case D3DCMP_NEVER: return false;
-    case D3DCMP_LESS: return z < stored;
-    case D3DCMP_EQUAL: return z == stored;
-    case D3DCMP_LESSEQUAL: return z <= stored;
-    case D3DCMP_GREATER: return z > stored;
-    case D3DCMP_NOTEQUAL: return z != stored;
-    case D3DCMP_GREATEREQUAL: return z >= stored;
-    default: return true;
+    case D3DCMP_NEVER:
+      return false;
+    case D3DCMP_LESS:
+      return z < stored;
+    case D3DCMP_EQUAL:
+      return z == stored;
+    case D3DCMP_LESSEQUAL:
+      return z <= stored;
+    case D3DCMP_GREATER:
+      return z > stored;
+    case D3DCMP_NOTEQUAL:
+      return z != stored;
+    case D3DCMP_GREATEREQUAL:
+      return z >= stored;
+    default:
+      return true;
   }
 }
 

@@ -25,8 +25,8 @@ void DeriveLights(const DeviceState& state, DerivedState& out) {
     t.diffuse = l.dcvDiffuse;
     t.specular = l.dcvSpecular;
     t.ambient = l.dcvAmbient;
-    const D3DVECTOR dir = Normalized(TransformDirection(state.view, l.dvDirection.x, l.dvDirection.y,
-                                                        l.dvDirection.z));
+    const D3DVECTOR dir =
+        Normalized(TransformDirection(state.view, l.dvDirection.x, l.dvDirection.y, l.dvDirection.z));
     t.direction = dir;
     t.toLight = {-dir.x, -dir.y, -dir.z};
     const Vec4f p = TransformPoint(state.view, l.dvPosition.x, l.dvPosition.y, l.dvPosition.z);
@@ -50,6 +50,7 @@ void DeriveUnit(const DeviceState& state, int stage, SoftSurface* texture, Textu
     SoftSurface* level = unit.cube ? root->Face(face) : root;
     for (int i = 0; i < unit.levelCount && level != nullptr; ++i, level = level->NextLevel()) {
       unit.level[face][i] = {level->Texels(), level->Width(), level->Height(), level->PitchTexels()};
+      unit.faceTexels[i][face] = level->Texels();
     }
   }
   unit.addressU = s[D3DTSS_ADDRESSU];
@@ -104,10 +105,16 @@ void DeriveState(const DeviceState& state, const FvfLayout& layout, bool hasDept
     const DWORD* st = state.stage[s];
     if (st[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
     StageOp& op = out.stages[out.stageCount++];
-    op = {st[D3DTSS_COLOROP], st[D3DTSS_COLORARG1], st[D3DTSS_COLORARG2],
-          st[D3DTSS_ALPHAOP], st[D3DTSS_ALPHAARG1], st[D3DTSS_ALPHAARG2], -1};
-    const bool usesTexture = ReadsTexture(op.colorArg1) || ReadsTexture(op.colorArg2) ||
-                             (op.alphaOp != D3DTOP_DISABLE && (ReadsTexture(op.alphaArg1) || ReadsTexture(op.alphaArg2)));
+    op = {st[D3DTSS_COLOROP],
+          st[D3DTSS_COLORARG1],
+          st[D3DTSS_COLORARG2],
+          st[D3DTSS_ALPHAOP],
+          st[D3DTSS_ALPHAARG1],
+          st[D3DTSS_ALPHAARG2],
+          -1};
+    const bool usesTexture =
+        ReadsTexture(op.colorArg1) || ReadsTexture(op.colorArg2) ||
+        (op.alphaOp != D3DTOP_DISABLE && (ReadsTexture(op.alphaArg1) || ReadsTexture(op.alphaArg2)));
     // The exposure pattern reads the layers bound to stages 0 and 1 whatever
     // their arguments say.
     const bool patternLayer = out.exposure.active && s < 2;

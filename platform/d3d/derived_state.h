@@ -26,6 +26,8 @@ struct TextureUnit {
   bool cube = false;
   int levelCount = 0;
   MipLevel level[kCubeFaceCount][kMaxMipLevels];
+  // The same texels by level, then face: all faces of a level share its size.
+  const uint32_t* faceTexels[kMaxMipLevels][kCubeFaceCount] = {};
   DWORD addressU = D3DTADDRESS_WRAP;
   DWORD addressV = D3DTADDRESS_WRAP;
   DWORD magFilter = D3DTFG_POINT;
@@ -49,9 +51,9 @@ struct StageOp {
 struct DirectionalTerm {
   D3DLIGHTTYPE type;
   D3DCOLORVALUE diffuse, specular, ambient;
-  D3DVECTOR toLight;   // camera space, unit; directional lights only
-  D3DVECTOR position;  // camera space; point and spot lights
-  D3DVECTOR direction; // camera space, unit; spot lights
+  D3DVECTOR toLight;    // camera space, unit; directional lights only
+  D3DVECTOR position;   // camera space; point and spot lights
+  D3DVECTOR direction;  // camera space, unit; spot lights
   float range, falloff, att0, att1, att2, cosHalfTheta, cosHalfPhi;
 };
 

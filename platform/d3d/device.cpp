@@ -42,10 +42,14 @@ HRESULT SoftDevice::EndScene() {
 
 D3DMATRIX* SoftDevice::TransformSlot(D3DTRANSFORMSTATETYPE state) {
   switch (state) {
-    case D3DTRANSFORMSTATE_WORLD: return &m_state.world;
-    case D3DTRANSFORMSTATE_VIEW: return &m_state.view;
-    case D3DTRANSFORMSTATE_PROJECTION: return &m_state.projection;
-    default: break;
+    case D3DTRANSFORMSTATE_WORLD:
+      return &m_state.world;
+    case D3DTRANSFORMSTATE_VIEW:
+      return &m_state.view;
+    case D3DTRANSFORMSTATE_PROJECTION:
+      return &m_state.projection;
+    default:
+      break;
   }
   if (state >= D3DTRANSFORMSTATE_TEXTURE0 && state <= D3DTRANSFORMSTATE_TEXTURE7) {
     return &m_state.texture[state - D3DTRANSFORMSTATE_TEXTURE0];

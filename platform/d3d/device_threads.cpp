@@ -2,6 +2,7 @@
 #include "platform/d3d/device_threads.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -19,8 +20,13 @@ int DefaultThreadCount() {
   return hardware == 0 ? 1 : static_cast<int>(hardware > 256 ? 256 : hardware);
 }
 
-// Workers sleep between draws; a draw publishes a job and every thread,
-// the caller included, takes task numbers from a shared counter.
+// How long an idle worker keeps polling for the next job before it sleeps:
+// a frame issues its draws back to back, and waking a sleeping thread costs
+// more than a small draw.
+constexpr auto kSpinTime = std::chrono::microseconds(300);
+
+// Workers wait between draws; a draw publishes a job (a new generation) and
+// every thread, the caller included, takes task numbers from a shared counter.
 class WorkerPool {
  public:
   ~WorkerPool() { Resize(0); }
@@ -32,19 +38,21 @@ class WorkerPool {
       for (int i = 0; i < count; ++i) task(i);
       return;
     }
-    Resize(threads - 1);
+    if (static_cast<int>(m_workers.size()) < threads - 1) Resize(threads - 1);
+    const int helpers = threads - 1;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_task = &task;
       m_count = count;
       m_next = 0;
-      m_busy = static_cast<int>(m_workers.size());
-      ++m_generation;
+      m_helpers = helpers;
+      m_busy = helpers;
+      m_generation.fetch_add(1, std::memory_order_release);
     }
     m_wake.notify_all();
     Work(task, count);
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_done.wait(lock, [&] { return m_busy == 0; });
+    // Only the helpers of this draw take part; the other workers stay idle.
+    while (m_busy.load(std::memory_order_acquire) != 0) std::this_thread::yield();
     m_task = nullptr;
   }
 
@@ -54,11 +62,10 @@ class WorkerPool {
   }
 
   void Resize(int workers) {
-    if (static_cast<int>(m_workers.size()) == workers) return;
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_stop = true;
-      ++m_generation;
+      m_generation.fetch_add(1);
     }
     m_wake.notify_all();
     for (std::thread& t : m_workers) t.join();
@@ -66,26 +73,33 @@ class WorkerPool {
     m_stop = false;
     // Workers start from the current generation, so a job published right
     // after this cannot be missed.
-    const unsigned start = m_generation;
-    for (int i = 0; i < workers; ++i) m_workers.emplace_back([this, start] { Loop(start); });
+    const unsigned start = m_generation.load();
+    for (int i = 0; i < workers; ++i) m_workers.emplace_back([this, start, i] { Loop(start, i); });
   }
 
-  void Loop(unsigned seen) {
+  void Loop(unsigned seen, int id) {
     for (;;) {
+      // Poll first, then sleep until the generation changes.
+      const auto until = std::chrono::steady_clock::now() + kSpinTime;
+      while (m_generation.load(std::memory_order_acquire) == seen &&
+             std::chrono::steady_clock::now() < until) {
+        std::this_thread::yield();
+      }
       const std::function<void(int)>* task;
       int count;
+      bool join;
       {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_wake.wait(lock, [&] { return m_stop || m_generation != seen; });
+        m_wake.wait(lock, [&] { return m_stop || m_generation.load() != seen; });
         if (m_stop) return;
-        seen = m_generation;
+        seen = m_generation.load();
         task = m_task;
         count = m_count;
+        join = id < m_helpers;
       }
-      Work(*task, count);
-      {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (--m_busy == 0) m_done.notify_one();
+      if (join) {
+        Work(*task, count);
+        m_busy.fetch_sub(1, std::memory_order_acq_rel);
       }
     }
   }
@@ -93,13 +107,13 @@ class WorkerPool {
   std::mutex m_runMutex;
   std::mutex m_mutex;
   std::condition_variable m_wake;
-  std::condition_variable m_done;
   std::vector<std::thread> m_workers;
   const std::function<void(int)>* m_task = nullptr;
   int m_count = 0;
+  int m_helpers = 0;
   std::atomic<int> m_next{0};
-  int m_busy = 0;
-  unsigned m_generation = 0;
+  std::atomic<int> m_busy{0};
+  std::atomic<unsigned> m_generation{0};
   bool m_stop = false;
 };
 

@@ -7,7 +7,6 @@
 
 #include <functional>
 
-
 // Threads used by a draw, at least 1.
 int DeviceThreadCount();
 // Sets the thread count; 0 or less returns to the default.

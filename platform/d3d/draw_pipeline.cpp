@@ -1,6 +1,7 @@
 // The draw entry of the pipeline (see draw_pipeline.h).
 #include "platform/d3d/draw_pipeline.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -13,10 +14,15 @@
 #include "platform/d3d/vertex_processing.h"
 
 namespace d3dsoft {
+namespace {
+// Below these sizes a run is not worth a thread.
+constexpr DWORD kVerticesPerRun = 512;
+constexpr int kTrianglesPerRun = 256;
+}  // namespace
 
 HRESULT DrawIndexedList(const DeviceState& state, SoftSurface& renderTarget, SoftSurface* depthBuffer,
-                        D3DPRIMITIVETYPE type, const BYTE* vertices, const FvfLayout& layout, DWORD vertexCount,
-                        const WORD* indices, DWORD indexCount) {
+                        D3DPRIMITIVETYPE type, const BYTE* vertices, const FvfLayout& layout,
+                        DWORD vertexCount, const WORD* indices, DWORD indexCount) {
   if (type != D3DPT_TRIANGLELIST) return DDERR_INVALIDPARAMS;
   if (indexCount % 3 != 0) return DDERR_INVALIDPARAMS;
   for (DWORD i = 0; i < indexCount; ++i) {
@@ -24,33 +30,73 @@ HRESULT DrawIndexedList(const DeviceState& state, SoftSurface& renderTarget, Sof
   }
   if (indexCount == 0) return D3D_OK;
 
-  auto derived = std::make_unique<DerivedState>();
-  DeriveState(state, layout, depthBuffer != nullptr, *derived);
-  const DerivedState& d = *derived;
+  // Scratch memory is kept between draws: a frame makes a dozen of them, and
+  // fresh allocations of this size cost page faults every time.
+  struct Scratch {
+    DerivedState derived;
+    std::vector<ClipVertex> processed;
+    std::vector<unsigned> outcodes;
+    std::vector<TriangleChunk> chunks;
+  };
+  static thread_local std::unique_ptr<Scratch> scratch;
+  if (!scratch) scratch = std::make_unique<Scratch>();
+  DerivedState& d = scratch->derived;
+  DeriveState(state, layout, depthBuffer != nullptr, d);
 
-  std::vector<ClipVertex> processed(vertexCount);
-  ProcessVertices(d, vertices, static_cast<int>(vertexCount), processed.data());
+  // Vertices, then triangles, are split into runs processed on the device
+  // threads; runs keep their order, so the picture does not depend on them.
+  const int threads = DeviceThreadCount();
+  std::vector<ClipVertex>& processed = scratch->processed;
+  processed.resize(vertexCount);
+  std::vector<unsigned>& outcodes = scratch->outcodes;
+  outcodes.resize(vertexCount);
+  const int vertexRuns = std::max(1, std::min<int>(threads, static_cast<int>(vertexCount / kVerticesPerRun)));
+  RunDeviceTasks(vertexRuns, [&](int run) {
+    const int first = static_cast<int>(static_cast<long long>(vertexCount) * run / vertexRuns);
+    const int last = static_cast<int>(static_cast<long long>(vertexCount) * (run + 1) / vertexRuns);
+    ProcessVertices(d, vertices + static_cast<size_t>(first) * layout.stride, last - first,
+                    processed.data() + first);
+    for (int v = first; v < last; ++v) outcodes[v] = ClipOutcode(processed[v]);
+  });
 
   const Viewport view{renderTarget.Width(), renderTarget.Height()};
-  std::vector<SetupTriangle> triangles;
-  std::vector<Plane> planes;
-  triangles.reserve(indexCount / 3);
-  planes.reserve(static_cast<size_t>(indexCount / 3) * d.varyingCount);
-  ClipVertex polygon[kMaxClipPolygon];
-  for (DWORD i = 0; i < indexCount; i += 3) {
-    const int count = ClipTriangle(processed[indices[i]], processed[indices[i + 1]], processed[indices[i + 2]],
-                                   d.varyingCount, polygon);
-    for (int k = 1; k + 1 < count; ++k) {
-      SetupTriangle tri;
-      if (SetupTriangleFromClip(polygon[0], polygon[k], polygon[k + 1], view, d.cullMode, d.varyingCount, tri,
-                                planes)) {
-        triangles.push_back(tri);
+  const int triangleCount = static_cast<int>(indexCount / 3);
+  const int runs = std::max(1, std::min(threads, triangleCount / kTrianglesPerRun));
+  std::vector<TriangleChunk>& chunks = scratch->chunks;
+  if (static_cast<int>(chunks.size()) < runs) chunks.resize(runs);
+  RunDeviceTasks(runs, [&](int run) {
+    TriangleChunk& chunk = chunks[run];
+    chunk.triangles.clear();
+    chunk.planes.clear();
+    const int first = static_cast<int>(static_cast<long long>(triangleCount) * run / runs);
+    const int last = static_cast<int>(static_cast<long long>(triangleCount) * (run + 1) / runs);
+    ClipVertex polygon[kMaxClipPolygon];
+    for (int t = first; t < last; ++t) {
+      const WORD* tri = indices + 3 * t;
+      const unsigned any = outcodes[tri[0]] | outcodes[tri[1]] | outcodes[tri[2]];
+      if (any == 0) {
+        // Wholly inside: set up straight from the processed vertices.
+        SetupTriangle setup;
+        if (SetupTriangleFromClip(processed[tri[0]], processed[tri[1]], processed[tri[2]], view, d.cullMode,
+                                  d.varyingCount, setup, chunk.planes)) {
+          chunk.triangles.push_back(setup);
+        }
+        continue;
+      }
+      if (outcodes[tri[0]] & outcodes[tri[1]] & outcodes[tri[2]]) continue;
+      const int count =
+          ClipTriangle(processed[tri[0]], processed[tri[1]], processed[tri[2]], d.varyingCount, polygon);
+      for (int k = 1; k + 1 < count; ++k) {
+        SetupTriangle setup;
+        if (SetupTriangleFromClip(polygon[0], polygon[k], polygon[k + 1], view, d.cullMode, d.varyingCount,
+                                  setup, chunk.planes)) {
+          chunk.triangles.push_back(setup);
+        }
       }
     }
-  }
-  if (triangles.empty()) return D3D_OK;
+  });
 
-  DrawBatch batch{&d, &triangles, &planes,
+  DrawBatch batch{&d, chunks.data(), runs,
                   DrawTarget{renderTarget.Texels(), depthBuffer != nullptr ? depthBuffer->Depths() : nullptr,
                              view.width, view.height, renderTarget.PitchTexels()}};
   const int bands = (view.height + kBandRows - 1) / kBandRows;

@@ -13,7 +13,7 @@ class SoftSurface;
 // Indices are relative to `vertices`; only triangle lists are drawn (other
 // primitive types are refused).
 HRESULT DrawIndexedList(const DeviceState& state, SoftSurface& renderTarget, SoftSurface* depthBuffer,
-                        D3DPRIMITIVETYPE type, const BYTE* vertices, const FvfLayout& layout, DWORD vertexCount,
-                        const WORD* indices, DWORD indexCount);
+                        D3DPRIMITIVETYPE type, const BYTE* vertices, const FvfLayout& layout,
+                        DWORD vertexCount, const WORD* indices, DWORD indexCount);
 
 }  // namespace d3dsoft

@@ -5,9 +5,12 @@
 // texel as bytes 0..255, a the exposure argument and f the layer factor:
 //   shown = min(1, a · (16 · t0 + f · t1) / 256), and 1 when f = 1 and t0 = 255
 // (the saturated middle layer), which is min(1, 256 · e · c) for the
-// effective exposure e and the decoded layer value c.
+// effective exposure e and the decoded layer value c. A stage without a
+// bound layer reads 0, so a map not yet loaded shows black.
 // Held by tests/platform/d3d/exposure_pattern_test.cpp.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/d3d/d3dtypes.h"
 
@@ -30,8 +33,8 @@ float ExposureLayerFactor(float a, int grey);
 
 // Per-channel constants of one draw with the exposure argument a.
 struct ExposureChannel {
-  float scale = 0.0f;   // a / 256 × 255: result byte per unit of 16 · t0 + f · t1
-  float factor = 0.0f;  // f
+  float scale = 0.0f;      // a / 256 × 255: result byte per unit of 16 · t0 + f · t1
+  float factor = 0.0f;     // f
   bool saturates = false;  // f == 1: a stage-0 texel of 255 shows full
 };
 
@@ -42,6 +45,12 @@ inline float ExposureShownByte(const ExposureChannel& c, float t0, float t1) {
   if (c.saturates && t0 >= 255.0f) return 255.0f;
   const float v = c.scale * (16.0f * t0 + c.factor * t1);
   return v < 255.0f ? v : 255.0f;
+}
+
+// The target texel for shown bytes red, green, blue (0..255, rounded).
+inline uint32_t PackShownBytes(float r, float g, float b) {
+  return static_cast<uint32_t>(r + 0.5f) << 16 | static_cast<uint32_t>(g + 0.5f) << 8 |
+         static_cast<uint32_t>(b + 0.5f);
 }
 
 }  // namespace d3dsoft

@@ -6,8 +6,8 @@ namespace d3dsoft {
 FvfLayout ParseFvf(DWORD fvf) {
   FvfLayout layout;
   constexpr DWORD kPositionMask = 0x00E;
-  constexpr DWORD kKnown = kPositionMask | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR |
-                           D3DFVF_TEXCOUNT_MASK | 0xFFFF0000u;
+  constexpr DWORD kKnown =
+      kPositionMask | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEXCOUNT_MASK | 0xFFFF0000u;
   if ((fvf & kPositionMask) != D3DFVF_XYZ || (fvf & ~kKnown) != 0) return layout;
   int offset = 12;
   if (fvf & D3DFVF_NORMAL) {

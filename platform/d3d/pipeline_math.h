@@ -30,7 +30,8 @@ inline Vec4f TransformPoint(const D3DMATRIX& m, float x, float y, float z, float
 }
 
 inline D3DVECTOR TransformDirection(const D3DMATRIX& m, float x, float y, float z) {
-  return {x * m._11 + y * m._21 + z * m._31, x * m._12 + y * m._22 + z * m._32, x * m._13 + y * m._23 + z * m._33};
+  return {x * m._11 + y * m._21 + z * m._31, x * m._12 + y * m._22 + z * m._32,
+          x * m._13 + y * m._23 + z * m._33};
 }
 
 // The matrix that carries normals with `m`: the inverse transpose of its

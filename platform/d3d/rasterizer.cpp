@@ -1,9 +1,13 @@
 // Quad rasterization and per-pixel stages (see rasterizer.h).
 #include "platform/d3d/rasterizer.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/d3d/blend.h"
 #include "platform/d3d/depth_test.h"
 #include "platform/d3d/exposure_pattern.h"
+#include "platform/d3d/exposure_quad.h"
 #include "platform/d3d/texture_sampling.h"
 #include "platform/d3d/texture_stages.h"
 
@@ -29,8 +33,9 @@ struct TriangleContext {
   const SetupTriangle& tri;
   const Plane* planes;  // this triangle's varying planes
   const DrawTarget& target;
-  int patternUnit0, patternUnit1;   // texture units of stages 0 and 1 under the exposure pattern (-1: none)
-  ExposureChannel channels[3];      // the exposure constants when the colour is flat
+  int patternUnit0, patternUnit1;  // texture units of stages 0 and 1 under the exposure pattern (-1: none)
+  ExposureChannel channels[3];     // the exposure constants when the colour is flat
+  bool exposureOpaque;             // exposure results are written without blending
 };
 
 // Samples unit `u` for the covered pixels of a quad into texels[p][0..3] (0..255).
@@ -87,8 +92,8 @@ void ShadeQuad(const TriangleContext& ctx, int qx, int qy, unsigned mask) {
   float z[4];
   for (int p = 0; p < 4; ++p) {
     index[p] = static_cast<size_t>(qy + kOffsetY[p]) * target.pitch + static_cast<size_t>(qx + kOffsetX[p]);
-    float depth = Eval(tri.z, rx + static_cast<float>(kOffsetX[p]), ry + static_cast<float>(kOffsetY[p])) -
-                  d.depthBias;
+    float depth =
+        Eval(tri.z, rx + static_cast<float>(kOffsetX[p]), ry + static_cast<float>(kOffsetY[p])) - d.depthBias;
     z[p] = depth > 0.0f ? (depth < 1.0f ? depth : 1.0f) : 0.0f;
   }
   if (d.depthTest) {
@@ -99,7 +104,8 @@ void ShadeQuad(const TriangleContext& ctx, int qx, int qy, unsigned mask) {
   }
   float w[4];
   for (int p = 0; p < 4; ++p) {
-    const float invW = Eval(tri.invW, rx + static_cast<float>(kOffsetX[p]), ry + static_cast<float>(kOffsetY[p]));
+    const float invW =
+        Eval(tri.invW, rx + static_cast<float>(kOffsetX[p]), ry + static_cast<float>(kOffsetY[p]));
     w[p] = invW > 0.0f ? 1.0f / invW : 0.0f;
   }
   float texels[kStageCount][4][4];
@@ -123,8 +129,14 @@ void ShadeQuad(const TriangleContext& ctx, int qx, int qy, unsigned mask) {
                           : MakeExposureChannel(diffuse[k] * d.exposure.argumentPerColor, d.exposure.grey[k]);
         const float t0 = ctx.patternUnit0 >= 0 ? texels[ctx.patternUnit0][p][k] : 0.0f;
         const float t1 = ctx.patternUnit1 >= 0 ? texels[ctx.patternUnit1][p][k] : 0.0f;
-        color[k] = ExposureShownByte(channel, t0, t1) * (1.0f / 255.0f);
+        color[k] = ExposureShownByte(channel, t0, t1);
       }
+      if (ctx.exposureOpaque) {
+        target.color[index[p]] = PackShownBytes(color[0], color[1], color[2]);
+        if (d.depthWrite) target.depth[index[p]] = z[p];
+        continue;
+      }
+      for (int k = 0; k < 3; ++k) color[k] *= 1.0f / 255.0f;
       color[3] = d.exposure.alpha;
     } else {
       float specular[4] = {0, 0, 0, 0};
@@ -146,6 +158,44 @@ void ShadeQuad(const TriangleContext& ctx, int qx, int qy, unsigned mask) {
   }
 }
 
+// The first (or last) pixel i with a·i + c >= 0: estimated in double
+// precision, then settled exactly in integers.
+inline int64_t FirstInside(int64_t a, int64_t c) {  // a > 0
+  int64_t i = static_cast<int64_t>(std::ceil(static_cast<double>(-c) / static_cast<double>(a)));
+  while (a * i + c < 0) ++i;
+  while (a * (i - 1) + c >= 0) --i;
+  return i;
+}
+inline int64_t LastInside(int64_t a, int64_t c) {  // a < 0
+  int64_t i = static_cast<int64_t>(std::floor(static_cast<double>(c) / static_cast<double>(-a)));
+  while (a * i + c < 0) --i;
+  while (a * (i + 1) + c >= 0) ++i;
+  return i;
+}
+
+// Pixels [lo, hi] of row j whose centres are inside all three edges, within
+// the triangle's bounds; false when there are none. Walking only this span
+// keeps big clipped triangles from testing their whole bounding box.
+bool RowSpan(const SetupTriangle& tri, int j, int& lo, int& hi) {
+  int64_t first = tri.minX;
+  int64_t last = tri.maxX - 1;
+  for (int k = 0; k < 3; ++k) {
+    const int64_t a = tri.edgeA[k];
+    const int64_t c = tri.edgeB[k] * j + tri.edgeC[k];
+    if (a > 0) {
+      first = std::max(first, FirstInside(a, c));
+    } else if (a < 0) {
+      last = std::min(last, LastInside(a, c));
+    } else if (c < 0) {
+      return false;
+    }
+  }
+  if (first > last) return false;
+  lo = static_cast<int>(first);
+  hi = static_cast<int>(last);
+  return true;
+}
+
 }  // namespace
 
 void RasterizeBand(const DrawBatch& batch, int bandY0, int bandY1) {
@@ -156,39 +206,53 @@ void RasterizeBand(const DrawBatch& batch, int bandY0, int bandY1) {
     if (d.stageCount > 0) patternUnit0 = d.stages[0].unit;
     if (d.stageCount > 1) patternUnit1 = d.stages[1].unit;
   }
-  for (const SetupTriangle& tri : *batch.triangles) {
-    const int y0 = (tri.minY > bandY0 ? tri.minY : bandY0) & ~1;
-    const int y1 = tri.maxY < bandY1 ? tri.maxY : bandY1;
-    if (y0 >= y1) continue;
-    TriangleContext ctx{d, tri, batch.planes->data() + tri.firstPlane, target, patternUnit0, patternUnit1, {}};
-    if (d.exposure.active && tri.flatColor) {
-      for (int k = 0; k < 3; ++k) {
-        ctx.channels[k] = MakeExposureChannel(tri.color[k] * d.exposure.argumentPerColor, d.exposure.grey[k]);
-      }
-    }
-    const int x0 = tri.minX & ~1;
-    const int x1 = tri.maxX;
-    for (int qy = y0; qy < y1; qy += 2) {
-      // Rows outside the band or the target are masked off.
-      unsigned rowMask = 0xF;
-      if (qy < bandY0 || qy < tri.minY) rowMask &= ~0x3u;
-      if (qy + 1 >= bandY1 || qy + 1 >= target.height) rowMask &= ~0xCu;
-      int64_t e[3];
-      for (int k = 0; k < 3; ++k) e[k] = tri.edgeA[k] * x0 + tri.edgeB[k] * qy + tri.edgeC[k];
-      for (int qx = x0; qx < x1; qx += 2) {
-        unsigned mask = 0;
-        for (int p = 0; p < 4; ++p) {
-          bool inside = true;
-          for (int k = 0; k < 3; ++k) {
-            const int64_t v = e[k] + (kOffsetX[p] ? tri.edgeA[k] : 0) + (kOffsetY[p] ? tri.edgeB[k] : 0);
-            inside = inside && v >= 0;
-          }
-          if (inside) mask |= 1u << p;
+  ExposureFastPath fastPath;
+  const bool fast = PrepareExposureFastPath(d, fastPath);
+  const bool exposureOpaque = fast && fastPath.opaqueWrite;
+  for (int chunk = 0; chunk < batch.chunkCount; ++chunk) {
+    const std::vector<Plane>& planes = batch.chunks[chunk].planes;
+    for (const SetupTriangle& tri : batch.chunks[chunk].triangles) {
+      const int y0 = (tri.minY > bandY0 ? tri.minY : bandY0) & ~1;
+      const int y1 = tri.maxY < bandY1 ? tri.maxY : bandY1;
+      if (y0 >= y1) continue;
+      TriangleContext ctx{
+          d, tri, planes.data() + tri.firstPlane, target, patternUnit0, patternUnit1, {}, exposureOpaque};
+      if (d.exposure.active && tri.flatColor) {
+        for (int k = 0; k < 3; ++k) {
+          ctx.channels[k] =
+              MakeExposureChannel(tri.color[k] * d.exposure.argumentPerColor, d.exposure.grey[k]);
         }
-        mask &= rowMask;
-        if (qx + 1 >= target.width) mask &= ~0xAu;
-        if (mask != 0) ShadeQuad(ctx, qx, qy, mask);
-        for (int k = 0; k < 3; ++k) e[k] += 2 * tri.edgeA[k];
+      }
+      const bool fastTriangle = fast && tri.flatColor;
+      ExposureTriangle exposureTriangle{
+          &tri, ctx.planes, {ctx.channels[0], ctx.channels[1], ctx.channels[2]}};
+      for (int qy = y0; qy < y1; qy += 2) {
+        // Rows outside the band or the target are masked off.
+        const bool top = qy >= bandY0 && qy >= tri.minY;
+        const bool bottom = qy + 1 < bandY1 && qy + 1 < tri.maxY;
+        int lo0 = 0, hi0 = -1, lo1 = 0, hi1 = -1;
+        const bool row0 = top && RowSpan(tri, qy, lo0, hi0);
+        const bool row1 = bottom && RowSpan(tri, qy + 1, lo1, hi1);
+        if (!row0 && !row1) continue;
+        const int x0 = (row0 ? (row1 ? std::min(lo0, lo1) : lo0) : lo1) & ~1;
+        const int x1 = row0 ? (row1 ? std::max(hi0, hi1) : hi0) : hi1;
+        for (int qx = x0; qx <= x1; qx += 2) {
+          unsigned mask = 0;
+          if (row0) {
+            if (qx >= lo0 && qx <= hi0) mask |= 1u;
+            if (qx + 1 >= lo0 && qx + 1 <= hi0) mask |= 2u;
+          }
+          if (row1) {
+            if (qx >= lo1 && qx <= hi1) mask |= 4u;
+            if (qx + 1 >= lo1 && qx + 1 <= hi1) mask |= 8u;
+          }
+          if (mask == 0) continue;
+          if (fastTriangle) {
+            ShadeExposureQuad(d, fastPath, exposureTriangle, target, qx, qy, mask);
+          } else {
+            ShadeQuad(ctx, qx, qy, mask);
+          }
+        }
       }
     }
   }

@@ -14,14 +14,20 @@ namespace d3dsoft {
 
 struct DrawTarget {
   uint32_t* color;
-  float* depth;  // null without a depth buffer
+  float* depth;              // null without a depth buffer
   int width, height, pitch;  // pitch in pixels
+};
+
+// Set-up triangles of a run of the draw's index list, with their planes.
+struct TriangleChunk {
+  std::vector<SetupTriangle> triangles;
+  std::vector<Plane> planes;
 };
 
 struct DrawBatch {
   const DerivedState* derived;
-  const std::vector<SetupTriangle>* triangles;
-  const std::vector<Plane>* planes;
+  const TriangleChunk* chunks;  // in drawing order
+  int chunkCount;
   DrawTarget target;
 };
 

@@ -26,8 +26,9 @@ class SimpleShape final : public d3dsoft::RefCounted<ID3DXSimpleShape> {
   }
 
   HRESULT Draw() override {
-    return m_device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, m_buffer, 0, static_cast<DWORD>(m_vertexCount),
-                                            m_indices.data(), static_cast<DWORD>(m_indices.size()), 0);
+    return m_device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, m_buffer, 0,
+                                            static_cast<DWORD>(m_vertexCount), m_indices.data(),
+                                            static_cast<DWORD>(m_indices.size()), 0);
   }
 
  private:
@@ -70,6 +71,7 @@ HRESULT D3DXCreateTeapot(IDirect3DDevice7* device, DWORD numTexCoords, ID3DXSimp
     std::memcpy(out + 6 * v + 3, &mesh.normals[3 * static_cast<size_t>(v)], 3 * sizeof(float));
   }
   buffer->Unlock();
-  *shape = new SimpleShape(device, buffer, count, std::vector<WORD>(mesh.indices.begin(), mesh.indices.end()));
+  *shape =
+      new SimpleShape(device, buffer, count, std::vector<WORD>(mesh.indices.begin(), mesh.indices.end()));
   return S_OK;
 }

@@ -10,9 +10,9 @@ namespace {
 
 constexpr int kMaxSurfaceSide = 16384;
 constexpr DWORD kDdpfZBuffer = 0x400;
-constexpr DWORD kFaceFlags[kCubeFaceCount] = {
-    DDSCAPS2_CUBEMAP_POSITIVEX, DDSCAPS2_CUBEMAP_NEGATIVEX, DDSCAPS2_CUBEMAP_POSITIVEY,
-    DDSCAPS2_CUBEMAP_NEGATIVEY, DDSCAPS2_CUBEMAP_POSITIVEZ, DDSCAPS2_CUBEMAP_NEGATIVEZ};
+constexpr DWORD kFaceFlags[kCubeFaceCount] = {DDSCAPS2_CUBEMAP_POSITIVEX, DDSCAPS2_CUBEMAP_NEGATIVEX,
+                                              DDSCAPS2_CUBEMAP_POSITIVEY, DDSCAPS2_CUBEMAP_NEGATIVEY,
+                                              DDSCAPS2_CUBEMAP_POSITIVEZ, DDSCAPS2_CUBEMAP_NEGATIVEZ};
 
 bool AcceptsDescSize(const DDSURFACEDESC2* desc) {
   return desc != nullptr && (desc->dwSize == kDdSurfaceDesc2Size || desc->dwSize == sizeof(DDSURFACEDESC2));
@@ -31,7 +31,10 @@ int FullMipCount(int width, int height) {
 }
 
 SoftSurface::SoftSurface(int width, int height, DWORD caps, DWORD caps2)
-    : m_width(width), m_height(height), m_caps(caps), m_caps2(caps2),
+    : m_width(width),
+      m_height(height),
+      m_caps(caps),
+      m_caps2(caps2),
       m_texels(static_cast<size_t>(width) * static_cast<size_t>(height), 0u) {}
 
 SoftSurface::~SoftSurface() {
@@ -56,8 +59,7 @@ SoftSurface* SoftSurface::CreateTexture(int width, int height, int levels, bool 
     int w = width;
     int h = height;
     for (int level = 0; level < levels; ++level) {
-      auto* surface = new SoftSurface(w, h, caps,
-                                      faceCaps2 | (level > 0 ? DDSCAPS2_MIPMAPSUBLEVEL : 0));
+      auto* surface = new SoftSurface(w, h, caps, faceCaps2 | (level > 0 ? DDSCAPS2_MIPMAPSUBLEVEL : 0));
       surface->m_levelsBelow = levels - level;
       if (root == nullptr) {
         root = surface;

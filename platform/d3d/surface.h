@@ -83,8 +83,6 @@ class SoftSurface final : public IDirectDrawSurface7, private CountedObject {
 
 // The software surface behind an interface pointer of this device (all
 // surfaces are ours), or null.
-inline SoftSurface* AsSoftSurface(IDirectDrawSurface7* surface) {
-  return static_cast<SoftSurface*>(surface);
-}
+inline SoftSurface* AsSoftSurface(IDirectDrawSurface7* surface) { return static_cast<SoftSurface*>(surface); }
 
 }  // namespace d3dsoft

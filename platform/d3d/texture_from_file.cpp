@@ -38,7 +38,8 @@ void Downsample(const d3dsoft::SoftSurface& above, d3dsoft::SoftSurface& level, 
       const int pitch = above.PitchTexels();
       uint32_t result = t[y0 * pitch + x0];
       if (!point) {
-        const uint32_t q[4] = {t[y0 * pitch + x0], t[y0 * pitch + x1], t[y1 * pitch + x0], t[y1 * pitch + x1]};
+        const uint32_t q[4] = {t[y0 * pitch + x0], t[y0 * pitch + x1], t[y1 * pitch + x0],
+                               t[y1 * pitch + x1]};
         result = 0;
         for (int shift = 0; shift <= 16; shift += 8) {
           uint32_t sum = 0;
@@ -66,8 +67,8 @@ HRESULT D3DXCreateTextureFromFile(IDirect3DDevice7* device, DWORD* /*flags*/, DW
   const DWORD h = AskedOr(height, static_cast<DWORD>(image.m_height));
   if (w > 16384 || h > 16384) return D3DXERR_INVALIDPARAMS;
   const int full = d3dsoft::FullMipCount(static_cast<int>(w), static_cast<int>(h));
-  const int levels = static_cast<int>(std::min<DWORD>(AskedOr(numMipMaps, static_cast<DWORD>(full)),
-                                                      static_cast<DWORD>(full)));
+  const int levels = static_cast<int>(
+      std::min<DWORD>(AskedOr(numMipMaps, static_cast<DWORD>(full)), static_cast<DWORD>(full)));
   d3dsoft::SoftSurface* root =
       d3dsoft::SoftSurface::CreateTexture(static_cast<int>(w), static_cast<int>(h), levels, false);
   if (root == nullptr) return E_OUTOFMEMORY;

@@ -83,12 +83,24 @@ float Rho(float dx1, float dy1, float dx2, float dy2) {
 bool ProjectOntoFace(int face, float x, float y, float z, float& s, float& t) {
   float u, v, m;
   switch (face) {
-    case 0: m = x, u = -z, v = -y; break;
-    case 1: m = -x, u = z, v = -y; break;
-    case 2: m = y, u = x, v = z; break;
-    case 3: m = -y, u = x, v = -z; break;
-    case 4: m = z, u = x, v = -y; break;
-    default: m = -z, u = -x, v = -y; break;
+    case 0:
+      m = x, u = -z, v = -y;
+      break;
+    case 1:
+      m = -x, u = z, v = -y;
+      break;
+    case 2:
+      m = y, u = x, v = z;
+      break;
+    case 3:
+      m = -y, u = x, v = -z;
+      break;
+    case 4:
+      m = z, u = x, v = -y;
+      break;
+    default:
+      m = -z, u = -x, v = -y;
+      break;
   }
   if (!(m > 0.0f)) return false;
   const float inv = 0.5f / m;
@@ -98,36 +110,6 @@ bool ProjectOntoFace(int face, float x, float y, float z, float& s, float& t) {
 }
 
 }  // namespace
-
-int CubeFaceCoordinates(float x, float y, float z, float& s, float& t) {
-  const float ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
-  int face;
-  float u, v, m;
-  if (ax >= ay && ax >= az) {
-    m = ax;
-    face = x >= 0.0f ? 0 : 1;
-    u = x >= 0.0f ? -z : z;
-    v = -y;
-  } else if (ay >= az) {
-    m = ay;
-    face = y >= 0.0f ? 2 : 3;
-    u = x;
-    v = y >= 0.0f ? z : -z;
-  } else {
-    m = az;
-    face = z >= 0.0f ? 4 : 5;
-    u = z >= 0.0f ? x : -x;
-    v = -y;
-  }
-  if (!(m > 0.0f)) {
-    s = t = 0.5f;
-    return 0;
-  }
-  const float inv = 0.5f / m;
-  s = u * inv + 0.5f;
-  t = v * inv + 0.5f;
-  return face;
-}
 
 float QuadLod2D(const TextureUnit& unit, const float s[4], const float t[4]) {
   const float w = static_cast<float>(unit.level[0][0].width);

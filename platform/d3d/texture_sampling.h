@@ -12,13 +12,43 @@
 // Held by tests/platform/d3d/texture_sampling_test.cpp.
 #pragma once
 
+#include <cmath>
+
 #include "platform/d3d/derived_state.h"
 
 namespace d3dsoft {
 
 // Face (0 +X, 1 -X, 2 +Y, 3 -Y, 4 +Z, 5 -Z) and face coordinates s, t of a
 // direction. A zero direction gives face 0 at its centre.
-int CubeFaceCoordinates(float x, float y, float z, float& s, float& t);
+inline int CubeFaceCoordinates(float x, float y, float z, float& s, float& t) {
+  const float ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
+  int face;
+  float u, v, m;
+  if (ax >= ay && ax >= az) {
+    m = ax;
+    face = x >= 0.0f ? 0 : 1;
+    u = x >= 0.0f ? -z : z;
+    v = -y;
+  } else if (ay >= az) {
+    m = ay;
+    face = y >= 0.0f ? 2 : 3;
+    u = x;
+    v = y >= 0.0f ? z : -z;
+  } else {
+    m = az;
+    face = z >= 0.0f ? 4 : 5;
+    u = z >= 0.0f ? x : -x;
+    v = -y;
+  }
+  if (!(m > 0.0f)) {
+    s = t = 0.5f;
+    return 0;
+  }
+  const float inv = 0.5f / m;
+  s = u * inv + 0.5f;
+  t = v * inv + 0.5f;
+  return face;
+}
 
 // Level of detail (log2 of texels per pixel) of a quad; coordinates of the
 // pixels top-left, top-right, bottom-left, bottom-right.

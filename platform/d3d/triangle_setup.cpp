@@ -33,8 +33,9 @@ ScreenVertex ToScreen(const ClipVertex& v, const Viewport& view) {
 
 }  // namespace
 
-bool SetupTriangleFromClip(const ClipVertex& ca, const ClipVertex& cb, const ClipVertex& cc, const Viewport& view,
-                           DWORD cullMode, int varyingCount, SetupTriangle& out, std::vector<Plane>& planes) {
+bool SetupTriangleFromClip(const ClipVertex& ca, const ClipVertex& cb, const ClipVertex& cc,
+                           const Viewport& view, DWORD cullMode, int varyingCount, SetupTriangle& out,
+                           std::vector<Plane>& planes) {
   ScreenVertex v[3] = {ToScreen(ca, view), ToScreen(cb, view), ToScreen(cc, view)};
   // Twice the signed area; positive for clockwise order on the screen.
   const int64_t area = (v[1].fx - v[0].fx) * (v[2].fy - v[0].fy) - (v[2].fx - v[0].fx) * (v[1].fy - v[0].fy);
@@ -95,8 +96,8 @@ bool SetupTriangleFromClip(const ClipVertex& ca, const ClipVertex& cb, const Cli
   }
   out.firstPlane = static_cast<int>(planes.size());
   for (int k = 0; k < varyingCount; ++k) {
-    planes.push_back(plane(v[0].varying[k] * v[0].invW, v[1].varying[k] * v[1].invW,
-                           v[2].varying[k] * v[2].invW));
+    planes.push_back(
+        plane(v[0].varying[k] * v[0].invW, v[1].varying[k] * v[1].invW, v[2].varying[k] * v[2].invW));
   }
   return true;
 }

@@ -26,8 +26,8 @@ struct SetupTriangle {
   int64_t edgeA[3], edgeB[3], edgeC[3];  // inside when edgeA·i + edgeB·j + edgeC >= 0 for all three
   Plane z, invW;
   bool flatColor;
-  float color[4];    // the colour when flat
-  int firstPlane;    // index of its varying planes in the draw's plane list
+  float color[4];  // the colour when flat
+  int firstPlane;  // index of its varying planes in the draw's plane list
 };
 
 struct Viewport {
@@ -36,7 +36,8 @@ struct Viewport {
 
 // Sets up the triangle (a, b, c) of screen polygon vertices after clipping;
 // appends its varying planes to `planes`. Returns false when culled or empty.
-bool SetupTriangleFromClip(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const Viewport& view,
-                           DWORD cullMode, int varyingCount, SetupTriangle& out, std::vector<Plane>& planes);
+bool SetupTriangleFromClip(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
+                           const Viewport& view, DWORD cullMode, int varyingCount, SetupTriangle& out,
+                           std::vector<Plane>& planes);
 
 }  // namespace d3dsoft

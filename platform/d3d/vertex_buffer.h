@@ -33,7 +33,8 @@ class SoftVertexBuffer final : public RefCounted<IDirect3DVertexBuffer7> {
 
 class SoftDirect3D final : public RefCounted<IDirect3D7> {
  public:
-  HRESULT CreateVertexBuffer(D3DVERTEXBUFFERDESC* desc, IDirect3DVertexBuffer7** buffer, DWORD flags) override;
+  HRESULT CreateVertexBuffer(D3DVERTEXBUFFERDESC* desc, IDirect3DVertexBuffer7** buffer,
+                             DWORD flags) override;
 };
 
 // A new Direct3D object with one reference.

@@ -154,7 +154,8 @@ void ProcessVertices(const DerivedState& d, const BYTE* vertices, int count, Cli
     const D3DVECTOR p = ReadVector(src);
     const Vec4f clip = TransformPoint(d.worldViewProjection, p.x, p.y, p.z);
     o.clip[0] = clip.x, o.clip[1] = clip.y, o.clip[2] = clip.z, o.clip[3] = clip.w;
-    const D3DCOLORVALUE vertexDiffuse = layout.diffuseOffset >= 0 ? ReadColor(src + layout.diffuseOffset) : white;
+    const D3DCOLORVALUE vertexDiffuse =
+        layout.diffuseOffset >= 0 ? ReadColor(src + layout.diffuseOffset) : white;
     const D3DCOLORVALUE vertexSpecular =
         layout.specularOffset >= 0 ? ReadColor(src + layout.specularOffset) : black;
     D3DVECTOR camera{0, 0, 0};

@@ -1,6 +1,10 @@
 // File and colour dialogs, the filter format and the key state query.
 #include "platform/win/common_dialogs.h"
 
+#include <deque>
+#include <filesystem>
+#include <string>
+
 #include "platform/win/window_backend.h"
 
 std::vector<FilterEntry> ParseFileFilter(const std::string& filter) {
@@ -39,6 +43,17 @@ CFileDialog::CFileDialog(BOOL openFileDialog, LPCTSTR defExt, LPCTSTR fileName, 
   m_ofn.Flags = flags;
 }
 
+namespace {
+
+std::deque<std::string>& PresetFileDialogAnswers() {
+  static std::deque<std::string> answers;
+  return answers;
+}
+
+}  // namespace
+
+void AfxPresetFileDialogAnswer(const std::string& path) { PresetFileDialogAnswers().push_back(path); }
+
 INT_PTR CFileDialog::DoModal() {
   FileDialogRequest request;
   request.open = m_bOpenFileDialog != FALSE;
@@ -46,11 +61,20 @@ INT_PTR CFileDialog::DoModal() {
   request.initialName = m_fileName;
   request.filter = m_filter;
   request.flags = m_ofn.Flags;
-  if (!AfxGetBackend().RunFileDialog(request) || request.chosenPath.empty()) return IDCANCEL;
+  if (!PresetFileDialogAnswers().empty()) {
+    request.chosenPath = PresetFileDialogAnswers().front();
+    PresetFileDialogAnswers().pop_front();
+  } else if (!AfxGetBackend().RunFileDialog(request)) {
+    return IDCANCEL;
+  }
+  if (request.chosenPath.empty()) return IDCANCEL;
   m_path = request.chosenPath;
   size_t slash = m_path.find_last_of('/');
   std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
-  if (!m_defExt.empty() && name.find('.') == std::string::npos) m_path += "." + m_defExt;
+  // A name typed without an extension gets the default one, unless an open
+  // dialog names a file that exists as typed.
+  const bool existsAsTyped = m_bOpenFileDialog && std::filesystem::is_regular_file(m_path);
+  if (!m_defExt.empty() && name.find('.') == std::string::npos && !existsAsTyped) m_path += "." + m_defExt;
   return IDOK;
 }
 

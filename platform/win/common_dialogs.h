@@ -3,6 +3,8 @@
 // colours are 0x00BBGGRR. Held by tests/platform/win/common_dialogs_test.cpp.
 #pragma once
 
+#include <string>
+
 #include "platform/win/afx_types.h"
 
 class CWnd;
@@ -49,3 +51,8 @@ class CColorDialog {
 
   CHOOSECOLOR m_cc;
 };
+
+// The next file dialog takes `path` as chosen without asking the user (a
+// queue: one answer per dialog). The viewer's command line opens its files
+// through the same commands as the File menu this way.
+void AfxPresetFileDialogAnswer(const std::string& path);

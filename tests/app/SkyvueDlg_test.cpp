@@ -6,6 +6,9 @@
 #include <sstream>
 
 #include "app/resource.h"
+#include "image/environment_globals.h"
+#include "render/d3d7windowmfc.h"
+#include "render/scene_meshes.h"
 #include "tests/app/app_test_support.h"
 
 namespace {
@@ -288,6 +291,48 @@ TEST_F(SkyvueDlgTest, WhileMinimisedPaintDrawsTheIconInTheMiddle) {
   EXPECT_EQ(pixel(10, 10), 0xF0F0F0u);
   EXPECT_EQ(dlg.SendMessage(WM_QUERYDRAGICON), reinterpret_cast<LRESULT>(dlg.m_hIcon));
   dlg.DestroyWindow();
+}
+
+TEST_F(SkyvueDlgTest, OnAReadyDeviceInitialisationCreatesTheSceneResources) {
+  if (!g_renderWindow.m_ready) GTEST_SKIP() << "no render device";
+  CSkyvueDlg dlg;
+  ASSERT_TRUE(dlg.Create(IDD_SKYVUE_DIALOG));
+  EXPECT_NE(g_specularTeapot, nullptr);
+  EXPECT_NE(g_diffuseTeapot, nullptr);
+  dlg.DestroyWindow();
+}
+
+TEST_F(SkyvueDlgTest, OnlyTheCloseBoxReleasesTheLayerTextures) {
+  if (!g_renderWindow.m_ready) GTEST_SKIP() << "no render device";
+  struct Case {
+    const char* how;
+    void (*act)(CDialog&);
+    ULONG referencesLeft;  // ours plus the layer slot's, when it was not released
+  };
+  const Case cases[] = {
+      {"close box", [](CDialog& d) { UserCloseBox(&d); }, 1},
+      {"Exit", [](CDialog& d) { UserMenuCommand(&d, ID_FILE_EXIT); }, 2},
+      {"Esc", [](CDialog& d) { UserKeyPress(&d, VK_ESCAPE); }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    DWORD flags = 0, w = 8, h = 8, levels = 1;
+    D3DX_SURFACEFORMAT format = D3DX_SF_X8R8G8B8;
+    IDirectDrawSurface7* texture = nullptr;
+    ASSERT_EQ(D3DXCreateCubeMapTexture(g_renderWindow.m_device, &flags, DDSCAPS2_CUBEMAP_ALLFACES, 0, &w, &h,
+                                       &format, nullptr, &texture, &levels),
+              S_OK);
+    EXPECT_EQ(texture->AddRef(), 2u);  // one for the slot, one for this test
+    g_specularLayers[0] = texture;
+    CSkyvueDlg dlg;
+    Backend().QueueDialog(c.act);
+    dlg.DoModal();
+    g_specularLayers[0] = nullptr;
+    EXPECT_EQ(texture->AddRef(), c.referencesLeft + 1);
+    EXPECT_EQ(texture->Release(), c.referencesLeft);
+    while (texture->Release() > 0) {
+    }
+  }
 }
 
 }  // namespace

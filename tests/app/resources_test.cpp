@@ -143,10 +143,11 @@ TEST(MainMenu, HasItsItemsPositionsIdsAndInitialChecks) {
       {0, -1, 0, 32771, "Load Environment &Cubemap...", false},
       {0, -1, 1, 32774, "Choose Diffuse Color...", false},
       {0, -1, 2, 32772, "Load Environment &Diffusemap....", false},
-      {0, -1, 3, 0, "", false},
-      {0, -1, 4, 32784, "E&xport DDS cubemap", false},
-      {0, -1, 5, 0, "", false},
-      {0, -1, 6, 32773, "&Exit", false},
+      {0, -1, 3, 32786, "Compute Diffusemap from Environment", false},  // beyond the original menu
+      {0, -1, 4, 0, "", false},
+      {0, -1, 5, 32784, "E&xport DDS cubemap", false},
+      {0, -1, 6, 0, "", false},
+      {0, -1, 7, 32773, "&Exit", false},
       {1, -1, 0, 32775, "Background", true},
       {1, 1, 0, 32779, "Invisible", true},
       {1, 1, 1, 32780, "Opaque", false},
@@ -170,7 +171,7 @@ TEST(MainMenu, HasItsItemsPositionsIdsAndInitialChecks) {
     EXPECT_STREQ(text, it.text);
     EXPECT_EQ((m->GetMenuState(static_cast<UINT>(it.pos), MF_BYPOSITION) & MF_CHECKED) != 0, it.checked);
   }
-  EXPECT_EQ(bar.GetSubMenu(0)->GetMenuItemCount(), 7);
+  EXPECT_EQ(bar.GetSubMenu(0)->GetMenuItemCount(), 8);
   EXPECT_EQ(bar.GetSubMenu(1)->GetMenuItemCount(), 7);
   CString popup;
   bar.GetSubMenu(1)->GetMenuString(1, popup, MF_BYPOSITION);

@@ -53,7 +53,7 @@ TEST(AnglesFromDirection, InvertsSetFromAnglesOnRandomDirections) {
     const DirectionAngles back = AnglesFromDirection(v);
     SCOPED_TRACE(testing::Message() << a << " " << b);
     // Rounding v's components to float moves the direction by about 1e-7
-    // rad; the float atan2 adds at most 3.5 ulps of pi (9e-7). 2e-6 covers both.
+    // rad; the float atan2 adds at most 3 ulps of pi (8e-7). 2e-6 covers both.
     EXPECT_NEAR(back.azimuth, a, 2e-6);
     EXPECT_NEAR(back.elevation, b, 2e-6);
   }

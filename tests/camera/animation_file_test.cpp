@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -187,6 +188,23 @@ TEST(AnimationFileRead, HostileCountIsCutToWhatTheFileCanHold) {
   EXPECT_TRUE(r.countLimited);
   EXPECT_EQ(track.GetSize(), 2 + kMaxMissingAnimationRecords);
   EXPECT_EQ(frames, 30);
+}
+
+TEST(AnimationFileRead, RandomBytesStayWithinTheFilesBound) {
+  std::mt19937 rng(5);
+  for (int i = 0; i < 300; ++i) {
+    Bytes stored(rng() % 200);
+    for (unsigned char& b : stored) b = static_cast<unsigned char>(rng() % 4 == 0 ? 0x0D : rng());
+    KeyframeArray track;
+    int frames = 0;
+    const AnimationLoadResult r =
+        ReadAnimationFromMemory(stored.data(), stored.size(), &track, &frames);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(r.status, AnimationLoadStatus::Loaded);
+    const int present = stored.size() > 8 ? static_cast<int>((stored.size() - 8 + 27) / 28) : 0;
+    EXPECT_LE(track.GetSize(), present + kMaxMissingAnimationRecords);
+    EXPECT_EQ(track.GetSize(), std::clamp(r.storedCount, 0, present + kMaxMissingAnimationRecords));
+  }
 }
 
 TEST_F(AnimationFileTest, SaveThenLoadReproducesEveryBit) {

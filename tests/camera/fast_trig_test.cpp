@@ -14,7 +14,7 @@ double UlpError(float got, double exact) {
   return std::fabs(got - exact) / ulp;
 }
 
-TEST(FastAtan2, WithinThreeAndAHalfUlpsOverAllQuadrants) {
+TEST(FastAtan2, WithinThreeUlpsOverAllQuadrants) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> component(-10.0f, 10.0f);
   double worst = 0.0;
@@ -22,7 +22,7 @@ TEST(FastAtan2, WithinThreeAndAHalfUlpsOverAllQuadrants) {
     const float y = component(rng), x = component(rng);
     worst = std::max(worst, UlpError(fast_trig::Atan2(y, x), std::atan2(double{y}, double{x})));
   }
-  EXPECT_LE(worst, 3.5);
+  EXPECT_LE(worst, 3.0);
 }
 
 TEST(FastAtan2, ExactOnAxesAndNanPropagates) {

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <random>
@@ -70,7 +73,7 @@ float LinearFor(float v) {
   return 0.0f;
 }
 
-// Every texel of every level of every chain of texture `layer` holds `value`
+// Every texel of every level of every chain of `cube` holds `value`
 // in blue, green and red, and 0 in the fourth byte (written by GDI).
 void ExpectUniform(FakeCube& cube, int value) {
   for (int c = 0; c < FakeCube::kChains; ++c) {
@@ -160,6 +163,42 @@ TEST(CubeLayers, BrightPixelInAnUnusedCellDarkensTheMap) {
   cross.Pixel(0, 0)[2] = 4.0f;  // cell (0, 0) holds no face
   EXPECT_EQ(NormaliseEnvironment(cross), 0.25f);
   EXPECT_EQ(cross.Pixel(8, 5)[0], 0.25f);
+}
+
+TEST(CubeLayers, NormalisingInBandsGivesTheResultOfOnePass) {
+  // 256 x 1024 gives four bands of 256 rows. A NaN never raises a maximum and
+  // one in the first pixel keeps it NaN; a NaN opening a later band must not
+  // hide that band's maximum; -0 before +0 keeps its sign (1 / -0 = -inf).
+  struct Case {
+    const char* name;
+    int nanRow;       // row whose first pixel is NaN, -1 for none
+    bool blackWithNegativeZero;
+  } const cases[] = {{"random", -1, false}, {"NaN opening band 2", 512, false},
+                     {"NaN in the first pixel", 0, false}, {"black, -0 first", -1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FloatImage one, four;
+    one.Allocate(256, 1024);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> uniform(0.0f, 8.0f);
+    float* values = one.m_rows[0];
+    for (size_t i = 0; i < one.FloatCount(); ++i) values[i] = c.blackWithNegativeZero ? 0.0f : uniform(random);
+    if (c.blackWithNegativeZero) values[0] = -0.0f;
+    if (c.nanRow >= 0) one.Pixel(c.nanRow, 0)[1] = std::numeric_limits<float>::quiet_NaN();
+    if (c.nanRow > 0) one.Pixel(c.nanRow + 7, 3)[1] = 20.0f;  // the largest value, after the NaN
+    four.Allocate(256, 1024);
+    std::copy(values, values + one.FloatCount(), four.m_rows[0]);
+    const float scaleOne = NormaliseEnvironment(one, 1);
+    const float scaleFour = NormaliseEnvironment(four, 4);
+    EXPECT_EQ(std::bit_cast<uint32_t>(scaleOne), std::bit_cast<uint32_t>(scaleFour));
+    if (c.nanRow > 0) {
+      EXPECT_EQ(scaleOne, 1.0f / 20.0f);
+    }
+    if (c.blackWithNegativeZero) {
+      EXPECT_EQ(scaleOne, -std::numeric_limits<float>::infinity());
+    }
+    EXPECT_EQ(std::memcmp(one.m_rows[0], four.m_rows[0], one.FloatCount() * sizeof(float)), 0);
+  }
 }
 
 TEST(CubeLayers, TintPutsTheDiffuseMapOnTheEnvironmentScale) {
@@ -367,6 +406,16 @@ TEST(CubeLayers, MissingFaceStopsWithTheTexturesMessage) {
   }
 }
 
+TEST(CubeLayers, MissingTextureIsReportedAndNothingWritten) {
+  FloatImage cross;
+  FillCross(cross, 12, 16, 0.3f);
+  LayerSet set(4, 3);
+  IDirectDrawSurface7* roots[3] = {set.roots[0], set.roots[1], nullptr};
+  EXPECT_EQ(EncodeCubeLayers(cross, 4, 4, roots), CubeLayersResult::SubTextureMissing3);
+  EXPECT_EQ(set.cubes[0]->Surface(0, 0)->DrawCalls(), 0);
+  set.ExpectAllReleased();
+}
+
 TEST(CubeLayers, FailedGetDCLeavesThatLayerAndTheWalkGoesOn) {
   FloatImage cross;
   FillCross(cross, 12, 16, 0.3f);
@@ -410,6 +459,37 @@ TEST(CubeLayers, TexturesOfAnotherSizeAreStretched) {
   set.ExpectAllReleased();
 }
 
+TEST(CubeLayers, AttachedPositiveXChainOfAnotherSizeIsEncodedOnItsOwn) {
+  // Steps 0 and 1 share their cell. When the attached +X chain has its own
+  // sizes (4 x 4, three levels, against 8 x 8 and four), it must get what it
+  // would get alone: compare with sets whose chains all have one of the sizes.
+  FloatImage cross;
+  cross.Allocate(24, 32);
+  std::mt19937 random(13);
+  std::uniform_real_distribution<float> uniform(0.0f, 0.99f);
+  for (size_t i = 0; i < cross.FloatCount(); ++i) cross.m_rows[0][i] = uniform(random);
+  LayerSet mixed(8, 4), large(8, 4), small(4, 3);
+  for (int i = 0; i < 3; ++i) {
+    mixed.cubes[i] = std::make_unique<FakeCube>(8, 8, 4, 0, 4);
+    mixed.roots[i] = mixed.cubes[i]->Root();
+  }
+  ASSERT_EQ(EncodeCubeLayers(cross, 8, 8, mixed.roots), CubeLayersResult::Ok);
+  ASSERT_EQ(EncodeCubeLayers(cross, 8, 8, large.roots), CubeLayersResult::Ok);
+  ASSERT_EQ(EncodeCubeLayers(cross, 8, 8, small.roots), CubeLayersResult::Ok);
+  auto bytesOf = [](FakeSurface* s) { return std::vector<BYTE>(s->Texel(0, 0), s->Texel(0, 0) + s->Pitch() * s->Height()); };
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(mixed.cubes[i]->ChainLevels(1), 3);
+    for (int l = 0; l < 4; ++l) {
+      SCOPED_TRACE("texture " + std::to_string(i) + " level " + std::to_string(l));
+      EXPECT_EQ(bytesOf(mixed.cubes[i]->Surface(0, l)), bytesOf(large.cubes[i]->Surface(0, l)));
+      if (l < 3) {
+        EXPECT_EQ(bytesOf(mixed.cubes[i]->Surface(1, l)), bytesOf(small.cubes[i]->Surface(1, l)));
+      }
+    }
+  }
+  mixed.ExpectAllReleased();
+}
+
 TEST(CubeLayers, CrossTooSmallIsRefusedBeforeAnySurfaceIsTouched) {
   struct Case {
     int width, height;
@@ -435,20 +515,59 @@ TEST(CubeLayers, CrossTooSmallIsRefusedBeforeAnySurfaceIsTouched) {
   set.ExpectAllReleased();
 }
 
-TEST(CubeLayers, GammaPowerEqualsStdPowOnASampleOfFloats) {
-  // Every 997th float of [0, 1) and the values around each power of two.
-  for (double e : {kGammaEncode, kGammaDecode}) {
-    for (uint32_t bits = 0; bits < 0x3F800000u; bits += 997) {
-      const float x = std::bit_cast<float>(bits);
-      ASSERT_EQ(std::bit_cast<uint32_t>(GammaPowerValue(x, e)),
-                std::bit_cast<uint32_t>(static_cast<float>(std::pow(static_cast<double>(x), e))))
-          << "x = " << x << ", e = " << e;
+// Counts the floats of bits first, first + stride, ... below `end` whose gamma
+// power differs from std::pow, through the image pass (vector path where the
+// processor has one) and through the single-value function.
+uint64_t GammaMismatches(double e, uint32_t first, uint32_t end, uint32_t stride) {
+  constexpr int kChunk = 1 << 18;
+  FloatImage image;
+  uint64_t mismatches = 0;
+  uint64_t bits = first;
+  while (bits < end) {
+    image.Allocate(kChunk, 1);
+    float* values = image.m_rows[0];
+    std::vector<float> inputs;
+    for (int i = 0; i < 3 * kChunk && bits < end; ++i, bits += stride) inputs.push_back(std::bit_cast<float>(static_cast<uint32_t>(bits)));
+    std::copy(inputs.begin(), inputs.end(), values);
+    std::fill(values + inputs.size(), values + 3 * kChunk, 0.0f);
+    GammaPower(image, e);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      const uint32_t expected = std::bit_cast<uint32_t>(static_cast<float>(std::pow(static_cast<double>(inputs[i]), e)));
+      const bool bad = std::bit_cast<uint32_t>(values[i]) != expected ||
+                       std::bit_cast<uint32_t>(GammaPowerValue(inputs[i], e)) != expected;
+      if (bad && mismatches < 5) ADD_FAILURE() << "x = " << inputs[i] << " (bits " << std::bit_cast<uint32_t>(inputs[i]) << "), e = " << e;
+      mismatches += bad;
     }
-    const float specials[] = {0.0f, -0.0f, 1e-45f, 1e-40f, 1.1754944e-38f, 1.0f, 1.5f, 1e30f,
-                              std::numeric_limits<float>::infinity(), -0.5f, LayerMaxValue};
-    for (float x : specials) {
+  }
+  return mismatches;
+}
+
+TEST(CubeLayers, GammaPowerEqualsStdPowOnASampleOfFloats) {
+  // Every 997th float of [0, 1), and every float of a stretch below 1 and
+  // around 0.5, where the cells and the scale change.
+  for (double e : {kGammaEncode, kGammaDecode}) {
+    SCOPED_TRACE("e = " + std::to_string(e));
+    EXPECT_EQ(GammaMismatches(e, 0, 0x3F800000u, 997), 0u);
+    EXPECT_EQ(GammaMismatches(e, 0x3F7F0000u, 0x3F800000u, 1), 0u);
+    EXPECT_EQ(GammaMismatches(e, 0x3EFF8000u, 0x3F008000u, 1), 0u);
+    const std::vector<float> specials = {0.0f, -0.0f, 1e-45f, 1e-40f, 1.1754944e-38f, 1.0f, 1.5f, 1e30f,
+                                         std::numeric_limits<float>::infinity(), -0.5f, LayerMaxValue, 0.25f,
+                                         std::numeric_limits<float>::quiet_NaN(), 0.75f, 0.0f};
+    FloatImage image;
+    image.Allocate(5, 1);  // 15 values: the vector path sees them in groups of four
+    std::copy(specials.begin(), specials.end(), image.m_rows[0]);
+    GammaPower(image, e);
+    for (size_t i = 0; i < specials.size(); ++i) {
+      const float x = specials[i];
       const float expected = static_cast<float>(std::pow(static_cast<double>(x), e));
-      EXPECT_EQ(std::bit_cast<uint32_t>(GammaPowerValue(x, e)), std::bit_cast<uint32_t>(expected)) << x;
+      SCOPED_TRACE("x = " + std::to_string(x));
+      if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(image.m_rows[0][i]));
+        EXPECT_TRUE(std::isnan(GammaPowerValue(x, e)));
+      } else {
+        EXPECT_EQ(std::bit_cast<uint32_t>(image.m_rows[0][i]), std::bit_cast<uint32_t>(expected));
+        EXPECT_EQ(std::bit_cast<uint32_t>(GammaPowerValue(x, e)), std::bit_cast<uint32_t>(expected));
+      }
     }
   }
   // Other exponents go to FloatImage::Power.
@@ -458,18 +577,10 @@ TEST(CubeLayers, GammaPowerEqualsStdPowOnASampleOfFloats) {
   EXPECT_EQ(image.Pixel(0, 1)[2], static_cast<float>(std::pow(static_cast<double>(0.3f), 3.0)));
 }
 
-// About 2 x 10^9 comparisons (some seconds on several cores); run with
+// About 2 x 10^9 comparisons (a minute on one core); run with
 // --gtest_also_run_disabled_tests after touching the gamma tables.
 TEST(CubeLayers, DISABLED_GammaPowerEqualsStdPowOnEveryFloatBelowOne) {
-  for (double e : {kGammaEncode, kGammaDecode}) {
-    uint64_t mismatches = 0;
-    for (uint32_t bits = 0; bits < 0x3F800000u; ++bits) {
-      const float x = std::bit_cast<float>(bits);
-      mismatches += std::bit_cast<uint32_t>(GammaPowerValue(x, e)) !=
-                    std::bit_cast<uint32_t>(static_cast<float>(std::pow(static_cast<double>(x), e)));
-    }
-    EXPECT_EQ(mismatches, 0u) << "e = " << e;
-  }
+  for (double e : {kGammaEncode, kGammaDecode}) EXPECT_EQ(GammaMismatches(e, 0, 0x3F800000u, 1), 0u) << "e = " << e;
 }
 
 // A surface that only records the order of its releases.

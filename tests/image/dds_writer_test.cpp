@@ -315,7 +315,7 @@ TEST_F(DdsWriter, InterruptedExportKeepsThePreviousFile) {
   }
 }
 
-TEST_F(DdsWriter, ReplacesAnOlderFileKeepingItsMode) {
+TEST_F(DdsWriter, ReplacedFileKeepsItsModeAndNewFileFollowsTheUmask) {
   FakeCube cube(4, 4, 3);
   const std::string path = PathOf("cubemap3.dds");
   WriteText(path, "old");
@@ -325,6 +325,22 @@ TEST_F(DdsWriter, ReplacesAnOlderFileKeepingItsMode) {
   struct stat st;
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
+  // A new file gets what the umask leaves, and the umask stays as it was.
+  const mode_t previous = ::umask(027);
+  const std::string fresh = PathOf("fresh.dds");
+  ASSERT_EQ(WriteDdsCubemap(fresh.c_str(), cube.Root()), DdsExportResult::Ok);
+  EXPECT_EQ(::umask(previous), 027u);
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(DdsWriter, NameNearTheLengthLimitStillWorks) {
+  // The temporary has a short name of its own, not the target's plus a suffix.
+  FakeCube cube(4, 4, 1);
+  const std::string name = std::string(251, 'c') + ".dds";  // 255 bytes, the longest a name may be
+  ASSERT_EQ(WriteDdsCubemap(PathOf(name.c_str()).c_str(), cube.Root()), DdsExportResult::Ok);
+  EXPECT_EQ(Entries(), std::vector<std::string>{name});
+  EXPECT_EQ(ReadFile(PathOf(name.c_str())).size(), 128u + 6 * 3 * 16);
 }
 
 TEST_F(DdsWriter, OpenImageIOReadsTheCubeMap) {

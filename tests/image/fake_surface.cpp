@@ -45,7 +45,9 @@ HRESULT FakeSurface::GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface7** at
   if (!caps || caps->dwCaps != (DDSCAPS_TEXTURE | DDSCAPS_MIPMAP)) return DDERR_INVALIDPARAMS;
   FakeSurface* found = nullptr;
   if (caps->dwCaps2 == 0) {
-    if (m_cube->m_failedNext.count({m_chain, m_level}) || m_level + 1 >= m_cube->m_levels) return DDERR_NOTFOUND;
+    if (m_cube->m_failedNext.count({m_chain, m_level}) || m_level + 1 >= m_cube->ChainLevels(m_chain)) {
+      return DDERR_NOTFOUND;
+    }
     found = m_cube->Surface(m_chain, m_level + 1);
   } else {
     // Faces hang off the root only.
@@ -116,11 +118,16 @@ HRESULT FakeSurface::ReleaseDC(HDC dc) {
 
 void FakeSurface::FillAll(BYTE value) { std::fill(m_memory.begin(), m_memory.end(), value); }
 
-FakeCube::FakeCube(int faceWidth, int faceHeight, int levels, int pitchPadding) : m_levels(levels) {
+FakeCube::FakeCube(int faceWidth, int faceHeight, int levels, int pitchPadding, int attachedPositiveXSize)
+    : m_levels(levels) {
   for (int c = 0; c < kChains; ++c) {
+    const bool own = c == 1 && attachedPositiveXSize > 0;
+    const int width = own ? attachedPositiveXSize : faceWidth;
+    const int height = own ? attachedPositiveXSize : faceHeight;
     for (int l = 0; l < levels; ++l) {
-      const int w = std::max(1, faceWidth >> l);
-      const int h = std::max(1, faceHeight >> l);
+      if (own && l > 0 && (width >> (l - 1)) <= 1) break;
+      const int w = std::max(1, width >> l);
+      const int h = std::max(1, height >> l);
       m_chains[c].push_back(std::make_unique<FakeSurface>(this, c, l, w, h, 4 * w + pitchPadding));
     }
   }

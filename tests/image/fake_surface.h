@@ -61,12 +61,15 @@ class FakeSurface final : public IDirectDrawSurface7 {
 class FakeCube {
  public:
   static constexpr int kChains = 7;
-  // `pitchPadding` bytes follow the 4 * width bytes of every row.
-  FakeCube(int faceWidth, int faceHeight, int levels, int pitchPadding = 0);
+  // `pitchPadding` bytes follow the 4 * width bytes of every row. A positive
+  // `attachedPositiveXSize` gives chain 1 square levels of that size (and as
+  // many levels as it holds, at most `levels`), unlike the other chains.
+  FakeCube(int faceWidth, int faceHeight, int levels, int pitchPadding = 0, int attachedPositiveXSize = 0);
 
   IDirectDrawSurface7* Root() { return Surface(0, 0); }
   FakeSurface* Surface(int chain, int level) { return m_chains[chain][level].get(); }
   int Levels() const { return m_levels; }
+  int ChainLevels(int chain) const { return static_cast<int>(m_chains[chain].size()); }
   static DWORD ChainFaceFlag(int chain);  // 0 for chain 0
 
   // References held now, beyond the root's own one.

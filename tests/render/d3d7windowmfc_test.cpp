@@ -40,17 +40,13 @@ TEST(D3D7Window, GlobalTargetIsReadyWithTheStartUpStates) {
     D3DRENDERSTATETYPE state;
     DWORD value;
   };
-  const State states[] = {{D3DRENDERSTATE_CULLMODE, D3DCULL_NONE},
-                          {D3DRENDERSTATE_LIGHTING, FALSE},
-                          {D3DRENDERSTATE_SPECULARENABLE, FALSE},
-                          {D3DRENDERSTATE_DITHERENABLE, FALSE},
-                          {D3DRENDERSTATE_TEXTUREPERSPECTIVE, TRUE},
-                          {D3DRENDERSTATE_WRAP0, 0},
-                          {D3DRENDERSTATE_ZWRITEENABLE, TRUE},
-                          {D3DRENDERSTATE_ZENABLE, D3DZB_TRUE},
-                          {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA},
-                          {D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA},
-                          {D3DRENDERSTATE_ALPHABLENDENABLE, TRUE}};
+  const State states[] = {
+      {D3DRENDERSTATE_CULLMODE, D3DCULL_NONE},      {D3DRENDERSTATE_LIGHTING, FALSE},
+      {D3DRENDERSTATE_SPECULARENABLE, FALSE},       {D3DRENDERSTATE_DITHERENABLE, FALSE},
+      {D3DRENDERSTATE_TEXTUREPERSPECTIVE, TRUE},    {D3DRENDERSTATE_WRAP0, 0},
+      {D3DRENDERSTATE_ZWRITEENABLE, TRUE},          {D3DRENDERSTATE_ZENABLE, D3DZB_TRUE},
+      {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA}, {D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA},
+      {D3DRENDERSTATE_ALPHABLENDENABLE, TRUE}};
   for (const State& s : states) {
     SCOPED_TRACE(static_cast<int>(s.state));
     DWORD value = 0xDEAD;
@@ -80,14 +76,16 @@ TEST(D3D7Window, GlobalTargetIsReadyWithTheStartUpStates) {
 }
 
 TEST(D3D7Window, BitBltCopiesTheWholeTargetToTheGivenCorner) {
-  D3D7Window window(40, 30, 32);
+  // The global target: its context lives as long as the process, so a
+  // second window would keep one more.
+  D3D7Window& window = g_renderWindow;
   ASSERT_TRUE(window.m_ready);
   auto* primary = d3dsoft::AsSoftSurface(window.m_primary);
-  // Cleared to black at start-up; mark two corners.
+  window.m_context->Clear(D3DCLEAR_TARGET);  // the start-up clear colour: black
   EXPECT_EQ(primary->Texels()[0] & 0xFFFFFF, 0u);
   primary->Texels()[0] = 0x00112233;
-  primary->Texels()[30 * 40 - 1] = 0x00445566;
-  constexpr int kW = 64, kH = 50;
+  primary->Texels()[480 * 640 - 1] = 0x00445566;
+  constexpr int kW = 700, kH = 520;
   std::vector<BYTE> pixels(kW * kH * 4, 0xEE);
   HDC dc = CreatePixelTargetDC(PixelTarget{pixels.data(), kW, kH, kW * 4});
   window.BitBltTo(dc, 16, 16);
@@ -95,16 +93,17 @@ TEST(D3D7Window, BitBltCopiesTheWholeTargetToTheGivenCorner) {
   auto at = [&](int x, int y) { return &pixels[(y * kW + x) * 4]; };
   EXPECT_EQ(at(16, 16)[0], 0x33);
   EXPECT_EQ(at(16, 16)[2], 0x11);
-  EXPECT_EQ(at(55, 45)[0], 0x66);
-  EXPECT_EQ(at(55, 45)[2], 0x44);
-  EXPECT_EQ(at(17, 16)[0], 0x00);  // black target pixel
-  EXPECT_EQ(at(15, 16)[0], 0xEE);  // left of the copy
-  EXPECT_EQ(at(56, 45)[0], 0xEE);  // right of the copy
-  EXPECT_EQ(at(55, 46)[0], 0xEE);  // below the copy
+  EXPECT_EQ(at(655, 495)[0], 0x66);
+  EXPECT_EQ(at(655, 495)[2], 0x44);
+  EXPECT_EQ(at(17, 16)[0], 0x00);    // black target pixel
+  EXPECT_EQ(at(15, 16)[0], 0xEE);    // left of the copy
+  EXPECT_EQ(at(656, 495)[0], 0xEE);  // right of the copy
+  EXPECT_EQ(at(655, 496)[0], 0xEE);  // below the copy
   // The surface's device context was given back: it can be taken again.
   HDC again = nullptr;
   ASSERT_EQ(window.m_primary->GetDC(&again), DD_OK);
   window.m_primary->ReleaseDC(again);
+  window.m_context->Clear(D3DCLEAR_TARGET);
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -356,8 +359,28 @@ TEST(FrameRenderer, AutoExposureWithoutAMapClimbsToOneAndStays) {
   for (int frame = 0; frame < 400; ++frame) UpdateFrameExposure(state);
   EXPECT_EQ(state.m_exposure, 1.0f);
   EXPECT_EQ(state.m_exposureSliderPos, 65536);
-  EXPECT_EQ(state.m_exposureTickPos, 65536);  // the target far above lies at the slider's end
+  // The target 32 / (65536 * 1e-10) lies far beyond the slider's end.
+  EXPECT_EQ(state.m_exposureTickPos,
+            static_cast<int>(std::trunc(8192.0 * std::log(32.0 / 65536e-10) / std::log(2.0) + 65536.0)));
+  EXPECT_GT(state.m_exposureTickPos, 65536);
   EXPECT_EQ(state.m_exposureLabelText, "Exposure: 1.000000");
+}
+
+TEST(FrameRenderer, AutoExposureRecoversAfterAMapWithInfinitePixels) {
+  SceneGlobalsGuard guard;
+  // Infinity times the outer ring's weight 0 makes the mean, and so the
+  // target, NaN.
+  FillImage(g_environmentImage, 12, 16, std::numeric_limits<float>::infinity());
+  g_exposureVelocity = 0.0f;
+  FrameState state;
+  state.m_exposure = 0.5f;
+  UpdateFrameExposure(state);
+  EXPECT_EQ(state.m_exposure, 0.0f);
+  EXPECT_EQ(g_exposureVelocity, 0.0f);
+  // The next map steers the exposure again.
+  FillImage(g_environmentImage, 12, 16, 0.01f);
+  for (int frame = 0; frame < 1500; ++frame) UpdateFrameExposure(state);
+  EXPECT_NEAR(state.m_exposure, 32.0 / (65536.0 * 0.25 * std::pow(0.01, 1.0 / 2.2)), 1e-6);
 }
 
 // ---- Frames from the software device ----
@@ -393,6 +416,74 @@ const float* ColourOfCell(int column, int row) {
   return nullptr;
 }
 
+// Puts the shared render window back as a test found it: render and stage
+// states, textures, transforms, material and the picture (depth cleared to
+// far), so that other tests on the same device see no trace of a frame.
+class RenderWindowKeeper {
+ public:
+  RenderWindowKeeper() {
+    IDirect3DDevice7* device = g_renderWindow.m_device;
+    for (DWORD s = 0; s < D3DRENDERSTATE_COUNT; ++s) {
+      device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(s), &m_render[s]);
+    }
+    for (DWORD stage = 0; stage < 8; ++stage) {
+      for (DWORD s = 0; s < D3DTSS_COUNT; ++s) {
+        device->GetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(s), &m_stages[stage][s]);
+      }
+      device->GetTexture(stage, &m_textures[stage]);  // holds a reference until restored
+    }
+    for (int t = 0; t < kTransformCount; ++t) device->GetTransform(kTransforms[t], &m_transforms[t]);
+    device->GetMaterial(&m_material);
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    if (g_renderWindow.m_primary->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) == 0) {
+      const auto* bytes = static_cast<const BYTE*>(desc.lpSurface);
+      m_picture.assign(bytes, bytes + static_cast<size_t>(desc.lPitch) * desc.dwHeight);
+      g_renderWindow.m_primary->Unlock(nullptr);
+    }
+  }
+  ~RenderWindowKeeper() {
+    IDirect3DDevice7* device = g_renderWindow.m_device;
+    for (DWORD s = 0; s < D3DRENDERSTATE_COUNT; ++s) {
+      device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(s), m_render[s]);
+    }
+    for (DWORD stage = 0; stage < 8; ++stage) {
+      for (DWORD s = 0; s < D3DTSS_COUNT; ++s) {
+        // ADDRESS reads back as ADDRESSU; U and V are restored one by one.
+        if (s == D3DTSS_ADDRESS) continue;
+        device->SetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(s), m_stages[stage][s]);
+      }
+      device->SetTexture(stage, m_textures[stage]);
+      if (m_textures[stage] != nullptr) m_textures[stage]->Release();
+    }
+    for (int t = 0; t < kTransformCount; ++t) device->SetTransform(kTransforms[t], &m_transforms[t]);
+    device->SetMaterial(&m_material);
+    g_renderWindow.m_context->Clear(D3DCLEAR_ZBUFFER);
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    if (!m_picture.empty() && g_renderWindow.m_primary->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) == 0) {
+      std::copy(m_picture.begin(), m_picture.end(), static_cast<BYTE*>(desc.lpSurface));
+      g_renderWindow.m_primary->Unlock(nullptr);
+    }
+  }
+  RenderWindowKeeper(const RenderWindowKeeper&) = delete;
+  RenderWindowKeeper& operator=(const RenderWindowKeeper&) = delete;
+
+ private:
+  static constexpr int kTransformCount = 11;
+  static constexpr D3DTRANSFORMSTATETYPE kTransforms[kTransformCount] = {
+      D3DTRANSFORMSTATE_WORLD,    D3DTRANSFORMSTATE_VIEW,     D3DTRANSFORMSTATE_PROJECTION,
+      D3DTRANSFORMSTATE_TEXTURE0, D3DTRANSFORMSTATE_TEXTURE1, D3DTRANSFORMSTATE_TEXTURE2,
+      D3DTRANSFORMSTATE_TEXTURE3, D3DTRANSFORMSTATE_TEXTURE4, D3DTRANSFORMSTATE_TEXTURE5,
+      D3DTRANSFORMSTATE_TEXTURE6, D3DTRANSFORMSTATE_TEXTURE7};
+  DWORD m_render[D3DRENDERSTATE_COUNT] = {};
+  DWORD m_stages[8][D3DTSS_COUNT] = {};
+  IDirectDrawSurface7* m_textures[8] = {};
+  D3DMATRIX m_transforms[kTransformCount] = {};
+  D3DMATERIAL7 m_material{};
+  std::vector<BYTE> m_picture;
+};
+
 // Layer textures of the six-colour cross on g_renderWindow's device, made
 // the way the loader makes them, and the scene resources, in the globals for
 // the length of a test.
@@ -402,6 +493,7 @@ class FrameRendererDevice : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(g_renderWindow.m_ready);
+    m_keeper = std::make_unique<RenderWindowKeeper>();
     const DeviceScene& resources = DeviceSceneResources();
     g_cubeMesh = resources.cube;
     g_gridMesh = resources.grid;
@@ -431,6 +523,7 @@ class FrameRendererDevice : public ::testing::Test {
   }
 
   void TearDown() override {
+    m_keeper.reset();  // unbinds the layers first
     for (IDirectDrawSurface7* layer : m_layers) {
       if (layer != nullptr) layer->Release();
     }
@@ -464,6 +557,7 @@ class FrameRendererDevice : public ::testing::Test {
   }
 
   SceneGlobalsGuard m_guard;
+  std::unique_ptr<RenderWindowKeeper> m_keeper;
   IDirectDrawSurface7* m_layers[3] = {};
 };
 
@@ -522,6 +616,27 @@ TEST_F(FrameRendererDevice, ObjectCentresShowTheCellBehindTheViewer) {
       ExpectShown(CentrePixel(), CellColourOf(back), object.gain);
     }
   }
+}
+
+TEST_F(FrameRendererDevice, BackgroundCubeCoversEveryPixel) {
+  // Paint the target a colour no face has; the frame clears only depth.
+  constexpr uint32_t kMarker = 0x123456;
+  g_renderWindow.m_context->SetClearColor(kMarker);
+  g_renderWindow.m_context->Clear(D3DCLEAR_TARGET);
+  g_renderWindow.m_context->SetClearColor(0);
+  FrameState state = DimManualState({"tilted", 0.7f, 0.4f});
+  RenderFrameScene(g_renderWindow.m_device, g_renderWindow.m_context, state);
+  DDSURFACEDESC2 desc{};
+  desc.dwSize = sizeof desc;
+  ASSERT_EQ(g_renderWindow.m_primary->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), 0);
+  int marked = 0;
+  for (DWORD y = 0; y < desc.dwHeight; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(desc.lpSurface) +
+                                                        static_cast<size_t>(desc.lPitch) * y);
+    for (DWORD x = 0; x < desc.dwWidth; ++x) marked += (row[x] & 0xFFFFFF) == kMarker;
+  }
+  g_renderWindow.m_primary->Unlock(nullptr);
+  EXPECT_EQ(marked, 0);
 }
 
 TEST_F(FrameRendererDevice, FrameWithoutBackgroundOrObjectsIsBlack) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "render/d3d7windowmfc.h"
 
 namespace {
@@ -98,38 +101,79 @@ TEST_F(SceneMeshes, TeapotsMaterialAndStageZeroStatesAreSet) {
   }
 }
 
+// Sets render or stage-0/1 states for the life of the object, then puts the
+// earlier values back: the device is shared with the other tests.
+class ScopedStates {
+ public:
+  explicit ScopedStates(IDirect3DDevice7* device) : m_device(device) {}
+  ~ScopedStates() {
+    for (auto it = m_render.rbegin(); it != m_render.rend(); ++it)
+      m_device->SetRenderState(it->first, it->second);
+    for (auto it = m_stage.rbegin(); it != m_stage.rend(); ++it) {
+      m_device->SetTextureStageState(it->stage, it->state, it->value);
+    }
+  }
+  void Render(D3DRENDERSTATETYPE state, DWORD value) {
+    DWORD old = 0;
+    m_device->GetRenderState(state, &old);
+    m_render.push_back({state, old});
+    m_device->SetRenderState(state, value);
+  }
+  void Stage(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) {
+    DWORD old = 0;
+    m_device->GetTextureStageState(stage, state, &old);
+    m_stage.push_back({stage, state, old});
+    m_device->SetTextureStageState(stage, state, value);
+  }
+
+ private:
+  struct StageValue {
+    DWORD stage;
+    D3DTEXTURESTAGESTATETYPE state;
+    DWORD value;
+  };
+  IDirect3DDevice7* m_device;
+  std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>> m_render;
+  std::vector<StageValue> m_stage;
+};
+
 TEST_F(SceneMeshes, TeapotDrawsWithTheCurrentStates) {
   IDirect3DDevice7* device = g_renderWindow.m_device;
-  // Unlit, unblended and without depth test the teapot is white on black.
-  DWORD lighting, blend, zenable;
-  device->GetRenderState(D3DRENDERSTATE_LIGHTING, &lighting);
-  device->GetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, &blend);
-  device->GetRenderState(D3DRENDERSTATE_ZENABLE, &zenable);
-  device->SetRenderState(D3DRENDERSTATE_LIGHTING, FALSE);
-  device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
-  device->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
-  D3DMATRIX m{};
-  m._11 = 0.25f, m._22 = 0.25f, m._33 = 0.25f, m._43 = 0.5f, m._44 = 1;  // fits the clip volume
-  D3DMATRIX identity{};
-  identity._11 = identity._22 = identity._33 = identity._44 = 1;
-  device->SetTransform(D3DTRANSFORMSTATE_WORLD, &m);
-  device->SetTransform(D3DTRANSFORMSTATE_VIEW, &identity);
-  device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &identity);
-  g_renderWindow.m_context->Clear(D3DCLEAR_TARGET);
-  EXPECT_EQ(g_diffuseTeapot->Draw(), D3D_OK);
-  DDSURFACEDESC2 desc{};
-  desc.dwSize = kDdSurfaceDesc2Size;
-  ASSERT_EQ(g_renderWindow.m_primary->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
-  const auto* texels = static_cast<const uint32_t*>(desc.lpSurface);
-  const int pitch = desc.lPitch / 4;
-  EXPECT_EQ(texels[240 * pitch + 320] & 0xFFFFFF, 0xFFFFFFu);  // the body at the centre
-  EXPECT_EQ(texels[0] & 0xFFFFFF, 0u);                       // background corner
-  g_renderWindow.m_primary->Unlock(nullptr);
-  g_renderWindow.m_context->Clear(D3DCLEAR_TARGET);
-  device->SetTransform(D3DTRANSFORMSTATE_WORLD, &identity);
-  device->SetRenderState(D3DRENDERSTATE_LIGHTING, lighting);
-  device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, blend);
-  device->SetRenderState(D3DRENDERSTATE_ZENABLE, zenable);
+  {
+    // Unlit, unblended, untested and showing its vertex colour, the teapot is
+    // white on black.
+    ScopedStates states(device);
+    states.Render(D3DRENDERSTATE_LIGHTING, FALSE);
+    states.Render(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+    states.Render(D3DRENDERSTATE_ZENABLE, FALSE);
+    states.Render(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    states.Stage(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    states.Stage(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    states.Stage(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    D3DMATRIX saved[3];
+    const D3DTRANSFORMSTATETYPE kinds[3] = {D3DTRANSFORMSTATE_WORLD, D3DTRANSFORMSTATE_VIEW,
+                                            D3DTRANSFORMSTATE_PROJECTION};
+    for (int i = 0; i < 3; ++i) device->GetTransform(kinds[i], &saved[i]);
+    D3DMATRIX m{};
+    m._11 = 0.25f, m._22 = 0.25f, m._33 = 0.25f, m._43 = 0.5f, m._44 = 1;  // fits the clip volume
+    D3DMATRIX identity{};
+    identity._11 = identity._22 = identity._33 = identity._44 = 1;
+    device->SetTransform(D3DTRANSFORMSTATE_WORLD, &m);
+    device->SetTransform(D3DTRANSFORMSTATE_VIEW, &identity);
+    device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &identity);
+    g_renderWindow.m_context->Clear(D3DCLEAR_TARGET);
+    EXPECT_EQ(g_diffuseTeapot->Draw(), D3D_OK);
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = kDdSurfaceDesc2Size;
+    ASSERT_EQ(g_renderWindow.m_primary->Lock(nullptr, &desc, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+    const auto* texels = static_cast<const uint32_t*>(desc.lpSurface);
+    const int pitch = desc.lPitch / 4;
+    EXPECT_EQ(texels[240 * pitch + 320] & 0xFFFFFF, 0xFFFFFFu);  // the body at the centre
+    EXPECT_EQ(texels[0] & 0xFFFFFF, 0u);                         // background corner
+    g_renderWindow.m_primary->Unlock(nullptr);
+    g_renderWindow.m_context->Clear(D3DCLEAR_TARGET);
+    for (int i = 0; i < 3; ++i) device->SetTransform(kinds[i], &saved[i]);
+  }
 }
 
 }  // namespace

@@ -13,8 +13,8 @@ namespace {
 ID3DXContext* CreateContext(DWORD width, DWORD height, DWORD depthBits = D3DX_DEFAULT) {
   EXPECT_EQ(D3DXInitialize(), S_OK);
   ID3DXContext* context = nullptr;
-  EXPECT_EQ(D3DXCreateContextEx(D3DX_DEFAULT, D3DX_CONTEXT_OFFSCREEN, nullptr, nullptr, 32, 0, depthBits, 0, 0,
-                                width, height, D3DX_DEFAULT, &context),
+  EXPECT_EQ(D3DXCreateContextEx(D3DX_DEFAULT, D3DX_CONTEXT_OFFSCREEN, nullptr, nullptr, 32, 0, depthBits, 0,
+                                0, width, height, D3DX_DEFAULT, &context),
             S_OK);
   return context;
 }
@@ -94,14 +94,14 @@ TEST(Context, RefusesWindowedModeAndBadArguments) {
                                 D3DX_DEFAULT, &context),
             0);
   EXPECT_EQ(context, nullptr);
-  EXPECT_LT(D3DXCreateContextEx(D3DX_DEFAULT, D3DX_CONTEXT_OFFSCREEN, nullptr, nullptr, 32, 0, D3DX_DEFAULT, 0, 0,
-                                0, 48, D3DX_DEFAULT, &context),
+  EXPECT_LT(D3DXCreateContextEx(D3DX_DEFAULT, D3DX_CONTEXT_OFFSCREEN, nullptr, nullptr, 32, 0, D3DX_DEFAULT,
+                                0, 0, 0, 48, D3DX_DEFAULT, &context),
             0);
-  EXPECT_LT(D3DXCreateContextEx(D3DX_DEFAULT, D3DX_CONTEXT_OFFSCREEN, nullptr, nullptr, 7, 0, D3DX_DEFAULT, 0, 0,
-                                64, 48, D3DX_DEFAULT, &context),
+  EXPECT_LT(D3DXCreateContextEx(D3DX_DEFAULT, D3DX_CONTEXT_OFFSCREEN, nullptr, nullptr, 7, 0, D3DX_DEFAULT, 0,
+                                0, 64, 48, D3DX_DEFAULT, &context),
             0);
-  EXPECT_LT(D3DXCreateContextEx(D3DX_DEFAULT, D3DX_CONTEXT_OFFSCREEN, nullptr, nullptr, 32, 0, D3DX_DEFAULT, 0, 0,
-                                64, 48, D3DX_DEFAULT, nullptr),
+  EXPECT_LT(D3DXCreateContextEx(D3DX_DEFAULT, D3DX_CONTEXT_OFFSCREEN, nullptr, nullptr, 32, 0, D3DX_DEFAULT,
+                                0, 0, 64, 48, D3DX_DEFAULT, nullptr),
             0);
 }
 

@@ -30,11 +30,15 @@ Layers MakeLayers(IDirect3DDevice7* device, const float v[3]) {
   Layers layers;
   int (*encode[3])(float) = {Fine, Middle, Coarse};
   for (int i = 0; i < 3; ++i) {
-    const uint32_t texel = static_cast<uint32_t>(encode[i](v[0]) << 16 | encode[i](v[1]) << 8 | encode[i](v[2]));
+    const uint32_t texel =
+        static_cast<uint32_t>(encode[i](v[0]) << 16 | encode[i](v[1]) << 8 | encode[i](v[2]));
     layers.layer[i] = d3dtest::MakeCubeTexture(device, 4, 3, [texel](int, int, int, int) { return texel; });
   }
   return layers;
 }
+
+// The viewer's filter choice (1 point, 2 linear), applied to the "user" stages.
+DWORD g_userFilter = 1;
 
 void SetStage(IDirect3DDevice7* d, DWORD stage, IDirectDrawSurface7* texture, DWORD colorOp, DWORD arg1,
               DWORD arg2, DWORD alphaOp, DWORD alphaArg1, DWORD alphaArg2, DWORD texCoordIndex, bool user) {
@@ -42,8 +46,8 @@ void SetStage(IDirect3DDevice7* d, DWORD stage, IDirectDrawSurface7* texture, DW
   d->SetTextureStageState(stage, D3DTSS_COLOROP, colorOp);
   d->SetTextureStageState(stage, D3DTSS_ADDRESS, D3DTADDRESS_WRAP);
   d->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, texCoordIndex);
-  d->SetTextureStageState(stage, D3DTSS_MAGFILTER, 1);
-  d->SetTextureStageState(stage, D3DTSS_MINFILTER, 1);
+  d->SetTextureStageState(stage, D3DTSS_MAGFILTER, user ? g_userFilter : 1);
+  d->SetTextureStageState(stage, D3DTSS_MINFILTER, user ? g_userFilter : 1);
   d->SetTextureStageState(stage, D3DTSS_MIPFILTER, user ? 2 : 1);
   d->SetTextureStageState(stage, D3DTSS_COLORARG1, arg1);
   d->SetTextureStageState(stage, D3DTSS_COLORARG2, arg2);
@@ -103,26 +107,37 @@ void SetupForExposure(IDirect3DDevice7* d, float e, const Layers& layers) {
 TEST(ExposurePattern, ShowsTheDecodedValueTimesTheExposureInBothBranches) {
   RenderFixture f(8, 8);
   f.SetView({0.3f, 0.2f, 1}, {0, 1, 0});
-  const float values[][3] = {{0.0012f, 0.003f, 0.0005f}, {0.03f, 0.002f, 0.0451f}, {0.5f, 0.07f, 0.0625f},
-                             {0.9999995f, 0.061f, 0.2f}, {0.0f, 0.01f, 0.004f}};
+  const float values[][3] = {{0.0012f, 0.003f, 0.0005f},
+                             {0.03f, 0.002f, 0.0451f},
+                             {0.5f, 0.07f, 0.0625f},
+                             {0.9999995f, 0.061f, 0.2f},
+                             {0.0f, 0.01f, 0.004f}};
   // Both branches, the boundary 0.0625 and its neighbours, every ladder row.
-  const float exposures[] = {1.0f, 0.7f, 0.3f, 0.2f, 0.1f, 0.0625f, 0.0624f, 0.05f, 0.03125f, 0.01f, 0.004f, 0.0f};
-  for (const auto& v : values) {
-    const Layers layers = MakeLayers(f.Device(), v);
-    for (float e : exposures) {
-      SCOPED_TRACE(testing::Message() << "e " << e << " v " << v[0] << " " << v[1] << " " << v[2]);
-      SetupForExposure(f.Device(), e, layers);
-      f.DrawCube();
-      const uint32_t pixel = f.Pixel(4, 4);
-      for (int k = 0; k < 3; ++k) {
-        const double c = static_cast<int>(65536.0f * v[k]) / 65536.0;
-        const double expected = 255.0 * std::min(1.0, 256.0 * e * c);
-        const int shown = static_cast<int>((pixel >> (16 - 8 * k)) & 0xFF);
-        EXPECT_NEAR(shown, expected, 1.0) << "channel " << k;
+  const float exposures[] = {1.0f,    0.7f,  0.3f,     0.2f,  0.1f,   0.0625f,
+                             0.0624f, 0.05f, 0.03125f, 0.01f, 0.004f, 0.0f};
+  // Point filtering takes the device's fast path, linear filtering the
+  // general one; on uniform layers both must show the same values.
+  for (DWORD filter : {1u, 2u}) {
+    g_userFilter = filter;
+    for (const auto& v : values) {
+      const Layers layers = MakeLayers(f.Device(), v);
+      for (float e : exposures) {
+        SCOPED_TRACE(testing::Message()
+                     << "filter " << filter << " e " << e << " v " << v[0] << " " << v[1] << " " << v[2]);
+        SetupForExposure(f.Device(), e, layers);
+        f.DrawCube();
+        const uint32_t pixel = f.Pixel(4, 4);
+        for (int k = 0; k < 3; ++k) {
+          const double c = static_cast<int>(65536.0f * v[k]) / 65536.0;
+          const double expected = 255.0 * std::min(1.0, 256.0 * e * c);
+          const int shown = static_cast<int>((pixel >> (16 - 8 * k)) & 0xFF);
+          EXPECT_NEAR(shown, expected, 1.0) << "channel " << k;
+        }
       }
+      for (IDirectDrawSurface7* layer : layers.layer) layer->Release();
     }
-    for (IDirectDrawSurface7* layer : layers.layer) layer->Release();
   }
+  g_userFilter = 1;
 }
 
 TEST(ExposurePattern, SaturatedMiddleLayerShowsFullWhateverTheFineLayer) {
@@ -160,9 +175,9 @@ TEST(ExposurePattern, LayerFactorIsRecoveredFromTheArgumentAndTheGrey) {
     int grey;
     float factor;
   };
-  const Case cases[] = {{0.0625f, 7, 1.0f},    {0.5f, 3, 0.0625f},  {1.0f, 127, 1.0f}, {0.0f, 0, 0.0625f},
-                        {0.0624f, 7, 0.0625f}, {0.3f, 38, 1.0f},    {0.3f, 2, 0.0625f},
-                        {std::nanf(""), 0, 0.0625f}};
+  const Case cases[] = {{0.0625f, 7, 1.0f}, {0.5f, 3, 0.0625f},         {1.0f, 127, 1.0f},
+                        {0.0f, 0, 0.0625f}, {0.0624f, 7, 0.0625f},      {0.3f, 38, 1.0f},
+                        {0.3f, 2, 0.0625f}, {std::nanf(""), 0, 0.0625f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a << " grey " << c.grey);
     EXPECT_EQ(d3dsoft::ExposureLayerFactor(c.a, c.grey), c.factor);

@@ -69,8 +69,9 @@ void DrawTiltedQuad(RenderFixture& f, DWORD texgen) {
   };
   // Camera basis in world space: right (0, 0, -1), up (0, 1, 0), forward (1, 0, 0).
   const Vec r{0, 0, -1}, u{0, 1, 0}, fw{1, 0, 0};
-  auto world = [&](float a, float b, float c) { return Vec{a * r.x + b * u.x + c * fw.x, a * r.y + b * u.y + c * fw.y,
-                                                           a * r.z + b * u.z + c * fw.z}; };
+  auto world = [&](float a, float b, float c) {
+    return Vec{a * r.x + b * u.x + c * fw.x, a * r.y + b * u.y + c * fw.y, a * r.z + b * u.z + c * fw.z};
+  };
   const Vec n = world(-0.6f, 0, -0.8f);
   V v[4];
   const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
@@ -91,8 +92,9 @@ void DrawTiltedQuad(RenderFixture& f, DWORD texgen) {
   f.Device()->SetTransform(D3DTRANSFORMSTATE_TEXTURE0, &inverse);
   f.Device()->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, texgen);
   f.Device()->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3);
-  EXPECT_EQ(f.Device()->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_NORMAL, v, 4, indices, 6, 0),
-            D3D_OK);
+  EXPECT_EQ(
+      f.Device()->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_NORMAL, v, 4, indices, 6, 0),
+      D3D_OK);
 }
 
 TEST(TextureCoordinateGeneration, NormalAndReflectionLookUpTheExpectedFaces) {
@@ -124,8 +126,8 @@ void DrawFlatQuad(RenderFixture& f, float z, uint32_t color) {
   D3DMATRIX identity = d3dtest::Identity();
   f.Device()->SetTransform(D3DTRANSFORMSTATE_VIEW, &identity);
   f.Device()->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &identity);
-  EXPECT_EQ(f.Device()->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_DIFFUSE, const_cast<V*>(v), 4,
-                                             indices, 6, 0),
+  EXPECT_EQ(f.Device()->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_DIFFUSE,
+                                             const_cast<V*>(v), 4, indices, 6, 0),
             D3D_OK);
 }
 
@@ -285,9 +287,10 @@ TEST(DeviceThreads, PictureIsTheSameForAnyThreadCount) {
     SetDeviceThreadCount(threads);
     EXPECT_EQ(DeviceThreadCount(), threads);
     RenderFixture f(70, 50);
-    IDirectDrawSurface7* cube = d3dtest::MakeCubeTexture(f.Device(), 16, 5, [](int face, int level, int x, int y) {
-      return static_cast<uint32_t>((face * 40) << 16 | (level * 50) << 8 | ((x * 16 + y * 3) & 0xFF));
-    });
+    IDirectDrawSurface7* cube =
+        d3dtest::MakeCubeTexture(f.Device(), 16, 5, [](int face, int level, int x, int y) {
+          return static_cast<uint32_t>((face * 40) << 16 | (level * 50) << 8 | ((x * 16 + y * 3) & 0xFF));
+        });
     ShowTextureOnly(f.Device(), cube);
     f.Device()->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTFP_POINT);
     f.Device()->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
@@ -305,6 +308,128 @@ TEST(DeviceThreads, PictureIsTheSameForAnyThreadCount) {
     cube->Release();
   }
   SetDeviceThreadCount(0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextureSampling, PointMipFilterPicksTheLevelOfTheFootprint) {
+  RenderFixture f(32, 32);
+  // 64-texel faces seen across 32 pixels: two texels per pixel, level 1.
+  constexpr uint32_t kLevelColor[7] = {0x100000, 0x200000, 0x300000, 0x400000, 0x500000, 0x600000, 0x700000};
+  IDirectDrawSurface7* cube = d3dtest::MakeCubeTexture(
+      f.Device(), 64, 7, [&](int, int level, int, int) { return kLevelColor[level]; });
+  ShowTextureOnly(f.Device(), cube);
+  f.SetView({0, 0, 1}, {0, 1, 0});
+  struct Case {
+    DWORD mipFilter;
+    uint32_t expected;
+  };
+  for (const Case& c : {Case{D3DTFP_POINT, kLevelColor[1]}, Case{D3DTFP_NONE, kLevelColor[0]}}) {
+    SCOPED_TRACE(c.mipFilter);
+    f.Device()->SetTextureStageState(0, D3DTSS_MIPFILTER, c.mipFilter);
+    f.DrawCube();
+    EXPECT_EQ(f.Pixel(16, 16), c.expected);
+  }
+  cube->Release();
+}
+
+TEST(TextureSampling, WrapRepeatsAndClampHoldsTheEdgeTexel) {
+  RenderFixture f(16, 8);
+  // A 2 × 1 texture: red on the left, blue on the right.
+  d3dsoft::SoftSurface* texture = d3dsoft::SoftSurface::CreateTexture(2, 1, 1, false);
+  texture->Texels()[0] = 0xFF0000;
+  texture->Texels()[1] = 0x0000FF;
+  ShowTextureOnly(f.Device(), texture);
+  D3DMATRIX identity = d3dtest::Identity();
+  f.Device()->SetTransform(D3DTRANSFORMSTATE_VIEW, &identity);
+  f.Device()->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &identity);
+  struct V {
+    float x, y, z, u, v;
+  };
+  // Across the screen u runs from 0 to 2.
+  const V v[4] = {
+      {-1, -1, 0.5f, 0, 0.5f}, {1, -1, 0.5f, 2, 0.5f}, {1, 1, 0.5f, 2, 0.5f}, {-1, 1, 0.5f, 0, 0.5f}};
+  WORD indices[6] = {0, 1, 2, 0, 2, 3};
+  auto draw = [&](DWORD address) {
+    f.Device()->SetTextureStageState(0, D3DTSS_ADDRESSU, address);
+    f.Device()->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_TEX1, const_cast<V*>(v), 4,
+                                     indices, 6, 0);
+  };
+  draw(D3DTADDRESS_WRAP);
+  const uint32_t wrapped[4] = {0xFF0000, 0x0000FF, 0xFF0000, 0x0000FF};  // quarters of the screen
+  for (int q = 0; q < 4; ++q) EXPECT_EQ(f.Pixel(q * 4 + 1, 4), wrapped[q]) << q;
+  draw(D3DTADDRESS_CLAMP);
+  const uint32_t clamped[4] = {0xFF0000, 0x0000FF, 0x0000FF, 0x0000FF};
+  for (int q = 0; q < 4; ++q) EXPECT_EQ(f.Pixel(q * 4 + 1, 4), clamped[q]) << q;
+  texture->Release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TriangleSetup, TextureCoordinatesArePerspectiveCorrect) {
+  RenderFixture f(16, 64);
+  // Four bands along u: red, green, blue, white.
+  d3dsoft::SoftSurface* texture = d3dsoft::SoftSurface::CreateTexture(4, 1, 1, false);
+  const uint32_t bands[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  for (int i = 0; i < 4; ++i) texture->Texels()[i] = bands[i];
+  ShowTextureOnly(f.Device(), texture);
+  f.Device()->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
+  f.SetView({0, 0, 1}, {0, 1, 0});
+  // A floor at y = -1 from depth 1 to 3, u = (z - 1) / 2.
+  struct V {
+    float x, y, z, u, v;
+  };
+  const V v[4] = {{-10, -1, 1, 0, 0.5f}, {10, -1, 1, 0, 0.5f}, {10, -1, 3, 1, 0.5f}, {-10, -1, 3, 1, 0.5f}};
+  WORD indices[6] = {0, 1, 2, 0, 2, 3};
+  f.Device()->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_TEX1, const_cast<V*>(v), 4,
+                                   indices, 6, 0);
+  // Row 52 sees depth 1 / (52.5 / 32 − 1) = 1.56, so u = 0.28: green. Affine
+  // interpolation down the screen would give u = 0.54, blue.
+  EXPECT_EQ(f.Pixel(8, 52), 0x00FF00u);
+  // Row 60: depth 1.14, u = 0.07, red; row 44: depth 2.67, u = 0.83, white.
+  EXPECT_EQ(f.Pixel(8, 60), 0xFF0000u);
+  EXPECT_EQ(f.Pixel(8, 44), 0xFFFFFFu);
+  texture->Release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TriangleSetup, CullModesDropTrianglesByTheirScreenWinding) {
+  RenderFixture f(8, 8);
+  f.Device()->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
+  D3DMATRIX identity = d3dtest::Identity();
+  f.Device()->SetTransform(D3DTRANSFORMSTATE_VIEW, &identity);
+  f.Device()->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &identity);
+  struct V {
+    float x, y, z;
+    DWORD color;
+  };
+  // Top-left, top-right, bottom-left: clockwise as seen on the screen.
+  const V v[3] = {{-1, 1, 0.5f, 0xFFFFFF}, {1, 1, 0.5f, 0xFFFFFF}, {-1, -1, 0.5f, 0xFFFFFF}};
+  WORD clockwise[3] = {0, 1, 2};
+  WORD counterClockwise[3] = {0, 2, 1};
+  struct Case {
+    DWORD cull;
+    WORD* indices;
+    bool drawn;
+  };
+  const Case cases[] = {{D3DCULL_NONE, clockwise, true}, {D3DCULL_NONE, counterClockwise, true},
+                        {D3DCULL_CW, clockwise, false},  {D3DCULL_CW, counterClockwise, true},
+                        {D3DCULL_CCW, clockwise, true},  {D3DCULL_CCW, counterClockwise, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "cull " << c.cull << (c.indices == clockwise ? " cw" : " ccw"));
+    f.Context()->Clear(D3DCLEAR_TARGET);
+    f.Device()->SetRenderState(D3DRENDERSTATE_CULLMODE, c.cull);
+    f.Device()->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_XYZ | D3DFVF_DIFFUSE, const_cast<V*>(v), 3,
+                                     c.indices, 3, 0);
+    EXPECT_EQ(f.Pixel(1, 1) == 0xFFFFFFu, c.drawn);
+  }
 }
 
 }  // namespace

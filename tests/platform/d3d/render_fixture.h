@@ -17,7 +17,9 @@ struct Vec {
   float x, y, z;
 };
 
-inline Vec Cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+inline Vec Cross(Vec a, Vec b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
 
 // View whose camera sits at the origin looking along `forward` with `up`.
 inline D3DMATRIX LookView(Vec forward, Vec up) {
@@ -66,8 +68,8 @@ class RenderFixture {
  public:
   RenderFixture(int width, int height) : m_width(width), m_height(height) {
     EXPECT_EQ(D3DXInitialize(), S_OK);
-    EXPECT_EQ(D3DXCreateContextEx(D3DX_DEFAULT, D3DX_CONTEXT_OFFSCREEN, nullptr, nullptr, 32, 0, D3DX_DEFAULT, 0,
-                                  0, width, height, D3DX_DEFAULT, &m_context),
+    EXPECT_EQ(D3DXCreateContextEx(D3DX_DEFAULT, D3DX_CONTEXT_OFFSCREEN, nullptr, nullptr, 32, 0, D3DX_DEFAULT,
+                                  0, 0, width, height, D3DX_DEFAULT, &m_context),
               S_OK);
     m_device = m_context->GetD3DDevice();
     m_target = d3dsoft::AsSoftSurface(m_context->GetPrimary());
@@ -86,7 +88,9 @@ class RenderFixture {
 
   IDirect3DDevice7* Device() const { return m_device; }
   ID3DXContext* Context() const { return m_context; }
-  uint32_t Pixel(int x, int y) const { return m_target->Texels()[y * m_target->PitchTexels() + x] & 0xFFFFFF; }
+  uint32_t Pixel(int x, int y) const {
+    return m_target->Texels()[y * m_target->PitchTexels() + x] & 0xFFFFFF;
+  }
   int Width() const { return m_width; }
   int Height() const { return m_height; }
 
@@ -99,7 +103,8 @@ class RenderFixture {
     CubeVertex vertices[8];
     WORD indices[36];
     CubeGeometry(vertices, indices);
-    EXPECT_EQ(m_device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, kCubeFvf, vertices, 8, indices, 36, 0), D3D_OK);
+    EXPECT_EQ(m_device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, kCubeFvf, vertices, 8, indices, 36, 0),
+              D3D_OK);
   }
 
  private:
@@ -115,7 +120,8 @@ inline IDirectDrawSurface7* MakeCubeTexture(IDirect3DDevice7* device, DWORD size
   DWORD w = size, h = size;
   D3DX_SURFACEFORMAT format = D3DX_SF_R8G8B8;
   IDirectDrawSurface7* texture = nullptr;
-  EXPECT_EQ(D3DXCreateCubeMapTexture(device, nullptr, 0, 0, &w, &h, &format, nullptr, &texture, &levels), S_OK);
+  EXPECT_EQ(D3DXCreateCubeMapTexture(device, nullptr, 0, 0, &w, &h, &format, nullptr, &texture, &levels),
+            S_OK);
   auto* root = d3dsoft::AsSoftSurface(texture);
   for (int face = 0; face < 6; ++face) {
     int level = 0;

@@ -15,14 +15,22 @@ constexpr DWORD kFaceFlags[6] = {DDSCAPS2_CUBEMAP_POSITIVEX, DDSCAPS2_CUBEMAP_NE
 
 // A device is only passed through; any non-null device will do for creation.
 IDirect3DDevice7* Device() {
-  static IDirect3DDevice7* device = [] {
-    D3DXInitialize();
+  struct Holder {
+    Holder() {
+      D3DXInitialize();
+      D3DXCreateContextEx(D3DX_DEFAULT, D3DX_CONTEXT_OFFSCREEN, nullptr, nullptr, 32, 0, D3DX_DEFAULT, 0, 0,
+                          8, 8, D3DX_DEFAULT, &context);
+      device = context->GetD3DDevice();
+    }
+    ~Holder() {
+      device->Release();
+      context->Release();
+    }
     ID3DXContext* context = nullptr;
-    D3DXCreateContextEx(D3DX_DEFAULT, D3DX_CONTEXT_OFFSCREEN, nullptr, nullptr, 32, 0, D3DX_DEFAULT, 0, 0, 8, 8,
-                        D3DX_DEFAULT, &context);
-    return context->GetD3DDevice();  // the context stays for the test run
-  }();
-  return device;
+    IDirect3DDevice7* device = nullptr;
+  };
+  static Holder holder;
+  return holder.device;
 }
 
 IDirectDrawSurface7* CreateCube(DWORD& w, DWORD& h, DWORD& levels) {
@@ -216,7 +224,8 @@ TEST(CubeTexture, BadArgumentsFailCleanly) {
   DWORD w = 20000, h = 4, levels = 1;
   D3DX_SURFACEFORMAT format = D3DX_SF_R8G8B8;
   IDirectDrawSurface7* texture = reinterpret_cast<IDirectDrawSurface7*>(1);
-  EXPECT_LT(D3DXCreateCubeMapTexture(Device(), nullptr, 0, 0, &w, &h, &format, nullptr, &texture, &levels), 0);
+  EXPECT_LT(D3DXCreateCubeMapTexture(Device(), nullptr, 0, 0, &w, &h, &format, nullptr, &texture, &levels),
+            0);
   EXPECT_EQ(texture, nullptr);
   w = 4;
   EXPECT_LT(D3DXCreateCubeMapTexture(nullptr, nullptr, 0, 0, &w, &h, &format, nullptr, &texture, &levels), 0);

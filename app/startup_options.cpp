@@ -1,0 +1,72 @@
+#include "app/startup_options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+StartupOptions g_startupOptions;
+
+namespace {
+
+void PrintUsage() {
+  std::printf(
+      "usage: skyvue [--teapot] [--reflectance R] [ENV.hdr [DIFFUSE.hdr]]\n\n"
+      "Skyvue HDR, a viewer for high-dynamic-range environment maps.\n\n"
+      "  ENV.hdr      an environment map: a vertical cube cross, or a latitude-longitude\n"
+      "               picture (exactly twice as wide as high), opened as File > Load\n"
+      "               Environment Cubemap would\n"
+      "  DIFFUSE.hdr  its diffuse map, a vertical cube cross (File > Load Environment\n"
+      "               Diffusemap)\n"
+      "  --teapot     show the mirror teapot (Display > Specular Teapot > Opaque)\n"
+      "  --reflectance R\n"
+      "               start with the specular reflectance R, 0 to 1 (the slider's read-out)\n"
+      "  --help       show this help\n"
+      "  --version    show the version\n\n"
+      "Drag with the left button to look around, with the right button to zoom.\n");
+}
+
+}  // namespace
+
+StartupAction ParseStartupOptions(int argc, char** argv, StartupOptions& options, std::string& error) {
+  int files = 0;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
+      if (std::strcmp(arg, "--") == 0) {
+        optionsEnded = true;
+      } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+        PrintUsage();
+        return StartupAction::PrintedAndExit;
+      } else if (std::strcmp(arg, "--version") == 0) {
+        std::printf("Skyvue HDR 1.3\n");
+        return StartupAction::PrintedAndExit;
+      } else if (std::strcmp(arg, "--teapot") == 0) {
+        options.teapot = true;
+      } else if (std::strcmp(arg, "--reflectance") == 0) {
+        char* end = nullptr;
+        const float r = i + 1 < argc ? std::strtof(argv[i + 1], &end) : -1.0f;
+        if (i + 1 >= argc || *end != '\0' || !(r >= 0.0f && r <= 1.0f)) {
+          error = "--reflectance takes a number from 0 to 1";
+          return StartupAction::Error;
+        }
+        options.reflectance = r;
+        ++i;
+      } else {
+        error = std::string("unknown option '") + arg + "' (try 'skyvue --help')";
+        return StartupAction::Error;
+      }
+      continue;
+    }
+    if (files == 0) {
+      options.environment = arg;
+    } else if (files == 1) {
+      options.diffuse = arg;
+    } else {
+      error = "too many files: give an environment map and at most one diffuse map";
+      return StartupAction::Error;
+    }
+    ++files;
+  }
+  return StartupAction::Run;
+}

@@ -1,0 +1,26 @@
+// The viewer's command line: skyvue [--teapot] [--reflectance R] [ENV.hdr [DIFFUSE.hdr]].
+// The files are opened after the window appears, through the same commands
+// as the File menu, as if chosen in their dialogs.
+// Held by tests/app/startup_options_test.cpp.
+#pragma once
+
+#include <string>
+
+struct StartupOptions {
+  std::string environment;  // Load Environment Cubemap
+  std::string diffuse;      // Load Environment Diffusemap
+  bool teapot = false;      // show the opaque specular teapot
+  float reflectance = -1.0f;  // specular reflectance 0..1 to start with; < 0 keeps the slider
+};
+
+enum class StartupAction { Run, PrintedAndExit, Error };
+
+// Parses argv (argv[0] is the program). Prints --help and --version itself;
+// for an error `error` holds one line.
+StartupAction ParseStartupOptions(int argc, char** argv, StartupOptions& options, std::string& error);
+
+// What the main window opens once it is up; empty by default.
+extern StartupOptions g_startupOptions;
+
+// The message the main window posts to itself at the end of OnInitDialog.
+constexpr unsigned kOpenStartupFilesMessage = 0x8000 + 1;  // WM_APP + 1

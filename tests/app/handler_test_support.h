@@ -1,0 +1,101 @@
+// Shared set-up of the main window's handler tests: a live headless main
+// window, the global filter, layer and image state put back to its start
+// values around every test, and small readers for texts, checks, menus,
+// message boxes and the client pixels.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/resource.h"
+#include "image/environment_globals.h"
+#include "render/d3d7windowmfc.h"
+#include "render/frame_renderer.h"
+#include "tests/app/app_test_support.h"
+
+extern IDirectDrawSurface7* g_panoramaTexture;
+
+class HandlerTest : public ViewerTest {
+ protected:
+  void SetUp() override {
+    ViewerTest::SetUp();
+    ResetGlobals();
+    m_dlg = std::make_unique<CSkyvueDlg>();
+    ASSERT_TRUE(m_dlg->Create(IDD_SKYVUE_DIALOG));
+  }
+  void TearDown() override {
+    if (m_dlg && m_dlg->GetSafeHwnd()) m_dlg->DestroyWindow();
+    m_dlg.reset();
+    ResetGlobals();
+    ViewerTest::TearDown();
+  }
+  static void ResetGlobals() {
+    g_mipFilter = 2;
+    g_texFilter = 1;
+    g_updatingFovText = 0;
+    g_exposurePhase = 0.0f;
+    g_exposureVelocity = 0.0f;
+    ReleaseLayerSet(g_specularLayers, true);
+    ReleaseLayerSet(g_diffuseLayers, true);
+    g_environmentImage.Free();
+  }
+
+  CSkyvueDlg& Dlg() { return *m_dlg; }
+  CWnd* Item(int id) { return m_dlg->GetDlgItem(id); }
+  void Click(int id) { UserClickButton(Item(id)); }
+  // A BN_CLICKED notification as the control would send it.
+  void Notify(int id) { m_dlg->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+  void Tick() { ASSERT_TRUE(Backend().FireTimer(*m_dlg, 1)); }
+  std::string Text(int id) {
+    CString text;
+    Item(id)->GetWindowText(text);
+    return text.Str();
+  }
+  int Check(int id) { return static_cast<CButton*>(Item(id))->GetCheck(); }
+  std::vector<std::string> Messages() {
+    std::vector<std::string> texts;
+    for (const auto& box : Backend().MessageBoxes()) texts.push_back(box.text);
+    return texts;
+  }
+  CMenu* DisplayMenu() { return m_dlg->GetMenu()->GetSubMenu(1); }
+  bool MenuChecked(CMenu* menu, UINT position) {
+    return (menu->GetMenuState(position, MF_BYPOSITION) & MF_CHECKED) != 0;
+  }
+  // Client pixel as 0x00RRGGBB.
+  DWORD ClientPixel(int x, int y) {
+    const PixelTarget& t = m_dlg->State()->client;
+    const BYTE* p = t.bits + y * t.pitch + x * 4;
+    return static_cast<DWORD>(p[2]) << 16 | static_cast<DWORD>(p[1]) << 8 | p[0];
+  }
+  std::string PathIn(const std::string& name) { return (m_logDir / name).string(); }
+  static void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  static std::vector<unsigned char> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::unique_ptr<CSkyvueDlg> m_dlg;
+};
+
+// Runs the body with the process's current directory set to `dir`.
+class ScopedCurrentDirectory {
+ public:
+  explicit ScopedCurrentDirectory(const std::filesystem::path& dir) : m_old(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~ScopedCurrentDirectory() {
+    std::error_code ec;
+    std::filesystem::current_path(m_old, ec);
+  }
+
+ private:
+  std::filesystem::path m_old;
+};
