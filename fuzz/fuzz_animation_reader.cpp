@@ -30,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   constexpr int kStaleFrames = -12345;
   int frames = kStaleFrames;
   const AnimationLoadResult result = ReadAnimationFromMemory(data, size, &keyframes, &frames);
-  if (result.status != AnimationLoadStatus::Loaded) std::abort();
+  if (result.status != AnimationLoadStatus::Loaded && result.status != AnimationLoadStatus::OutOfMemory) {
+    std::abort();
+  }
 
   const std::vector<unsigned char> content = DecodeLineEnds(data, size);
   const std::int32_t count = content.size() >= 4 ? Int32At(content, 0) : 0;
@@ -43,6 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
   const std::size_t expected = wanted < limit ? wanted : limit;
   if (result.countLimited != (wanted > limit)) std::abort();
+  if (result.status == AnimationLoadStatus::OutOfMemory) {
+    // Only the reservation can fail; the track is then left empty.
+    if (keyframes.GetSize() != 0) std::abort();
+    return 0;
+  }
   if (static_cast<std::size_t>(keyframes.GetSize()) != expected) std::abort();
 
   for (std::size_t i = 0; i < expected; ++i) {
