@@ -213,6 +213,13 @@ TEST_F(SoakTest, TenThousandFramesWithEveryObjectFilterAndExposureMode) {
   EXPECT_EQ(g_texFilter, filterToggles % 2 ? 2 : 1);
   EXPECT_EQ(LiveD3DObjectCount(), liveAtStart);
   EXPECT_EQ(RefCount(g_renderWindow.m_device), deviceRefs);
+  // Once the device lets go of its stages, the window's references are the
+  // only ones left: no frame kept an extra one.
+  UnbindDeviceTextures();
+  for (IDirectDrawSurface7* t : {g_specularLayers[0], g_specularLayers[1], g_specularLayers[2],
+                                 g_diffuseLayers[0], g_diffuseLayers[1], g_diffuseLayers[2]}) {
+    EXPECT_EQ(RefCount(t), 1u);
+  }
   EXPECT_TRUE(Messages().empty());
 
   const long growth = rssEnd - rssStart;
@@ -245,6 +252,8 @@ TEST_F(SoakTest, HundredTwoFrameExportsWriteTheirFilesAndKeepMemoryFlat) {
   Backend().QueueFileDialog(panorama);
   Click(IDC_LOAD_PANORAMA);
   ASSERT_NE(Dlg().m_panoramaImage.m_rows, nullptr);
+  // Two keyframes over two frames, saved once and read back before every
+  // export so the animation reader runs as often as the export.
   Dlg().m_theta = 0.0f;
   Click(IDC_KEYFRAME_ADD);
   Dlg().m_theta = 0.75f;
@@ -252,6 +261,11 @@ TEST_F(SoakTest, HundredTwoFrameExportsWriteTheirFilesAndKeepMemoryFlat) {
   Click(IDC_KEYFRAME_ADD);
   ASSERT_EQ(Dlg().m_keyframes.GetSize(), 2);
   Dlg().m_animFrames = 2;
+  const std::string animation = PathIn("soak.ani");
+  Backend().QueueFileDialog(animation);
+  Click(IDC_SAVE_ANIMATION);
+  ASSERT_TRUE(std::filesystem::exists(animation));
+  Dlg().m_animFrames = 30;
 
   const int exports = SoakCount(100, 100);
   const int windowStart = exports / 10;
@@ -262,6 +276,11 @@ TEST_F(SoakTest, HundredTwoFrameExportsWriteTheirFilesAndKeepMemoryFlat) {
   for (int e = 0; e < exports; ++e) {
     SCOPED_TRACE(e);
     for (const char* name : {"out0000.bmp", "out0001.bmp"}) std::filesystem::remove(out / name);
+    Backend().QueueFileDialog(animation);
+    Click(IDC_LOAD_ANIMATION);
+    ASSERT_EQ(Dlg().m_keyframes.GetSize(), 2);
+    ASSERT_EQ(Dlg().m_animFrames, 2);
+    ASSERT_EQ(Dlg().m_theta, 0.0f);  // at the first keyframe
     Backend().QueueDialog([](CDialog& d) {
       UserTypeText(d.GetDlgItem(IDC_RENDER_WIDTH), "64");
       UserTypeText(d.GetDlgItem(IDC_RENDER_HEIGHT), "48");
@@ -274,6 +293,7 @@ TEST_F(SoakTest, HundredTwoFrameExportsWriteTheirFilesAndKeepMemoryFlat) {
       ASSERT_EQ(std::filesystem::file_size(out / name, ec), frameBytes) << name << " " << ec.message();
     }
     ASSERT_EQ(Dlg().m_theta, 0.75f);  // left at the last keyframe
+    ASSERT_EQ(std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()), 2);
     ASSERT_EQ(LiveD3DObjectCount(), liveAtStart);
     if (e == windowStart) rssStart = ResidentKiB();
   }
