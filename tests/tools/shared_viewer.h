@@ -1,0 +1,18 @@
+// One headless main window for all in-process tests of the tools binary. The
+// program opens its window once per process and keeps the scene meshes it
+// creates then for good, so the tests share one window instead of leaking a
+// set of meshes per window.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "tools/headless_viewer.h"
+
+inline HeadlessViewer& SharedViewer() {
+  static HeadlessViewer* viewer = [] {
+    auto* v = new HeadlessViewer;  // lives until the process ends, as the program's window would
+    EXPECT_TRUE(v->Start());
+    return v;
+  }();
+  return *viewer;
+}
