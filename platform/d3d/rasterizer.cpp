@@ -236,6 +236,10 @@ void RasterizeBand(const DrawBatch& batch, int bandY0, int bandY1) {
         if (!row0 && !row1) continue;
         const int x0 = (row0 ? (row1 ? std::min(lo0, lo1) : lo0) : lo1) & ~1;
         const int x1 = row0 ? (row1 ? std::max(hi0, hi1) : hi0) : hi1;
+        if (fastTriangle) {
+          ShadeExposureSpan(d, fastPath, exposureTriangle, target, ExposureSpan{qy, x0, x1, lo0, hi0, lo1, hi1});
+          continue;
+        }
         for (int qx = x0; qx <= x1; qx += 2) {
           unsigned mask = 0;
           if (row0) {
@@ -247,11 +251,7 @@ void RasterizeBand(const DrawBatch& batch, int bandY0, int bandY1) {
             if (qx + 1 >= lo1 && qx + 1 <= hi1) mask |= 8u;
           }
           if (mask == 0) continue;
-          if (fastTriangle) {
-            ShadeExposureQuad(d, fastPath, exposureTriangle, target, qx, qy, mask);
-          } else {
-            ShadeQuad(ctx, qx, qy, mask);
-          }
+          ShadeQuad(ctx, qx, qy, mask);
         }
       }
     }
