@@ -204,6 +204,14 @@ namespace {
   // The row's share of each plane, c + dx·x + dy·y evaluated left to right.
   const Float4 dy0[3] = {p0[0].dy * y, p0[1].dy * y, p0[2].dy * y};
   const Float4 dy1[3] = {p1[0].dy * y, p1[1].dy * y, p1[2].dy * y};
+  const Float4 zero4 = {0, 0, 0, 0};
+  const Float4 c0[3] = {zero4 + p0[0].c, zero4 + p0[1].c, zero4 + p0[2].c};
+  const Float4 dx0[3] = {zero4 + p0[0].dx, zero4 + p0[1].dx, zero4 + p0[2].dx};
+  const Float4 c1[3] = {zero4 + p1[0].c, zero4 + p1[1].c, zero4 + p1[2].c};
+  const Float4 dx1[3] = {zero4 + p1[0].dx, zero4 + p1[1].dx, zero4 + p1[2].dx};
+  // Quads from fullLo to fullHi have all four pixels inside.
+  const int fullLo = span.lo0 > span.lo1 ? span.lo0 : span.lo1;
+  const int fullHi = (span.hi0 < span.hi1 ? span.hi0 : span.hi1) - 1;
   const float scale[3] = {et.channels[0].scale * (1.0f / 16.0f), et.channels[1].scale * (1.0f / 16.0f),
                           et.channels[2].scale * (1.0f / 16.0f)};
   const ExposureChannel channel[3] = {et.channels[0], et.channels[1], et.channels[2]};
@@ -217,17 +225,20 @@ namespace {
   const size_t pitch = static_cast<size_t>(target.pitch);
   uint32_t* __restrict const row = color + static_cast<size_t>(qy) * pitch;
   for (int qx = span.x0; qx <= span.x1; qx += 2) {
-    unsigned mask = 0;
-    if (qx >= span.lo0 && qx <= span.hi0) mask |= 1u;
-    if (qx + 1 >= span.lo0 && qx + 1 <= span.hi0) mask |= 2u;
-    if (qx >= span.lo1 && qx <= span.hi1) mask |= 4u;
-    if (qx + 1 >= span.lo1 && qx + 1 <= span.hi1) mask |= 8u;
-    if (mask == 0) continue;
+    unsigned mask = 0xFu;
+    if (qx < fullLo || qx > fullHi) {
+      mask = 0;
+      if (qx >= span.lo0 && qx <= span.hi0) mask |= 1u;
+      if (qx + 1 >= span.lo0 && qx + 1 <= span.hi0) mask |= 2u;
+      if (qx >= span.lo1 && qx <= span.hi1) mask |= 4u;
+      if (qx + 1 >= span.lo1 && qx + 1 <= span.hi1) mask |= 8u;
+      if (mask == 0) continue;
+    }
     const float rx = static_cast<float>(qx - tri.refX);
     const size_t base = static_cast<size_t>(qy) * pitch + static_cast<size_t>(qx);
-    const size_t index[4] = {base, base + 1, base + pitch, base + pitch + 1};
     float z[4];
     if (depthTest) {
+      const size_t index[4] = {base, base + 1, base + pitch, base + pitch + 1};
       for (int p = 0; p < 4; ++p) {
         const float depth =
             tri.z.c + tri.z.dx * (rx + kOffsetX[p]) + tri.z.dy * (ry + kOffsetY[p]) - d.depthBias;
@@ -237,22 +248,22 @@ namespace {
       if (mask == 0) continue;
     }
     const Float4 x = rx + ox;
-    const Float4 a0 = p0[0].c + p0[0].dx * x + dy0[0];
-    const Float4 b0 = p0[1].c + p0[1].dx * x + dy0[1];
-    const Float4 c0 = p0[2].c + p0[2].dx * x + dy0[2];
-    const QuadFaces q0 = CubeFaces4(a0, b0, c0);
+    const Float4 a0 = c0[0] + dx0[0] * x + dy0[0];
+    const Float4 b0 = c0[1] + dx0[1] * x + dy0[1];
+    const Float4 e0 = c0[2] + dx0[2] * x + dy0[2];
+    const QuadFaces q0 = CubeFaces4(a0, b0, e0);
     const Int4 zero = {0, 0, 0, 0};
-    const Int4 texel0 = layer0 ? FetchQuad(path.view0, QuadLevel(path.view0, q0, a0, b0, c0), q0) : zero;
+    const Int4 texel0 = layer0 ? FetchQuad(path.view0, QuadLevel(path.view0, q0, a0, b0, e0), q0) : zero;
     Int4 texel1 = zero;
     if (!layer1) {
     } else if (shared) {
-      texel1 = FetchQuad(path.view1, QuadLevel(path.view1, q0, a0, b0, c0), q0);
+      texel1 = FetchQuad(path.view1, QuadLevel(path.view1, q0, a0, b0, e0), q0);
     } else {
-      const Float4 a1 = p1[0].c + p1[0].dx * x + dy1[0];
-      const Float4 b1 = p1[1].c + p1[1].dx * x + dy1[1];
-      const Float4 c1 = p1[2].c + p1[2].dx * x + dy1[2];
-      const QuadFaces q1 = CubeFaces4(a1, b1, c1);
-      texel1 = FetchQuad(path.view1, QuadLevel(path.view1, q1, a1, b1, c1), q1);
+      const Float4 a1 = c1[0] + dx1[0] * x + dy1[0];
+      const Float4 b1 = c1[1] + dx1[1] * x + dy1[1];
+      const Float4 e1 = c1[2] + dx1[2] * x + dy1[2];
+      const QuadFaces q1 = CubeFaces4(a1, b1, e1);
+      texel1 = FetchQuad(path.view1, QuadLevel(path.view1, q1, a1, b1, e1), q1);
     }
     const Int4 r = ShowChannel(channel[0], scale[0], texel0, texel1, 16);
     const Int4 g = ShowChannel(channel[1], scale[1], texel0, texel1, 8);
@@ -265,6 +276,7 @@ namespace {
       std::memcpy(row + pitch + qx, &lower, sizeof lower);
       continue;
     }
+    const size_t index[4] = {base, base + 1, base + pitch, base + pitch + 1};
     for (int p = 0; p < 4; ++p) {
       if (!(mask & (1u << p))) continue;
       uint32_t out = static_cast<uint32_t>(packed[p]);
