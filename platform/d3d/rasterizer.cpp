@@ -158,20 +158,15 @@ void ShadeQuad(const TriangleContext& ctx, int qx, int qy, unsigned mask) {
   }
 }
 
-// The first (or last) pixel i with a·i + c >= 0: estimated in double
-// precision, then settled exactly in integers.
-inline int64_t FirstInside(int64_t a, int64_t c) {  // a > 0
-  int64_t i = static_cast<int64_t>(std::ceil(static_cast<double>(-c) / static_cast<double>(a)));
-  while (a * i + c < 0) ++i;
-  while (a * (i - 1) + c >= 0) --i;
-  return i;
+// floor(n / d) for d > 0, exactly in integers.
+inline int64_t FloorDivide(int64_t n, int64_t d) {
+  const int64_t q = n / d;
+  return q * d > n ? q - 1 : q;
 }
-inline int64_t LastInside(int64_t a, int64_t c) {  // a < 0
-  int64_t i = static_cast<int64_t>(std::floor(static_cast<double>(c) / static_cast<double>(-a)));
-  while (a * i + c < 0) --i;
-  while (a * (i + 1) + c >= 0) ++i;
-  return i;
-}
+// The first pixel i with a·i + c >= 0 (a > 0): ceil(-c / a).
+inline int64_t FirstInside(int64_t a, int64_t c) { return -FloorDivide(c, a); }
+// The last pixel i with a·i + c >= 0 (a < 0): floor(c / -a).
+inline int64_t LastInside(int64_t a, int64_t c) { return FloorDivide(c, -a); }
 
 // Pixels [lo, hi] of row j whose centres are inside all three edges, within
 // the triangle's bounds; false when there are none. Walking only this span
