@@ -193,6 +193,24 @@ bool RowSpan(const SetupTriangle& tri, int j, int& lo, int& hi) {
 
 }  // namespace
 
+void BinTriangles(TriangleChunk& chunk, int height) {
+  const int bands = (height + kBandRows - 1) / kBandRows;
+  std::vector<int>& first = chunk.bandFirst;
+  first.assign(static_cast<size_t>(bands) + 1, 0);
+  for (const SetupTriangle& tri : chunk.triangles) {
+    for (int b = tri.minY / kBandRows; b <= (tri.maxY - 1) / kBandRows && b < bands; ++b) ++first[b + 1];
+  }
+  for (int b = 0; b < bands; ++b) first[b + 1] += first[b];
+  chunk.bandTriangles.resize(static_cast<size_t>(first[bands]));
+  std::vector<int> next(first.begin(), first.end() - 1);
+  for (int t = 0; t < static_cast<int>(chunk.triangles.size()); ++t) {
+    const SetupTriangle& tri = chunk.triangles[t];
+    for (int b = tri.minY / kBandRows; b <= (tri.maxY - 1) / kBandRows && b < bands; ++b) {
+      chunk.bandTriangles[next[b]++] = t;
+    }
+  }
+}
+
 void RasterizeBand(const DrawBatch& batch, int bandY0, int bandY1) {
   const DerivedState& d = *batch.derived;
   const DrawTarget& target = batch.target;
@@ -205,8 +223,14 @@ void RasterizeBand(const DrawBatch& batch, int bandY0, int bandY1) {
   const bool fast = PrepareExposureFastPath(d, fastPath);
   const bool exposureOpaque = fast && fastPath.opaqueWrite;
   for (int chunk = 0; chunk < batch.chunkCount; ++chunk) {
-    const std::vector<Plane>& planes = batch.chunks[chunk].planes;
-    for (const SetupTriangle& tri : batch.chunks[chunk].triangles) {
+    const TriangleChunk& triangles = batch.chunks[chunk];
+    const std::vector<Plane>& planes = triangles.planes;
+    const int band = bandY0 / kBandRows;
+    const bool binned = band + 1 < static_cast<int>(triangles.bandFirst.size());
+    const int begin = binned ? triangles.bandFirst[band] : 0;
+    const int end = binned ? triangles.bandFirst[band + 1] : static_cast<int>(triangles.triangles.size());
+    for (int n = begin; n < end; ++n) {
+      const SetupTriangle& tri = triangles.triangles[binned ? triangles.bandTriangles[n] : n];
       const int y0 = (tri.minY > bandY0 ? tri.minY : bandY0) & ~1;
       const int y1 = tri.maxY < bandY1 ? tri.maxY : bandY1;
       if (y0 >= y1) continue;
