@@ -94,16 +94,24 @@ struct QuadFaces {
                                             Float4 z) {
   if (!unit.pointMip) return unit.maxMipLevel;
   const int face = q.face[0];
-  float ps[3] = {q.s[0], q.s[1], q.s[2]}, pt[3] = {q.t[0], q.t[1], q.t[2]};
-  for (int p = 1; p < 3; ++p) {
-    const float dir[3] = {x[p], y[p], z[p]};
-    if (q.face[p] != face && !OnFace(face, dir, ps[p], pt[p])) return unit.maxMipLevel;
-  }
   const float w = unit.topWidth[face];
   const float h = unit.topHeight[face];
-  const float ax = (ps[1] - ps[0]) * w, ay = (pt[1] - pt[0]) * h;
-  const float bx = (ps[2] - ps[0]) * w, by = (pt[2] - pt[0]) * h;
-  const float r1 = ax * ax + ay * ay, r2 = bx * bx + by * by;
+  float r1, r2;
+  if (q.face[1] == face && q.face[2] == face) {
+    // The usual case, all on one face: both steps in one vector.
+    const Float4 ds = (q.s - q.s[0]) * w, dt = (q.t - q.t[0]) * h;
+    const Float4 r = ds * ds + dt * dt;
+    r1 = r[1], r2 = r[2];
+  } else {
+    float ps[3] = {q.s[0], q.s[1], q.s[2]}, pt[3] = {q.t[0], q.t[1], q.t[2]};
+    for (int p = 1; p < 3; ++p) {
+      const float dir[3] = {x[p], y[p], z[p]};
+      if (q.face[p] != face && !OnFace(face, dir, ps[p], pt[p])) return unit.maxMipLevel;
+    }
+    const float ax = (ps[1] - ps[0]) * w, ay = (pt[1] - pt[0]) * h;
+    const float bx = (ps[2] - ps[0]) * w, by = (pt[2] - pt[0]) * h;
+    r1 = ax * ax + ay * ay, r2 = bx * bx + by * by;
+  }
   const float twice = 2.0f * (r1 > r2 ? r1 : r2);
   int level = unit.maxMipLevel;
   if (twice >= 2.0f) {  // below that the quad is magnified: the top level
@@ -119,8 +127,7 @@ struct QuadFaces {
 // The four texels of a quad from one level of a cube layer. Every lane is
 // fetched, masked or not: clamping keeps each address inside its face, and
 // only covered pixels are written.
-[[gnu::always_inline]] inline Int4 FetchQuad(const ExposureLayer& unit, int level, const QuadFaces& q) {
-  const ExposureLayer::Level& l = unit.level[level];
+[[gnu::always_inline]] inline Int4 FetchQuad(const ExposureLayer::Level& l, const QuadFaces& q) {
   Int4 i = __builtin_convertvector(q.s * l.width, Int4);
   Int4 j = __builtin_convertvector(q.t * l.height, Int4);
   const Int4 wMax = Int4{} + l.widthMax;
@@ -219,6 +226,11 @@ namespace {
   const bool fullWrite = opaqueWrite && !depthTest && !depthWrite;
   const bool layer0 = path.layer0 != nullptr, layer1 = path.layer1 != nullptr;
   const bool shared = path.sharedDirection;
+  // A layer without the point mip filter reads one level throughout.
+  const bool mip0 = path.view0.pointMip, mip1 = path.view1.pointMip;
+  const int top0 = path.view0.maxMipLevel > 0 ? path.view0.maxMipLevel : 0;
+  const int top1 = path.view1.maxMipLevel > 0 ? path.view1.maxMipLevel : 0;
+  const ExposureLayer::Level fixed0 = path.view0.level[top0], fixed1 = path.view1.level[top1];
   // The target is only written here, never read through the state.
   uint32_t* __restrict const color = target.color;
   float* __restrict const depthBuffer = target.depth;
@@ -253,17 +265,18 @@ namespace {
     const Float4 e0 = c0[2] + dx0[2] * x + dy0[2];
     const QuadFaces q0 = CubeFaces4(a0, b0, e0);
     const Int4 zero = {0, 0, 0, 0};
-    const Int4 texel0 = layer0 ? FetchQuad(path.view0, QuadLevel(path.view0, q0, a0, b0, e0), q0) : zero;
+    const Int4 texel0 =
+        layer0 ? FetchQuad(mip0 ? path.view0.level[QuadLevel(path.view0, q0, a0, b0, e0)] : fixed0, q0) : zero;
     Int4 texel1 = zero;
     if (!layer1) {
     } else if (shared) {
-      texel1 = FetchQuad(path.view1, QuadLevel(path.view1, q0, a0, b0, e0), q0);
+      texel1 = FetchQuad(mip1 ? path.view1.level[QuadLevel(path.view1, q0, a0, b0, e0)] : fixed1, q0);
     } else {
       const Float4 a1 = c1[0] + dx1[0] * x + dy1[0];
       const Float4 b1 = c1[1] + dx1[1] * x + dy1[1];
       const Float4 e1 = c1[2] + dx1[2] * x + dy1[2];
       const QuadFaces q1 = CubeFaces4(a1, b1, e1);
-      texel1 = FetchQuad(path.view1, QuadLevel(path.view1, q1, a1, b1, e1), q1);
+      texel1 = FetchQuad(mip1 ? path.view1.level[QuadLevel(path.view1, q1, a1, b1, e1)] : fixed1, q1);
     }
     const Int4 r = ShowChannel(channel[0], scale[0], texel0, texel1, 16);
     const Int4 g = ShowChannel(channel[1], scale[1], texel0, texel1, 8);
