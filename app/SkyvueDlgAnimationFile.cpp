@@ -47,8 +47,24 @@ void CSkyvueDlg::OnLoadAnimation() {
     MessageBox("Error Loading Animation");
     return;
   }
+  if (result.status == AnimationLoadStatus::OutOfMemory) {
+    // The track was emptied before the keyframes were read.
+    m_aniFileEdit.SetWindowText("");
+    m_currentKeyframe = 0;
+    UpdateKeyframeDisplay();
+    MessageBox("Error Loading Animation: its keyframes do not fit in memory.");
+    return;
+  }
   m_aniFileEdit.SetWindowText(path);
   m_currentKeyframe = 0;
   UpdateKeyframeDisplay();
   ApplyCurrentKeyframe();
+  // Short files read their missing records as zeros without a word; a count
+  // far beyond what the file holds was cut, and that is worth saying.
+  if (result.countLimited) {
+    CString text;
+    text.Format("The animation file announces %d keyframes, more than it holds; %d were loaded.",
+                result.storedCount, m_keyframes.GetSize());
+    MessageBox(text);
+  }
 }

@@ -1,14 +1,13 @@
-// Float atan2 and tan without branches, for loops over a row of rays.
+// Float atan2 without branches, for loops over a row of rays.
 //
-// The library functions cost 20 to 40 ns a call, more than the whole budget
-// of one panorama pixel; these vectorise and stay within 3 float ulps of
-// the exact result (both measured below 2.5), exact on the axes. NaN in
-// gives NaN out.
+// The library function costs 20 to 40 ns a call, more than the whole budget
+// of one panorama pixel; this one vectorises and stays within 3 float ulps
+// of the exact angle (measured below 2.5), exact on the axes. NaN in gives
+// NaN out.
 // Held by tests/camera/fast_trig_test.cpp.
 #pragma once
 
 #include <cmath>
-#include <limits>
 
 namespace fast_trig {
 
@@ -37,27 +36,6 @@ inline float Atan2(float y, float x) {
   r = steep ? kHalfPi - r : r;
   r = x < 0.0f ? kPi - r : r;
   return y < 0.0f ? -r : r;
-}
-
-// tan(x) for |x| < 8192; beyond that, where the reduction loses its
-// accuracy, and for NaN the result is NaN.
-inline float Tan(float x) {
-  const bool inRange = std::fabs(x) < 8192.0f;
-  const float ax = inRange ? std::fabs(x) : 0.0f;
-  // Nearest even multiple of pi/4, taken off in three parts (Cody-Waite).
-  int j = static_cast<int>(ax * 1.27323954473516f);
-  j += j & 1;
-  const float q = static_cast<float>(j);
-  const float z = ((ax - q * 0.78515625f) - q * 2.4187564849853515625e-4f) -
-                  q * 3.77489497744594108e-8f;
-  const float z2 = z * z;
-  // Minimax polynomial for tan on [-pi/4, pi/4] (Cephes tanf).
-  float r = (((((9.38540185543e-3f * z2 + 3.11992232697e-3f) * z2 + 2.44301354525e-2f) * z2 +
-               5.34112807005e-2f) * z2 + 1.33387994085e-1f) * z2 + 3.33331568548e-1f) *
-                z2 * z + z;
-  r = (j & 2) ? -1.0f / r : r;
-  r = x < 0.0f ? -r : r;
-  return inRange ? r : std::numeric_limits<float>::quiet_NaN();
 }
 
 }  // namespace fast_trig

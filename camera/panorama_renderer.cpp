@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "camera/angles.h"
-#include "camera/fast_trig.h"
 #include "camera/panorama_sampler.h"
 #include "camera/parallel_rows.h"
 #include "camera/view_plane.h"
@@ -62,12 +61,20 @@ struct CylindricalMapping {
                               (2.0 * std::tan(static_cast<double>(desc.panoFovY) / 2.0)))),
         cy(static_cast<float>(source.m_height / 2)),
         centerY(desc.panoCenterY),
-        halfFovY(desc.panoFovY / 2.0f) {}
+        halfFovY(desc.panoFovY / 2.0f),
+        tanCenter(static_cast<float>(std::tan(static_cast<double>(desc.panoCenterY)))) {}
 
   bool Map(float x, float y, float z, float& u, float& v) const {
     const DirectionAngles angles = AnglesFromDirection(Vec3(x, y, z));
     const float e = angles.elevation + centerY;
-    v = fast_trig::Tan(e) * ky + cy;
+    // tan(e) by the addition formula, tan(elevation) being z / h: one
+    // division instead of a tangent, and the tangent of the ray's own
+    // elevation rather than of its rounded sum. A zero ray has elevation 0.
+    const float h = std::sqrt(x * x + y * y);
+    const bool zero = (h == 0.0f) & (z == 0.0f);
+    const float num = zero ? tanCenter : z + h * tanCenter;
+    const float den = zero ? 1.0f : h - z * tanCenter;
+    v = num / den * ky + cy;
     u = (angles.azimuth + kPi) * sx;
     return std::fabs(e) < halfFovY;
   }
@@ -79,7 +86,7 @@ struct CylindricalMapping {
     panorama_sampler::SampleWrapped(source, u, v, pixel);
   }
 
-  float sx, ky, cy, centerY, halfFovY;
+  float sx, ky, cy, centerY, halfFovY, tanCenter;
 };
 
 struct FlatMapping {
@@ -152,22 +159,20 @@ SKYVUE_MAP_CHUNK(CylindricalMapping)
 SKYVUE_MAP_CHUNK(FlatMapping)
 #undef SKYVUE_MAP_CHUNK
 
-// The last pass of a chunk: the prepared blend for the usual hit, black for
-// a miss, the full sampler for any other.
+// The last pass of a chunk: the prepared blend of two pixel pairs for the
+// usual hit, black for a miss, the full sampler for any other (the
+// wrapping column, odd coordinates); few pointers, so none is spilled.
 template <class Mapping>
 __attribute__((always_inline)) inline void BlendChunkImpl(
-    const ByteImage& source, const BYTE* block, const BYTE* end, const int* path,
-    const int* o00, const int* o10, const int* o01, const int* o11, const float* fx,
-    const float* fy, const float* u, const float* v, BYTE* out, int n) {
+    const ByteImage& source, const BYTE* block, const int* path, const int* o00,
+    const int* o01, const float* fx, const float* fy, const float* u, const float* v,
+    BYTE* out, int n) {
   for (int j = 0; j < n; ++j, out += 3) {
     const int p = path[j];
     if (p == panorama_sampler::kTwoPairs) {
       panorama_sampler::BlendPairs(block + o00[j], block + o01[j], fx[j], fy[j], out);
     } else if (p == panorama_sampler::kMiss) {
       out[0] = out[1] = out[2] = 0;
-    } else if (p == panorama_sampler::kFourPixels) {
-      panorama_sampler::Blend(block + o00[j], block + o10[j], block + o01[j], block + o11[j],
-                              fx[j], fy[j], end, out);
     } else {
       Mapping::Sample(source, u[j], v[j], out);
     }
@@ -178,12 +183,10 @@ __attribute__((always_inline)) inline void BlendChunkImpl(
 // save register copies); the operations and so the bytes are the same.
 #define SKYVUE_BLEND_CHUNK(Kind)                                                              \
   SKYVUE_CHUNK_ATTRIBUTES void BlendChunk(                                                    \
-      const Kind&, const ByteImage& source, const BYTE* block, const BYTE* end,               \
-      const int* path, const int* o00, const int* o10, const int* o01,                        \
-      const int* o11, const float* fx, const float* fy, const float* u, const float* v,       \
-      BYTE* out, int n) {                                                                     \
-    BlendChunkImpl<Kind>(source, block, end, path, o00, o10, o01, o11, fx, fy, u, v, out,      \
-                         n);                                                                  \
+      const Kind&, const ByteImage& source, const BYTE* block, const int* path,               \
+      const int* o00, const int* o01, const float* fx, const float* fy, const float* u,       \
+      const float* v, BYTE* out, int n) {                                                     \
+    BlendChunkImpl<Kind>(source, block, path, o00, o01, fx, fy, u, v, out, n);                \
   }
 SKYVUE_BLEND_CHUNK(SphericalMapping)
 SKYVUE_BLEND_CHUNK(CylindricalMapping)
@@ -206,7 +209,6 @@ void RenderRow(const Mapping& mapping, const ByteImage& source, const ViewPlane&
   const Mapping m = mapping;
   const panorama_sampler::SampleGeometry g(source);
   const BYTE* block = source.Bits();
-  const BYTE* end = panorama_sampler::BlockEnd(source);
 
   for (int start = 0; start < width; start += kChunk) {
     const int n = std::min(kChunk, width - start);
@@ -218,9 +220,8 @@ void RenderRow(const Mapping& mapping, const ByteImage& source, const ViewPlane&
     }
     MapChunk(m, g, x, y, z, b.hit.data(), b.u.data(), b.v.data(), b.path.data(), b.o00.data(),
              b.o10.data(), b.o01.data(), b.o11.data(), b.fx.data(), b.fy.data(), n);
-    BlendChunk(m, source, block, end, b.path.data(), b.o00.data(), b.o10.data(),
-               b.o01.data(), b.o11.data(), b.fx.data(), b.fy.data(), b.u.data(), b.v.data(), out,
-               n);
+    BlendChunk(m, source, block, b.path.data(), b.o00.data(), b.o01.data(), b.fx.data(),
+               b.fy.data(), b.u.data(), b.v.data(), out, n);
     out += 3 * n;
   }
 }

@@ -2,9 +2,11 @@
 // the renderers' pixel loops.
 //
 // Same arithmetic, operation for operation, so the bytes are identical; only
-// the index wrapping avoids integer division for in-range coordinates and
-// the call is inlined. Held by tests/camera/panorama_sampler_test.cpp, which
-// compares both against ByteImage over edge and random coordinates.
+// the index wrapping avoids integer division for in-range coordinates, the
+// three channels blend in SSE2 lanes, and a row's index arithmetic can be
+// prepared in one vectorised pass. Held by
+// tests/camera/panorama_sampler_test.cpp, which compares every path against
+// ByteImage over edge and random coordinates.
 #pragma once
 
 #include <cmath>
@@ -196,8 +198,8 @@ inline void SampleWrapped(const ByteImage& image, float x, float y, BYTE* out) {
 // The index arithmetic of both samplers for one coordinate pair, without
 // branches so that a loop over a row vectorises. It covers the coordinates
 // the renderers produce (0 <= c < 2 * size - 1 after the centring offset,
-// so one subtraction wraps), and returns false for any other, which then
-// takes the full sampler. The four byte offsets are from the block start.
+// so one subtraction wraps) and returns their SamplePath; any other gives
+// kFullSample. The four byte offsets are from the block start.
 struct SampleGeometry {
   explicit SampleGeometry(const ByteImage& image)
       : width(image.m_width),

@@ -149,6 +149,7 @@ DdsExportResult WriteFaces(FILE* file, IDirectDrawSurface7* root) {
   root->GetSurfaceDesc(&rootDesc);
   if (!WriteDdsHeader(file, rootDesc)) return DdsExportResult::WriteFailed;
   TexelWriter writer(file);
+  DdsExportResult result = DdsExportResult::Ok;
   for (DWORD flag : kFaceFlags) {
     SurfaceRef face;
     if (flag == 0) {
@@ -157,13 +158,18 @@ DdsExportResult WriteFaces(FILE* file, IDirectDrawSurface7* root) {
     } else {
       DDSCAPS2 caps = {DDSCAPS_TEXTURE | DDSCAPS_MIPMAP, flag, 0, 0};
       IDirectDrawSurface7* attached = nullptr;
-      if (FAILED(root->GetAttachedSurface(&caps, &attached))) return DdsExportResult::FaceMissing;
+      if (FAILED(root->GetAttachedSurface(&caps, &attached))) {
+        result = DdsExportResult::FaceMissing;
+        break;
+      }
       face.Reset(attached);
     }
-    const DdsExportResult result = WriteFace(writer, face.surface);
-    if (result != DdsExportResult::Ok) return result;
+    result = WriteFace(writer, face.surface);
+    if (result != DdsExportResult::Ok) break;
   }
-  return writer.Flush() ? DdsExportResult::Ok : DdsExportResult::WriteFailed;
+  // What was written before a missing face or level stays in the file.
+  if (result == DdsExportResult::WriteFailed) return result;
+  return writer.Flush() ? result : DdsExportResult::WriteFailed;
 }
 
 // Creates a new, unique temporary file in `directory` ("" or ending in '/'),
@@ -254,11 +260,17 @@ DdsExportResult WriteDdsCubemap(const char* path, IDirectDrawSurface7* root) {
     return DdsExportResult::CannotCreate;
   }
   DdsExportResult result = WriteFaces(file, root);
-  if (result == DdsExportResult::Ok && std::fflush(file) != 0) result = DdsExportResult::WriteFailed;
-  if (std::fclose(file) != 0 && result == DdsExportResult::Ok) result = DdsExportResult::WriteFailed;
-  if (result == DdsExportResult::Ok && std::rename(temporary.c_str(), path) != 0) {
-    result = DdsExportResult::WriteFailed;
+  // A face or level the texture cannot give ends the file where it stands:
+  // the header and what came before are kept, as a reader expects of a cut
+  // export. A failed write (a full disk) keeps the previous file instead.
+  const bool stoppedByTexture = result == DdsExportResult::FaceMissing || result == DdsExportResult::LockFailed;
+  bool written = result == DdsExportResult::Ok || stoppedByTexture;
+  if (std::fflush(file) != 0) written = false;
+  if (std::fclose(file) != 0) written = false;
+  if (written && std::rename(temporary.c_str(), path) != 0) written = false;
+  if (!written) {
+    std::remove(temporary.c_str());
+    if (result == DdsExportResult::Ok || stoppedByTexture) result = DdsExportResult::WriteFailed;
   }
-  if (result != DdsExportResult::Ok) std::remove(temporary.c_str());
   return result;
 }

@@ -41,8 +41,11 @@ bool WriteDdsHeader(FILE* file, const DDSURFACEDESC2& rootDesc);
 
 // Writes the cube texture whose root surface is `root` to `path`. The file is
 // written under a temporary name in the same directory and renamed over
-// `path` only when all of it was written, flushed and closed: on any failure
-// the temporary is removed and a file already at `path` is left as it was.
+// `path` once it is written, flushed and closed. A face that cannot be
+// obtained or a level that cannot be locked ends the file there (FaceMissing,
+// LockFailed): what was written is kept. When a write, the flush, the close
+// or the rename fails (WriteFailed), the temporary is removed and a file
+// already at `path` is left as it was.
 // A replaced file keeps its permissions; a new one gets what the umask
 // leaves of rw-rw-rw-. Every surface reference taken is released on every
 // path. Distinct files may be written from several threads at once.

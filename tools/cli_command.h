@@ -25,3 +25,9 @@ extern const CliCommand kMakeTestHdrCommand;
 extern const CliCommand kMakeSampleCommand;
 extern const CliCommand kIrradianceCommand;
 extern const CliCommand kCrossFromLatLongCommand;
+// Commands that drive the viewer's main window headless (tools/headless_viewer.h).
+extern const CliCommand kExportDdsCommand;
+extern const CliCommand kRenderCommand;
+extern const CliCommand kPanoramaCommand;
+extern const CliCommand kAnimateCommand;
+extern const CliCommand kKeyframesCommand;

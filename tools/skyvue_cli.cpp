@@ -1,5 +1,6 @@
 // skyvue-cli: the program's image code from the command line. A command is a
 // CliCommand in its own file, listed once in kCommands below.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <span>
@@ -10,7 +11,9 @@
 namespace {
 
 const CliCommand* const kCommands[] = {&kInfoCommand,       &kDecodeCommand,     &kMakeTestHdrCommand,
-                                      &kMakeSampleCommand, &kIrradianceCommand, &kCrossFromLatLongCommand};
+                                      &kMakeSampleCommand, &kIrradianceCommand, &kCrossFromLatLongCommand,
+                                      &kExportDdsCommand,  &kRenderCommand,     &kPanoramaCommand,
+                                      &kAnimateCommand,    &kKeyframesCommand};
 
 void PrintToolHelp() {
   std::printf("usage: skyvue-cli COMMAND [ARGUMENTS]\n\nCommands:\n");
@@ -23,10 +26,12 @@ void PrintCommandHelp(const CliCommand& command) {
   if (command.details[0]) std::printf("\n%s\n", command.details);
   if (!command.options.empty()) {
     std::printf("\nOptions:\n");
-    for (const OptionSpec& option : command.options) {
-      std::string left = std::string("--") + option.name + (option.valueName ? std::string(" ") + option.valueName : "");
-      std::printf("  %-12s %s\n", left.c_str(), option.help);
-    }
+    auto left = [](const OptionSpec& option) {
+      return std::string("--") + option.name + (option.valueName ? std::string(" ") + option.valueName : "");
+    };
+    int width = 12;
+    for (const OptionSpec& option : command.options) width = std::max(width, static_cast<int>(left(option).size()));
+    for (const OptionSpec& option : command.options) std::printf("  %-*s %s\n", width, left(option).c_str(), option.help);
   }
 }
 

@@ -114,6 +114,7 @@ struct Row {
   int keyframes = 0;
   int frames = 0;
   enum class Kind { File, Directory, Unreadable } kind = Kind::File;
+  const char* message = nullptr;  // AnimationLoaded: the one message expected, if any
 };
 
 std::vector<Row> Corpus() {
@@ -173,7 +174,8 @@ std::vector<Row> Corpus() {
   rows.push_back({"record cut short", a, Truncated(Ani(2, 5, 2), 8 + 28 + 13), Expect::AnimationLoaded, 2, 5});
   rows.push_back({"zero count", a, Ani(0, 5, 2), Expect::AnimationLoaded, 0, 5});
   rows.push_back({"negative count", a, Ani(-5, 5, 2), Expect::AnimationLoaded, 0, 5});
-  rows.push_back({"huge count", a, Ani(0x7FFFFFFF, 5, 1), Expect::AnimationLoaded, 1 + 1024, 5});
+  rows.push_back({"huge count", a, Ani(0x7FFFFFFF, 5, 1), Expect::AnimationLoaded, 1 + 1024, 5, Row::Kind::File,
+                  "The animation file announces 2147483647 keyframes, more than it holds; 1025 were loaded."});
   rows.push_back({"garbage", a, Garbage(200, 3), Expect::AnimationLoaded, -1, -1});
   rows.push_back({"a directory", a, {}, Expect::AnimationError, 0, 0, Row::Kind::Directory});
   rows.push_back({"unreadable (mode 000)", a, Ani(1, 5, 1), Expect::AnimationError, 0, 0, Row::Kind::Unreadable});
@@ -307,7 +309,11 @@ TEST_F(DamagedFilesTest, EveryDamagedFileGivesItsDocumentedOutcome) {
         outcome += ", box emptied, keyframes kept";
         break;
       case Expect::AnimationLoaded:
-        EXPECT_TRUE(messages.empty());
+        if (row.message) {
+          EXPECT_EQ(messages, (std::vector<std::string>{row.message}));
+        } else {
+          EXPECT_TRUE(messages.empty());
+        }
         if (row.keyframes >= 0) {
           EXPECT_EQ(Dlg().m_keyframes.GetSize(), row.keyframes);
         }

@@ -35,19 +35,4 @@ TEST(FastAtan2, ExactOnAxesAndNanPropagates) {
   EXPECT_TRUE(std::isnan(fast_trig::Atan2(1.0f, std::nanf(""))));
 }
 
-TEST(FastTan, WithinThreeUlpsOnTheUsedRange) {
-  std::mt19937 rng(11);
-  std::uniform_real_distribution<float> angle(-1.57f, 1.57f);
-  double worst = 0.0;
-  for (int i = 0; i < 200000; ++i) {
-    const float x = angle(rng);
-    worst = std::max(worst, UlpError(fast_trig::Tan(x), std::tan(double{x})));
-  }
-  EXPECT_LE(worst, 3.0);
-  EXPECT_EQ(fast_trig::Tan(0.0f), 0.0f);
-  EXPECT_NEAR(fast_trig::Tan(10.0f), std::tan(10.0), 1e-5);
-  EXPECT_TRUE(std::isnan(fast_trig::Tan(std::nanf(""))));
-  EXPECT_TRUE(std::isnan(fast_trig::Tan(1e6f)));
-}
-
 }  // namespace

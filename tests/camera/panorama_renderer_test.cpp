@@ -151,6 +151,30 @@ TEST(RenderCylindrical, MissesAtTheVerticalLimitsAndHorizonIsTheMiddleRow) {
   EXPECT_FLOAT_EQ(u, 20.0f);
 }
 
+TEST(RenderCylindrical, RowIsTheTangentOfTheElevationAboutTheCentre) {
+  ByteImage source;
+  FillRandom(source, 400, 300, 11);
+  PanoramaDesc desc;
+  desc.panoFovY = 2.0f;
+  desc.panoCenterY = -0.3f;
+  const double ky = 300.0 / (2.0 * std::tan(1.0));
+  std::mt19937 rng(12);
+  std::uniform_real_distribution<float> component(-1.0f, 1.0f);
+  int hits = 0;
+  for (int i = 0; i < 5000; ++i) {
+    const Vec3 ray(component(rng), component(rng), component(rng));
+    float u, v;
+    if (!MapCylindricalRay(source, desc, ray, &u, &v)) continue;
+    ++hits;
+    const double el = std::atan2(double{ray.z}, std::hypot(double{ray.x}, double{ray.y}));
+    const double expected = std::tan(el - 0.3) * ky + 150.0;
+    // Float rounding of the ray's terms and of the sum: a few 1e-7 relative
+    // to v, which stays below 1000 pixels here; 2e-3 pixels is generous.
+    EXPECT_NEAR(v, expected, 2e-3) << ray.x << " " << ray.y << " " << ray.z;
+  }
+  EXPECT_GT(hits, 2000);
+}
+
 TEST(RenderFlat, RaysAlongPlusXHitTheCentreAndOthersMiss) {
   ByteImage source;
   FillRandom(source, 7, 5, 5);

@@ -34,8 +34,16 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // The extra entries replace inherited ones of the same name (the test
+  // runner sets QT_QPA_PLATFORM=offscreen, which the real window must not get).
   std::vector<std::string> envStore;
-  for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& x : extraEnv) replaced = replaced || x.compare(0, name.size(), name) == 0;
+    if (!replaced) envStore.push_back(entry);
+  }
   for (const std::string& e : extraEnv) envStore.push_back(e);
   std::vector<char*> envp;
   for (std::string& e : envStore) envp.push_back(e.data());
@@ -181,7 +189,7 @@ TEST_F(ViewerEndToEnd, DragsTurnAndZoomTheViewAndExitEndsTheProgram) {
   const std::string log = (m_dir / "viewer.log").string();
   // The viewer writes "debug.txt" into its working directory: keep it in ours.
   ASSERT_EQ(chdir(m_dir.c_str()), 0);
-  m_viewer = Spawn({SKYVUE_VIEWER_PATH, SKYVUE_SAMPLE_PATH}, {"DISPLAY=" + m_display}, log);
+  m_viewer = Spawn({SKYVUE_VIEWER_PATH, SKYVUE_SAMPLE_PATH}, {"DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb"}, log);
   ASSERT_GT(m_viewer, 0);
   std::string window;
   for (int i = 0; i < 200 && window.empty(); ++i) {
@@ -191,9 +199,6 @@ TEST_F(ViewerEndToEnd, DragsTurnAndZoomTheViewAndExitEndsTheProgram) {
   ASSERT_FALSE(window.empty()) << "no viewer window; log: " << log;
   window = window.substr(0, window.find('\n'));
   Tool("xdotool windowmove " + window + " 0 0");
-  const Screenshot early = Shot("early");
-  std::this_thread::sleep_for(2500ms);  // the map loads and the exposure settles
-
   const std::string geometry = Tool("xdotool getwindowgeometry --shell " + window);
   ASSERT_NE(geometry.find("HEIGHT="), std::string::npos);
   m_windowWidth = std::stoi(geometry.substr(geometry.find("WIDTH=") + 6));
@@ -204,14 +209,27 @@ TEST_F(ViewerEndToEnd, DragsTurnAndZoomTheViewAndExitEndsTheProgram) {
   const int viewLeft = 16, viewTop = 16 + menuBar;
   const int centreX = viewLeft + 320, centreY = viewTop + 240;
 
-  const Screenshot start = Shot("start");
-  SaveForReadme("screenshot-e2e-start.png");
-  const Marker before = FindPillar(start, viewLeft, viewTop);
+  // The map is loaded once the pillar straight ahead shows.
+  Screenshot start;
+  Marker before;
+  for (int i = 0; i < 100 && before.pixels <= 50; ++i) {
+    std::this_thread::sleep_for(100ms);
+    start = Shot("start");
+    before = FindPillar(start, viewLeft, viewTop);
+  }
   ASSERT_GT(before.pixels, 50) << "the pillar straight ahead is not in view";
   EXPECT_NEAR(before.x, centreX, 40);
+  SaveForReadme("screenshot-e2e-start.png");
 
-  // Under "Auto" the exposure moved from its start (no map: 1) to the sample's.
-  EXPECT_FALSE(SameRegion(early, start, 12, menuBar + 508, 110, 14)) << "the exposure label did not change";
+  // Under "Auto" the exposure keeps moving toward the sample's for seconds
+  // (from 1, where it climbed with no map): the label changes.
+  bool labelChanged = false;
+  for (int i = 0; i < 50 && !labelChanged; ++i) {
+    std::this_thread::sleep_for(100ms);
+    labelChanged = !SameRegion(start, Shot("later"), 12, menuBar + 508, 110, 14);
+  }
+  EXPECT_TRUE(labelChanged) << "the exposure label did not change";
+  std::this_thread::sleep_for(1000ms);
 
   // At start an arrow key goes to the focused exposure slider, which switches
   // the exposure to "Manual": the two exposure buttons change their look.
@@ -250,6 +268,52 @@ TEST_F(ViewerEndToEnd, DragsTurnAndZoomTheViewAndExitEndsTheProgram) {
   Tool("xdotool key Up Return");
   EXPECT_EQ(WaitExit(m_viewer, 5000ms), 0);
   m_viewer = -1;
+}
+
+// What "make run" shows a new user: the sample with the mirror teapot in
+// the middle of the view, reflecting the sky above the ground.
+TEST_F(ViewerEndToEnd, FirstRunShowsTheSampleWithAMirrorTeapot) {
+  ASSERT_EQ(chdir(m_dir.c_str()), 0);
+  const std::string sampleDir = fs::path(SKYVUE_SAMPLE_PATH).parent_path().string();
+  m_viewer = Spawn({SKYVUE_VIEWER_PATH, "--teapot", "--reflectance", "0.8", SKYVUE_SAMPLE_PATH,
+                    sampleDir + "/sample-diffuse.hdr"},
+                   {"DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb"}, (m_dir / "viewer.log").string());
+  ASSERT_GT(m_viewer, 0);
+  std::string window;
+  for (int i = 0; i < 200 && window.empty(); ++i) {
+    window = Tool("xdotool search --onlyvisible --name 'Skyvue HDR'");
+    if (window.empty()) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_FALSE(window.empty());
+  window = window.substr(0, window.find('\n'));
+  Tool("xdotool windowmove " + window + " 0 0");
+  std::this_thread::sleep_for(3000ms);
+  const std::string geometry = Tool("xdotool getwindowgeometry --shell " + window);
+  m_windowWidth = std::stoi(geometry.substr(geometry.find("WIDTH=") + 6));
+  m_windowHeight = std::stoi(geometry.substr(geometry.find("HEIGHT=") + 7));
+  const int viewTop = 16 + m_windowHeight - 632;
+  Shot("first-run");
+  SaveForReadme("screenshot-viewer.png");
+  // Turning the objects (the key "1", once the view has the focus) changes
+  // the middle of the view, where the teapot stands, and not the sky around it.
+  const int centreX = 16 + 320, centreY = viewTop + 240;
+  // First hold the exposure still: an arrow key on the focused exposure slider
+  // switches it to "Manual".
+  Tool("xdotool windowfocus --sync " + window + " key Right");
+  std::this_thread::sleep_for(300ms);
+  Tool("xdotool mousemove " + std::to_string(centreX) + " " + std::to_string(centreY) + " click 1");
+  std::this_thread::sleep_for(300ms);
+  const Screenshot before = Shot("before-turn");
+  Tool("xdotool windowfocus --sync " + window + " key 1");
+  std::this_thread::sleep_for(500ms);
+  const Screenshot after = Shot("after-turn");
+  EXPECT_FALSE(SameRegion(before, after, centreX - 60, centreY - 40, 120, 80)) << "no object turned in the middle";
+  EXPECT_TRUE(SameRegion(before, after, 16 + 10, viewTop + 10, 100, 60)) << "the background moved";
+  // Esc ends the program (status 0).
+  Tool("xdotool windowfocus --sync " + window + " key Escape");
+  const int status = WaitExit(m_viewer, 5000ms);
+  m_viewer = -1;
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace

@@ -285,16 +285,22 @@ TEST_F(DdsWriter, UnwritablePathFailsCleanlyAndKeepsTheFileThere) {
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "previous export");
 }
 
-TEST_F(DdsWriter, InterruptedExportKeepsThePreviousFile) {
+TEST_F(DdsWriter, InterruptedExportKeepsWhatWasWritten) {
+  // 8 × 8 faces with 4 levels: (64 + 16 + 4 + 1) texels of 3 bytes a face.
+  constexpr size_t kFace = 85 * 3;
   struct Case {
     const char* name;
     int failFace, failLockChain, failLockLevel;
     DdsExportResult result;
     const char* message;
+    size_t size;  // header, the complete faces before, and the levels before
   } const cases[] = {
-      {"level of +Y cannot be locked", -1, 3, 2, DdsExportResult::LockFailed, "Error locking cube map surface"},
-      {"top of +X cannot be locked", -1, 0, 0, DdsExportResult::LockFailed, "Error locking cube map surface"},
-      {"-Z cannot be obtained", 6, -1, -1, DdsExportResult::FaceMissing, "Error getting cube map sub-texture"},
+      {"level of +Y cannot be locked", -1, 3, 2, DdsExportResult::LockFailed, "Error locking cube map surface",
+       kDdsHeaderBytes + 2 * kFace + (64 + 16) * 3},
+      {"top of +X cannot be locked", -1, 0, 0, DdsExportResult::LockFailed, "Error locking cube map surface",
+       kDdsHeaderBytes},
+      {"-Z cannot be obtained", 6, -1, -1, DdsExportResult::FaceMissing, "Error getting cube map sub-texture",
+       kDdsHeaderBytes + 5 * kFace},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -307,7 +313,8 @@ TEST_F(DdsWriter, InterruptedExportKeepsThePreviousFile) {
     EXPECT_EQ(WriteDdsCubemap(path.c_str(), cube.Root()), c.result);
     EXPECT_STREQ(DdsExportMessage(c.result), c.message);
     const std::vector<unsigned char> kept = ReadFile(path);
-    EXPECT_EQ(std::string(kept.begin(), kept.end()), "previous export");
+    ASSERT_EQ(kept.size(), c.size);
+    EXPECT_EQ(std::string(kept.begin(), kept.begin() + 4), "DDS ");
     EXPECT_EQ(Entries(), std::vector<std::string>{"cubemap2.dds"});  // the temporary is gone
     EXPECT_EQ(cube.ExtraReferences(), 0);
     EXPECT_EQ(cube.OverReleases(), 0);
