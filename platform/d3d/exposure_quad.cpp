@@ -248,7 +248,7 @@ namespace {
     }
     const float rx = static_cast<float>(qx - tri.refX);
     const size_t base = static_cast<size_t>(qy) * pitch + static_cast<size_t>(qx);
-    float z[4];
+    float z[4] = {};  // written when depth is tested, which depth writes imply
     if (depthTest) {
       const size_t index[4] = {base, base + 1, base + pitch, base + pitch + 1};
       for (int p = 0; p < 4; ++p) {
