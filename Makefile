@@ -6,7 +6,7 @@ deps:
 	scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DSKYVUE_BUILD_TESTS=OFF >/dev/null
 	cmake --build build/release -j $$(nproc)
 
 run: build

@@ -5,21 +5,10 @@
 #include <string>
 
 #include "app/SkyvueDlg.h"
+#include "app/angle_text.h"
 #include "app/renderdialog.h"
 #include "app/resource.h"
 #include "camera/keyframe_splines.h"
-
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-
-CString Degrees(float radians) {
-  CString text;
-  text.Format("%0.2f", radians * 180.0 / kPi);
-  return text;
-}
-
-}  // namespace
 
 BEGIN_MESSAGE_MAP_SECTION(CSkyvueDlg, Animation)
   ON_BN_CLICKED(IDC_PREVIEW, &CSkyvueDlg::OnPreview)
@@ -38,8 +27,8 @@ bool CSkyvueDlg::ApplyFrame(const KeyframeSplines& splines, int frame) {
 }
 
 void CSkyvueDlg::ShowCameraAngles() {
-  m_thetaEdit.SetWindowText(Degrees(m_theta));
-  m_phiEdit.SetWindowText(Degrees(m_phi));
+  m_thetaEdit.SetWindowText(AngleText(m_theta));
+  m_phiEdit.SetWindowText(AngleText(m_phi));
 }
 
 // Both commands need two keyframes to interpolate between and more than one

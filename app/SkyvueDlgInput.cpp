@@ -7,22 +7,13 @@
 #include <cstdlib>
 
 #include "app/SkyvueDlg.h"
+#include "app/angle_text.h"
 #include "app/globals.h"
 #include "app/resource.h"
 #include "camera/angles.h"
 #include "render/filter_settings.h"
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
-
-// Radians shown in an edit: "%0.2f" of radians · 180 / π in double, as every
-// angle box shows them.
-CString Degrees(float radians) {
-  CString text;
-  text.Format("%0.2f", radians * 180.0 / kPi);
-  return text;
-}
 
 CString ReflectanceText(int position) {
   CString text;
@@ -176,8 +167,8 @@ void CSkyvueDlg::OnTimer(UINT_PTR) {
     m_fovX = static_cast<float>(2.0 * std::atan(std::tan(m_fovX / 2.0) * k));
     m_fovY = static_cast<float>(2.0 * std::atan(std::tan(m_fovY / 2.0) * k));
     g_updatingFovText = 1;
-    m_fovXEdit.SetWindowText(Degrees(m_fovX));
-    m_fovYEdit.SetWindowText(Degrees(m_fovY));
+    m_fovXEdit.SetWindowText(AngleText(m_fovX));
+    m_fovYEdit.SetWindowText(AngleText(m_fovY));
     g_updatingFovText = 0;
   }
   if (m_leftDragging) {
@@ -196,12 +187,12 @@ void CSkyvueDlg::OnChangeFovX() {
   if (g_updatingFovText) return;
   CString text;
   m_fovXEdit.GetWindowText(text);
-  m_fovX = static_cast<float>(std::atof(text) * kPi / 180.0);
+  m_fovX = RadiansFromText(text);
   if (m_squareAspectCheck.GetCheck()) {
     g_updatingFovText = 1;
     m_fovY = static_cast<float>(FovFromOtherAxis(m_fovX, static_cast<float>(m_viewWidth),
                                                  static_cast<float>(m_viewHeight)));
-    m_fovYEdit.SetWindowText(Degrees(m_fovY));
+    m_fovYEdit.SetWindowText(AngleText(m_fovY));
     g_updatingFovText = 0;
   }
 }
@@ -210,12 +201,12 @@ void CSkyvueDlg::OnChangeFovY() {
   if (g_updatingFovText) return;
   CString text;
   m_fovYEdit.GetWindowText(text);
-  m_fovY = static_cast<float>(std::atof(text) * kPi / 180.0);
+  m_fovY = RadiansFromText(text);
   if (m_squareAspectCheck.GetCheck()) {
     g_updatingFovText = 1;
     m_fovX = static_cast<float>(FovFromOtherAxis(m_fovY, static_cast<float>(m_viewHeight),
                                                  static_cast<float>(m_viewWidth)));
-    m_fovXEdit.SetWindowText(Degrees(m_fovX));
+    m_fovXEdit.SetWindowText(AngleText(m_fovX));
     g_updatingFovText = 0;
   }
 }

@@ -3,20 +3,9 @@
 #include <cstdlib>
 
 #include "app/SkyvueDlg.h"
+#include "app/angle_text.h"
 #include "app/globals.h"
 #include "app/resource.h"
-
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-
-CString Degrees(float radians) {
-  CString text;
-  text.Format("%0.2f", radians * 180.0 / kPi);
-  return text;
-}
-
-}  // namespace
 
 BEGIN_MESSAGE_MAP_SECTION(CSkyvueDlg, Keyframes)
   ON_BN_CLICKED(IDC_KEYFRAME_NEXT, &CSkyvueDlg::OnKeyframeNext)
@@ -55,8 +44,8 @@ void CSkyvueDlg::ApplyCurrentKeyframe() {
   m_fovX = k.fovX;
   m_fovY = k.fovY;
   g_updatingFovText = 1;
-  m_fovXEdit.SetWindowText(Degrees(m_fovX));
-  m_fovYEdit.SetWindowText(Degrees(m_fovY));
+  m_fovXEdit.SetWindowText(AngleText(m_fovX));
+  m_fovYEdit.SetWindowText(AngleText(m_fovY));
   g_updatingFovText = 0;
   OnRedraw();
 }

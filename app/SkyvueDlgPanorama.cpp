@@ -3,23 +3,12 @@
 // the panorama and its description from the main window.
 // Held by tests/app/SkyvueDlgPanorama_test.cpp.
 #include "app/SkyvueDlg.h"
+#include "app/angle_text.h"
 #include "app/resource.h"
 #include "camera/panorama_renderer.h"
 #include "render/d3d7windowmfc.h"
 
 IDirectDrawSurface7* g_panoramaTexture = nullptr;
-
-namespace {
-
-constexpr double kPi = 3.141592653589793;
-
-CString Degrees(float radians) {
-  CString text;
-  text.Format("%0.2f", radians * 180.0 / kPi);
-  return text;
-}
-
-}  // namespace
 
 BEGIN_MESSAGE_MAP_SECTION(CSkyvueDlg, Panorama)
   ON_BN_CLICKED(IDC_LOAD_PANORAMA, &CSkyvueDlg::OnLoadPanorama)
@@ -73,8 +62,8 @@ void CSkyvueDlg::OnRedraw() {
     }
     PresentViewImage(FALSE);
   }
-  m_thetaEdit.SetWindowText(Degrees(m_theta));
-  m_phiEdit.SetWindowText(Degrees(m_phi));
+  m_thetaEdit.SetWindowText(AngleText(m_theta));
+  m_phiEdit.SetWindowText(AngleText(m_phi));
 }
 
 // Shows m_viewImage stretched to the 640 × 480 view area at (16, 16).

@@ -11,6 +11,9 @@ cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYVUE_BUILD_BENCH=
 cmake --build build/test -j "$jobs"
 (cd build/test && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
 
+echo "== the command-line tool under valgrind"
+scripts/valgrind-cli.sh build/test
+
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
 cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DSKYVUE_SANITIZE=ON >/dev/null
 cmake --build build/asan -j "$jobs"

@@ -2,6 +2,8 @@
 // view. Load Panorama, the Panorama Image Options dialog (typed into and
 // confirmed, with "Use Direct 3D" off) and Redraw run through the main
 // window; the 320 x 240 view image is written.
+#include <cstdio>
+
 #include "app/resource.h"
 #include "platform/win/user_input.h"
 #include "tools/cli_command.h"
@@ -34,8 +36,9 @@ bool ParseAngleText(const ParsedArgs& args, const char* name, double lo, double 
   text = args.Get(name, "");
   double value = 0;
   if (ParseNumberInRange(text, lo, hi, value)) return true;
-  error = std::string("--") + name + " must be a number of degrees from " + std::to_string(static_cast<int>(lo)) +
-          " to " + std::to_string(static_cast<int>(hi)) + ", not '" + text + "'";
+  char range[64];
+  std::snprintf(range, sizeof range, "%g to %g", lo, hi);
+  error = std::string("--") + name + " must be a number of degrees from " + range + ", not '" + text + "'";
   return false;
 }
 
@@ -51,7 +54,7 @@ int RunPanorama(const ParsedArgs& args) {
     return CliError("--projection must be spherical, cylindrical or flat, not '" + projection + "'");
   std::string theta = "0", phi = "0", fovX;
   if (!ParseAngleText(args, "theta", -1e6, 1e6, theta, error) || !ParseAngleText(args, "phi", -1e6, 1e6, phi, error) ||
-      !ParseAngleText(args, "fov-x", 0, 180, fovX, error) ||
+      !ParseAngleText(args, "fov-x", 0.01, 179.99, fovX, error) ||
       !ParseAngleText(args, "pano-fov-x", 0, 3600, answers.panoFovX, error) ||
       !ParseAngleText(args, "top", -180, 180, answers.top, error) ||
       !ParseAngleText(args, "bottom", -180, 180, answers.bottom, error))

@@ -65,12 +65,20 @@ void HeadlessViewer::Click(int controlId) { UserClickButton(m_dlg->GetDlgItem(co
 
 bool HeadlessViewer::Menu(unsigned commandId) { return UserMenuCommand(m_dlg.get(), commandId) != FALSE; }
 
+bool IsViewerWarning(const std::string& text) {
+  // Load Animation cut a count far beyond what the file holds, and loaded
+  // the track anyway.
+  return text.rfind("The animation file announces ", 0) == 0;
+}
+
 bool HeadlessViewer::StepSucceeded(const std::string& step) {
   bool ok = true;
   const auto& boxes = m_backend.MessageBoxes();
   for (; m_messagesSeen < boxes.size(); ++m_messagesSeen) {
-    std::fprintf(stderr, "skyvue-cli: %s: %s\n", step.c_str(), boxes[m_messagesSeen].text.c_str());
-    ok = false;
+    const std::string& text = boxes[m_messagesSeen].text;
+    const bool warning = IsViewerWarning(text);
+    std::fprintf(stderr, "skyvue-cli: %s: %s%s\n", step.c_str(), warning ? "warning: " : "", text.c_str());
+    if (!warning) ok = false;
   }
   const auto& errors = m_backend.ScriptErrors();
   for (; m_scriptErrorsSeen < errors.size(); ++m_scriptErrorsSeen) {

@@ -44,8 +44,9 @@ class HeadlessViewer {
 
   // Reports, one line each on stderr as "skyvue-cli: <step>: <text>", the
   // message boxes shown and the dialogs the script did not expect since the
-  // last call. Every message box of the viewer reports a failure, so true
-  // only when there was none.
+  // last call. True when none of them was an error: the viewer's messages
+  // report failures, except the warnings of IsViewerWarning, which are
+  // printed as "<step>: warning: <text>".
   bool StepSucceeded(const std::string& step);
 
   const std::string& LogDirectory() const { return m_logDir; }
@@ -57,6 +58,9 @@ class HeadlessViewer {
   size_t m_messagesSeen = 0;
   size_t m_scriptErrorsSeen = 0;
 };
+
+// Message boxes after which the command went on: the viewer did its work.
+bool IsViewerWarning(const std::string& text);
 
 // True when `path` names a file that can be opened for reading; otherwise
 // false with `error` set to one line that names it.

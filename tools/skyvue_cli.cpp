@@ -17,7 +17,7 @@ const CliCommand* const kCommands[] = {&kInfoCommand,       &kDecodeCommand,    
 
 void PrintToolHelp() {
   std::printf("usage: skyvue-cli COMMAND [ARGUMENTS]\n\nCommands:\n");
-  for (const CliCommand* command : kCommands) std::printf("  %-15s %s\n", command->name, command->summary);
+  for (const CliCommand* command : kCommands) std::printf("  %-19s %s\n", command->name, command->summary);
   std::printf("\nskyvue-cli COMMAND --help shows the arguments of a command.\n");
 }
 

@@ -94,6 +94,7 @@ HRESULT DrawIndexedList(const DeviceState& state, SoftSurface& renderTarget, Sof
         }
       }
     }
+    BinTriangles(chunk, view.height);
   });
 
   DrawBatch batch{&d, chunks.data(), runs,

@@ -158,20 +158,15 @@ void ShadeQuad(const TriangleContext& ctx, int qx, int qy, unsigned mask) {
   }
 }
 
-// The first (or last) pixel i with a·i + c >= 0: estimated in double
-// precision, then settled exactly in integers.
-inline int64_t FirstInside(int64_t a, int64_t c) {  // a > 0
-  int64_t i = static_cast<int64_t>(std::ceil(static_cast<double>(-c) / static_cast<double>(a)));
-  while (a * i + c < 0) ++i;
-  while (a * (i - 1) + c >= 0) --i;
-  return i;
+// floor(n / d) for d > 0, exactly in integers.
+inline int64_t FloorDivide(int64_t n, int64_t d) {
+  const int64_t q = n / d;
+  return q * d > n ? q - 1 : q;
 }
-inline int64_t LastInside(int64_t a, int64_t c) {  // a < 0
-  int64_t i = static_cast<int64_t>(std::floor(static_cast<double>(c) / static_cast<double>(-a)));
-  while (a * i + c < 0) --i;
-  while (a * (i + 1) + c >= 0) ++i;
-  return i;
-}
+// The first pixel i with a·i + c >= 0 (a > 0): ceil(-c / a).
+inline int64_t FirstInside(int64_t a, int64_t c) { return -FloorDivide(c, a); }
+// The last pixel i with a·i + c >= 0 (a < 0): floor(c / -a).
+inline int64_t LastInside(int64_t a, int64_t c) { return FloorDivide(c, -a); }
 
 // Pixels [lo, hi] of row j whose centres are inside all three edges, within
 // the triangle's bounds; false when there are none. Walking only this span
@@ -198,6 +193,24 @@ bool RowSpan(const SetupTriangle& tri, int j, int& lo, int& hi) {
 
 }  // namespace
 
+void BinTriangles(TriangleChunk& chunk, int height) {
+  const int bands = (height + kBandRows - 1) / kBandRows;
+  std::vector<int>& first = chunk.bandFirst;
+  first.assign(static_cast<size_t>(bands) + 1, 0);
+  for (const SetupTriangle& tri : chunk.triangles) {
+    for (int b = tri.minY / kBandRows; b <= (tri.maxY - 1) / kBandRows && b < bands; ++b) ++first[b + 1];
+  }
+  for (int b = 0; b < bands; ++b) first[b + 1] += first[b];
+  chunk.bandTriangles.resize(static_cast<size_t>(first[bands]));
+  std::vector<int> next(first.begin(), first.end() - 1);
+  for (int t = 0; t < static_cast<int>(chunk.triangles.size()); ++t) {
+    const SetupTriangle& tri = chunk.triangles[t];
+    for (int b = tri.minY / kBandRows; b <= (tri.maxY - 1) / kBandRows && b < bands; ++b) {
+      chunk.bandTriangles[next[b]++] = t;
+    }
+  }
+}
+
 void RasterizeBand(const DrawBatch& batch, int bandY0, int bandY1) {
   const DerivedState& d = *batch.derived;
   const DrawTarget& target = batch.target;
@@ -210,8 +223,14 @@ void RasterizeBand(const DrawBatch& batch, int bandY0, int bandY1) {
   const bool fast = PrepareExposureFastPath(d, fastPath);
   const bool exposureOpaque = fast && fastPath.opaqueWrite;
   for (int chunk = 0; chunk < batch.chunkCount; ++chunk) {
-    const std::vector<Plane>& planes = batch.chunks[chunk].planes;
-    for (const SetupTriangle& tri : batch.chunks[chunk].triangles) {
+    const TriangleChunk& triangles = batch.chunks[chunk];
+    const std::vector<Plane>& planes = triangles.planes;
+    const int band = bandY0 / kBandRows;
+    const bool binned = band + 1 < static_cast<int>(triangles.bandFirst.size());
+    const int begin = binned ? triangles.bandFirst[band] : 0;
+    const int end = binned ? triangles.bandFirst[band + 1] : static_cast<int>(triangles.triangles.size());
+    for (int n = begin; n < end; ++n) {
+      const SetupTriangle& tri = triangles.triangles[binned ? triangles.bandTriangles[n] : n];
       const int y0 = (tri.minY > bandY0 ? tri.minY : bandY0) & ~1;
       const int y1 = tri.maxY < bandY1 ? tri.maxY : bandY1;
       if (y0 >= y1) continue;
@@ -236,6 +255,10 @@ void RasterizeBand(const DrawBatch& batch, int bandY0, int bandY1) {
         if (!row0 && !row1) continue;
         const int x0 = (row0 ? (row1 ? std::min(lo0, lo1) : lo0) : lo1) & ~1;
         const int x1 = row0 ? (row1 ? std::max(hi0, hi1) : hi0) : hi1;
+        if (fastTriangle) {
+          ShadeExposureSpan(d, fastPath, exposureTriangle, target, ExposureSpan{qy, x0, x1, lo0, hi0, lo1, hi1});
+          continue;
+        }
         for (int qx = x0; qx <= x1; qx += 2) {
           unsigned mask = 0;
           if (row0) {
@@ -247,11 +270,7 @@ void RasterizeBand(const DrawBatch& batch, int bandY0, int bandY1) {
             if (qx + 1 >= lo1 && qx + 1 <= hi1) mask |= 8u;
           }
           if (mask == 0) continue;
-          if (fastTriangle) {
-            ShadeExposureQuad(d, fastPath, exposureTriangle, target, qx, qy, mask);
-          } else {
-            ShadeQuad(ctx, qx, qy, mask);
-          }
+          ShadeQuad(ctx, qx, qy, mask);
         }
       }
     }

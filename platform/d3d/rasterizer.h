@@ -22,6 +22,9 @@ struct DrawTarget {
 struct TriangleChunk {
   std::vector<SetupTriangle> triangles;
   std::vector<Plane> planes;
+  // Triangles that reach band b, in drawing order: bandTriangles[bandFirst[b] ..
+  // bandFirst[b + 1]). Empty until BinTriangles: every band then reads all.
+  std::vector<int> bandFirst, bandTriangles;
 };
 
 struct DrawBatch {
@@ -34,7 +37,12 @@ struct DrawBatch {
 // Band height in rows; even, so quads never straddle two bands.
 constexpr int kBandRows = 16;
 
-// Draws every triangle of the batch into rows [y0, y1) in order.
+// Sorts the chunk's triangles into the bands of kBandRows rows of a target
+// `height` rows high.
+void BinTriangles(TriangleChunk& chunk, int height);
+
+// Draws every triangle of the batch into rows [y0, y1) in order; y0 is a
+// multiple of kBandRows.
 void RasterizeBand(const DrawBatch& batch, int y0, int y1);
 
 }  // namespace d3dsoft

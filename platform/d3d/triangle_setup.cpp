@@ -17,13 +17,23 @@ struct ScreenVertex {
   const float* varying;
 };
 
+// std::lround without the library call: the fraction v − trunc(v) is exact,
+// so halves round away from zero just the same. NaN and huge values go to
+// the library.
+inline int64_t RoundHalfAway(float v) {
+  if (!(std::fabs(v) < 9.0e18f)) return static_cast<int64_t>(std::lround(v));
+  const int64_t t = static_cast<int64_t>(v);
+  const float rest = v - static_cast<float>(t);
+  return rest >= 0.5f ? t + 1 : (rest <= -0.5f ? t - 1 : t);
+}
+
 ScreenVertex ToScreen(const ClipVertex& v, const Viewport& view) {
   ScreenVertex s;
   s.invW = 1.0f / v.clip[3];
   const float x = (v.clip[0] * s.invW + 1.0f) * 0.5f * static_cast<float>(view.width);
   const float y = (1.0f - v.clip[1] * s.invW) * 0.5f * static_cast<float>(view.height);
-  s.fx = static_cast<int64_t>(std::lround(x * kSubpixelScale));
-  s.fy = static_cast<int64_t>(std::lround(y * kSubpixelScale));
+  s.fx = RoundHalfAway(x * kSubpixelScale);
+  s.fy = RoundHalfAway(y * kSubpixelScale);
   s.x = static_cast<float>(s.fx) / kSubpixelScale;
   s.y = static_cast<float>(s.fy) / kSubpixelScale;
   s.z = v.clip[2] * s.invW;
@@ -95,9 +105,11 @@ bool SetupTriangleFromClip(const ClipVertex& ca, const ClipVertex& cb, const Cli
     if (v[1].varying[k] != out.color[k] || v[2].varying[k] != out.color[k]) out.flatColor = false;
   }
   out.firstPlane = static_cast<int>(planes.size());
+  planes.resize(planes.size() + static_cast<size_t>(varyingCount));
+  Plane* varyingPlanes = planes.data() + out.firstPlane;
   for (int k = 0; k < varyingCount; ++k) {
-    planes.push_back(
-        plane(v[0].varying[k] * v[0].invW, v[1].varying[k] * v[1].invW, v[2].varying[k] * v[2].invW));
+    varyingPlanes[k] =
+        plane(v[0].varying[k] * v[0].invW, v[1].varying[k] * v[1].invW, v[2].varying[k] * v[2].invW);
   }
   return true;
 }

@@ -120,6 +120,13 @@ void QtBackend::ClientDrawn(WindowState& top, const RECT& rect) {
     window->Client()->update(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
 }
 
+void QtBackend::ShowNow(WindowState& top) {
+  // repaint() paints and flushes to the screen at once; no queued event runs.
+  if (QtTopWindow* window = WindowOf(&top)) {
+    if (!window->IsDead()) window->Client()->repaint();
+  }
+}
+
 void QtBackend::Invalidate(WindowState& top) {
   QtTopWindow* window = WindowOf(&top);
   if (!window) return;

@@ -34,6 +34,7 @@ class QtBackend : public QObject, public WindowBackend {
   void MenuChanged(WindowState& top) override;
   void ClientDrawn(WindowState& top, const RECT& rect) override;
   void Invalidate(WindowState& top) override;
+  void ShowNow(WindowState& top) override;
   void FocusChanged(WindowState* focus) override;
   void CaptureChanged(WindowState*) override {}
   void TimerChanged(WindowState& top, UINT_PTR id, UINT elapse) override;

@@ -45,6 +45,9 @@ class WindowBackend {
   // Pixels of the client target changed inside `rect`.
   virtual void ClientDrawn(WindowState& top, const RECT& rect) = 0;
   virtual void Invalidate(WindowState& top) = 0;
+  // Brings what the window shows on screen up to date now, inside a handler
+  // that runs for long, without dispatching any waiting message.
+  virtual void ShowNow(WindowState& /*top*/) {}
   virtual void FocusChanged(WindowState* focus) = 0;
   virtual void CaptureChanged(WindowState* capture) = 0;
   // `elapse` 0 means the timer was killed.

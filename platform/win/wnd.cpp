@@ -247,8 +247,9 @@ void CWnd::Invalidate(BOOL) {
 }
 
 void CWnd::UpdateWindow() {
-  if (m_state && m_state->TopLevel()->needsPaint && m_state->TopLevel()->owner)
-    m_state->TopLevel()->owner->SendMessage(WM_PAINT);
+  if (!m_state) return;
+  if (m_state->TopLevel()->needsPaint && m_state->TopLevel()->owner) m_state->TopLevel()->owner->SendMessage(WM_PAINT);
+  AfxGetBackend().ShowNow(*m_state->TopLevel());
 }
 
 CWnd* CWnd::SetCapture() {

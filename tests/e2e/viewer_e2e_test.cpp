@@ -34,8 +34,16 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  // The extra entries replace inherited ones of the same name (the test
+  // runner sets QT_QPA_PLATFORM=offscreen, which the real window must not get).
   std::vector<std::string> envStore;
-  for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    bool replaced = false;
+    for (const std::string& x : extraEnv) replaced = replaced || x.compare(0, name.size(), name) == 0;
+    if (!replaced) envStore.push_back(entry);
+  }
   for (const std::string& e : extraEnv) envStore.push_back(e);
   std::vector<char*> envp;
   for (std::string& e : envStore) envp.push_back(e.data());
@@ -181,7 +189,7 @@ TEST_F(ViewerEndToEnd, DragsTurnAndZoomTheViewAndExitEndsTheProgram) {
   const std::string log = (m_dir / "viewer.log").string();
   // The viewer writes "debug.txt" into its working directory: keep it in ours.
   ASSERT_EQ(chdir(m_dir.c_str()), 0);
-  m_viewer = Spawn({SKYVUE_VIEWER_PATH, SKYVUE_SAMPLE_PATH}, {"DISPLAY=" + m_display}, log);
+  m_viewer = Spawn({SKYVUE_VIEWER_PATH, SKYVUE_SAMPLE_PATH}, {"DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb"}, log);
   ASSERT_GT(m_viewer, 0);
   std::string window;
   for (int i = 0; i < 200 && window.empty(); ++i) {
@@ -269,7 +277,7 @@ TEST_F(ViewerEndToEnd, FirstRunShowsTheSampleWithAMirrorTeapot) {
   const std::string sampleDir = fs::path(SKYVUE_SAMPLE_PATH).parent_path().string();
   m_viewer = Spawn({SKYVUE_VIEWER_PATH, "--teapot", "--reflectance", "0.8", SKYVUE_SAMPLE_PATH,
                     sampleDir + "/sample-diffuse.hdr"},
-                   {"DISPLAY=" + m_display}, (m_dir / "viewer.log").string());
+                   {"DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb"}, (m_dir / "viewer.log").string());
   ASSERT_GT(m_viewer, 0);
   std::string window;
   for (int i = 0; i < 200 && window.empty(); ++i) {

@@ -71,7 +71,6 @@ TEST_F(Animate, BadInputIsAOneLineError) {
       {m_dir / "missing.ani" + " " + pano + out, "skyvue-cli: cannot read " + m_dir / "missing.ani"},
       {ani + " " + m_dir / "missing.bmp" + out, "skyvue-cli: cannot read " + m_dir / "missing.bmp"},
       {m_dir / "one.ani" + " " + pano + out, "skyvue-cli: Render: An animation needs at least two keyframes.\n"},
-      {m_dir / "foreign.ani" + " " + pano + out, "frames; at most 100000 are exported"},
       {ani + " " + pano + " --start 5" + out, "leaves none to write"},
       {ani + " " + pano + " --out-dir " + m_dir / "nowhere", "no such directory"},
       {ani + " " + pano + " --size 32" + out, "--size"},
@@ -84,6 +83,13 @@ TEST_F(Animate, BadInputIsAOneLineError) {
     EXPECT_TRUE(IsOneLineError(run)) << run.err;
     EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
   }
+  // The viewer warns that it cut the count, then the frame count is refused.
+  CliRun run = RunCli("animate " + m_dir / "foreign.ani" + " " + pano + out);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("skyvue-cli: Load Animation: warning: The animation file announces ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("\nskyvue-cli: " + m_dir / "foreign.ani" + " asks for 1312901444 frames; at most 100000"),
+            std::string::npos)
+      << run.err;
   EXPECT_TRUE(std::filesystem::is_empty(m_dir / "frames"));
 }
 

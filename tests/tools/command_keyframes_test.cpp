@@ -48,6 +48,22 @@ TEST(Keyframes, ShortFileReadsAsZeros) {
                          KeyframeLine(2, zero) + KeyframeLine(3, zero));
 }
 
+// A count far beyond the file is cut by the loader to the records the file
+// holds plus 1024 zero records; the viewer says so, and the listing follows.
+TEST(Keyframes, ACutCountIsAWarning) {
+  TestDirectory dir("keyframes-cut");
+  std::vector<unsigned char> bytes = {0xA0, 0x86, 0x01, 0x00, 5, 0, 0, 0};  // count 100000, 5 frames
+  bytes.resize(8 + 28, 0);  // one all-zero record
+  ASSERT_TRUE(WriteBytes(dir / "cut.ani", bytes));
+  CliRun run = RunCli("keyframes " + dir / "cut.ani");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "skyvue-cli: Load Animation: warning: The animation file announces 100000 keyframes, more than it holds; "
+            "1025 were loaded.\n");
+  EXPECT_EQ(run.out.rfind("frames: 5\nkeyframes: 1025\n", 0), 0u);
+  EXPECT_NE(run.out.find("\n1025 0.000000 "), std::string::npos);
+}
+
 TEST(Keyframes, AnEmptyFileHasNoKeyframesAndKeepsTheDefaultFrameCount) {
   TestDirectory dir("keyframes-empty");
   ASSERT_TRUE(WriteBytes(dir / "empty.ani", {}));

@@ -75,6 +75,15 @@ TEST(HeadlessViewer, ExportProgressIsEchoedFromTheCaptionWhenAsked) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "frame 2 of 3\n");
 }
 
+TEST(HeadlessViewer, OnlyTheCutCountOfAnAnimationIsAWarning) {
+  EXPECT_TRUE(IsViewerWarning("The animation file announces 9 keyframes, more than it holds; 3 were loaded."));
+  for (const char* error : {"Cannot Load File", "Error Loading Animation", "Not Working!",
+                            "An animation needs at least two keyframes.", ""}) {
+    SCOPED_TRACE(error);
+    EXPECT_FALSE(IsViewerWarning(error));
+  }
+}
+
 TEST(HeadlessViewer, ChecksInputFilesAndDirectories) {
   std::string error;
   EXPECT_FALSE(CheckReadable("/nonexistent/skyvue/x", error));

@@ -1,7 +1,7 @@
 // One headless main window for all in-process tests of the tools binary. The
 // program opens its window once per process and keeps the scene meshes it
 // creates then for good, so the tests share one window instead of leaking a
-// set of meshes per window.
+// set of meshes per window. It closes at exit, removing its log directory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,10 +9,8 @@
 #include "tools/headless_viewer.h"
 
 inline HeadlessViewer& SharedViewer() {
-  static HeadlessViewer* viewer = [] {
-    auto* v = new HeadlessViewer;  // lives until the process ends, as the program's window would
-    EXPECT_TRUE(v->Start());
-    return v;
-  }();
-  return *viewer;
+  static HeadlessViewer viewer;
+  static const bool started = viewer.Start();
+  EXPECT_TRUE(started);
+  return viewer;
 }

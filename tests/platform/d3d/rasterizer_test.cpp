@@ -432,4 +432,42 @@ TEST(TriangleSetup, CullModesDropTrianglesByTheirScreenWinding) {
   }
 }
 
+// BinTriangles: each band lists exactly the triangles whose rows reach it,
+// in drawing order.
+d3dsoft::SetupTriangle Rows(int minY, int maxY) {
+  d3dsoft::SetupTriangle t{};
+  t.minY = minY;
+  t.maxY = maxY;
+  return t;
+}
+
+TEST(TriangleBins, EachBandListsTheTrianglesReachingItInOrder) {
+  static_assert(d3dsoft::kBandRows == 16, "the table below assumes 16-row bands");
+  d3dsoft::TriangleChunk chunk;
+  chunk.triangles = {Rows(10, 40),   // bands 0, 1, 2
+                     Rows(17, 18),   // band 1 only
+                     Rows(0, 16),    // band 0: row 16 is excluded
+                     Rows(16, 17),   // band 1: its first row
+                     Rows(44, 50)};  // band 2, cut at the target's 45 rows
+  d3dsoft::BinTriangles(chunk, 45);
+  const std::vector<std::vector<int>> expected = {{0, 2}, {0, 1, 3}, {0, 4}};
+  ASSERT_EQ(chunk.bandFirst.size(), expected.size() + 1);
+  for (size_t b = 0; b < expected.size(); ++b) {
+    SCOPED_TRACE(b);
+    const std::vector<int> got(chunk.bandTriangles.begin() + chunk.bandFirst[b],
+                               chunk.bandTriangles.begin() + chunk.bandFirst[b + 1]);
+    EXPECT_EQ(got, expected[b]);
+  }
+}
+
+TEST(TriangleBins, RebinningAChunkDropsTheOldLists) {
+  d3dsoft::TriangleChunk chunk;
+  chunk.triangles = {Rows(0, 48)};
+  d3dsoft::BinTriangles(chunk, 48);
+  chunk.triangles = {Rows(20, 21)};
+  d3dsoft::BinTriangles(chunk, 48);
+  EXPECT_EQ(chunk.bandFirst, (std::vector<int>{0, 0, 1, 1}));
+  EXPECT_EQ(chunk.bandTriangles, (std::vector<int>{0}));
+}
+
 }  // namespace
