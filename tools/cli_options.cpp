@@ -33,15 +33,15 @@ bool ParseOptions(std::span<const char* const> args, std::span<const OptionSpec>
     }
     const std::size_t equals = arg.find('=');
     const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-    const OptionSpec* spec = nullptr;
+    const OptionSpec* option = nullptr;
     for (const OptionSpec& s : specs) {
-      if (name == s.name) spec = &s;
+      if (name == s.name) option = &s;
     }
-    if (!spec) {
+    if (!option) {
       error = "unknown option '--" + name + "'";
       return false;
     }
-    if (!spec->valueName) {
+    if (!option->valueName) {
       if (equals != std::string::npos) {
         error = "option '--" + name + "' takes no value";
         return false;
