@@ -3,29 +3,14 @@
 // argument is the renderer's thread count.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_panorama.h"
 #include "camera/panorama_renderer.h"
 
 namespace {
 
-const ByteImage& SphericalPanorama() {
-  static ByteImage* image = [] {
-    auto* p = new ByteImage;
-    p->Allocate(4096, 2048);
-    for (int y = 0; y < p->m_height; ++y) {
-      BYTE* row = p->m_rows[y];
-      for (int x = 0; x < p->m_width; ++x) {
-        row[3 * x + 0] = static_cast<BYTE>(x ^ y);
-        row[3 * x + 1] = static_cast<BYTE>(x + 3 * y);
-        row[3 * x + 2] = static_cast<BYTE>((x * y) >> 4);
-      }
-    }
-    return p;
-  }();
-  return *image;
-}
 
 void BM_ExportFrame(benchmark::State& state) {
-  const ByteImage& source = SphericalPanorama();
+  const ByteImage& source = BenchPanorama();
   const PanoramaDesc desc;  // the full sphere
   const int threads = static_cast<int>(state.range(0));
   ByteImage view;

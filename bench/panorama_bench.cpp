@@ -4,30 +4,13 @@
 // output width.
 #include <benchmark/benchmark.h>
 
+#include "bench/bench_panorama.h"
 #include "camera/panorama_renderer.h"
 
 namespace {
 
 constexpr float kFovX = 1.4959965f;  // the viewer's initial field of view
 
-// A deterministic picture with detail everywhere, so no sample is cheaper
-// than another.
-const ByteImage& Panorama() {
-  static ByteImage* image = [] {
-    auto* p = new ByteImage;
-    p->Allocate(4096, 2048);
-    for (int y = 0; y < p->m_height; ++y) {
-      BYTE* row = p->m_rows[y];
-      for (int x = 0; x < p->m_width; ++x) {
-        row[3 * x + 0] = static_cast<BYTE>(x ^ y);
-        row[3 * x + 1] = static_cast<BYTE>(x + 3 * y);
-        row[3 * x + 2] = static_cast<BYTE>((x * y) >> 4);
-      }
-    }
-    return p;
-  }();
-  return *image;
-}
 
 // Descriptions that make every kind fill most of the view.
 PanoramaDesc Desc(ProjectionKind kind) {
@@ -42,7 +25,7 @@ PanoramaDesc Desc(ProjectionKind kind) {
 }
 
 void RenderKind(benchmark::State& state, ProjectionKind kind) {
-  const ByteImage& source = Panorama();
+  const ByteImage& source = BenchPanorama();
   const PanoramaDesc desc = Desc(kind);
   const int width = static_cast<int>(state.range(0));
   const int viewHeight = width == 320 ? 240 : width * 2 / 3;  // 320 x 240, 1440 x 960
@@ -65,7 +48,7 @@ void BM_RenderFlat(benchmark::State& state) { RenderKind(state, ProjectionKind::
 // The window's view with the default thread count (SKYVUE_THREADS or the
 // hardware's), as Redraw renders it.
 void BM_RenderSphericalDefaultThreads(benchmark::State& state) {
-  const ByteImage& source = Panorama();
+  const ByteImage& source = BenchPanorama();
   const PanoramaDesc desc = Desc(ProjectionKind::Spherical);
   ByteImage out;
   for (auto _ : state) {
