@@ -8,7 +8,6 @@
 
 namespace {
 
-
 void BM_ExportFrame(benchmark::State& state) {
   const ByteImage& source = BenchPanorama();
   const PanoramaDesc desc;  // the full sphere
