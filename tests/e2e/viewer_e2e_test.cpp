@@ -239,25 +239,36 @@ TEST_F(ViewerEndToEnd, DragsTurnAndZoomTheViewAndExitEndsTheProgram) {
   EXPECT_FALSE(SameRegion(beforeKey, Shot("after-key"), 126, menuBar + 513, 114, 17))
       << "the arrow key did not reach the exposure slider";
 
-  // Left drag to the right: the view turns right, the pillar moves left.
+  // Left drag to the right: the view turns right, the pillar moves left. The
+  // drag acts as a rate, so the button is held until the turn shows (however
+  // fast this machine draws).
   Tool("xdotool mousemove " + std::to_string(centreX) + " " + std::to_string(centreY) + " mousedown 1");
   Tool("xdotool mousemove " + std::to_string(centreX + 30) + " " + std::to_string(centreY));
-  std::this_thread::sleep_for(600ms);
+  Marker turning = before;
+  for (int i = 0; i < 60 && turning.pixels > 0 && turning.x > before.x - 15; ++i) {
+    std::this_thread::sleep_for(100ms);
+    turning = FindPillar(Shot("turning"), viewLeft, viewTop);
+  }
   Tool("xdotool mouseup 1");
-  std::this_thread::sleep_for(200ms);
+  std::this_thread::sleep_for(300ms);
   const Marker turned = FindPillar(Shot("turned"), viewLeft, viewTop);
   ASSERT_GT(turned.pixels, 0) << "the pillar left the view: the turn was far too fast";
   EXPECT_LT(turned.x, before.x - 10);
   // The drag ended with the button: the view stands still now.
+  std::this_thread::sleep_for(300ms);
   const Marker still = FindPillar(Shot("still"), viewLeft, viewTop);
   EXPECT_NEAR(still.x, turned.x, 2.0);
 
   // Right drag downwards: the view zooms in, the pillar grows.
   Tool("xdotool mousemove " + std::to_string(centreX) + " " + std::to_string(centreY) + " mousedown 3");
   Tool("xdotool mousemove " + std::to_string(centreX) + " " + std::to_string(centreY + 60));
-  std::this_thread::sleep_for(600ms);
+  Marker zooming = turned;
+  for (int i = 0; i < 60 && zooming.pixels < turned.pixels * 1.5; ++i) {
+    std::this_thread::sleep_for(100ms);
+    zooming = FindPillar(Shot("zooming"), viewLeft, viewTop);
+  }
   Tool("xdotool mouseup 3");
-  std::this_thread::sleep_for(200ms);
+  std::this_thread::sleep_for(300ms);
   const Marker zoomed = FindPillar(Shot("zoomed"), viewLeft, viewTop);
   EXPECT_GT(zoomed.pixels, turned.pixels * 1.2);
 
@@ -287,11 +298,19 @@ TEST_F(ViewerEndToEnd, FirstRunShowsTheSampleWithAMirrorTeapot) {
   ASSERT_FALSE(window.empty());
   window = window.substr(0, window.find('\n'));
   Tool("xdotool windowmove " + window + " 0 0");
-  std::this_thread::sleep_for(3000ms);
   const std::string geometry = Tool("xdotool getwindowgeometry --shell " + window);
   m_windowWidth = std::stoi(geometry.substr(geometry.find("WIDTH=") + 6));
   m_windowHeight = std::stoi(geometry.substr(geometry.find("HEIGHT=") + 7));
   const int viewTop = 16 + m_windowHeight - 632;
+  // The maps are loaded once the pillar behind the teapot shows; then the
+  // exposure settles for a moment.
+  bool loaded = false;
+  for (int i = 0; i < 100 && !loaded; ++i) {
+    std::this_thread::sleep_for(100ms);
+    loaded = FindPillar(Shot("loading"), 16, viewTop).pixels > 20;
+  }
+  ASSERT_TRUE(loaded) << "the sample did not show";
+  std::this_thread::sleep_for(2000ms);
   Shot("first-run");
   SaveForReadme("screenshot-viewer.png");
   // Turning the objects (the key "1", once the view has the focus) changes
