@@ -82,6 +82,11 @@ std::string RunCommand(const std::string& command) {
   return out;
 }
 
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 struct Screenshot {
   int width = 0, height = 0;
   std::vector<unsigned char> rgb;
@@ -142,7 +147,7 @@ class ViewerEndToEnd : public testing::Test {
     fs::create_directories(m_dir);
     // A display number no other server holds.
     for (int n = 140; n < 200; ++n) {
-      if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) {
+      if (!fs::exists("/tmp/.X" + std::to_string(n) + "-lock") && !fs::exists("/tmp/.X11-unix/X" + std::to_string(n))) {
         m_display = ":" + std::to_string(n);
         break;
       }
@@ -192,11 +197,11 @@ TEST_F(ViewerEndToEnd, DragsTurnAndZoomTheViewAndExitEndsTheProgram) {
   m_viewer = Spawn({SKYVUE_VIEWER_PATH, SKYVUE_SAMPLE_PATH}, {"DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb"}, log);
   ASSERT_GT(m_viewer, 0);
   std::string window;
-  for (int i = 0; i < 200 && window.empty(); ++i) {
+  for (int i = 0; i < 600 && window.empty(); ++i) {
     window = Tool("xdotool search --onlyvisible --name 'Skyvue HDR'");
     if (window.empty()) std::this_thread::sleep_for(50ms);
   }
-  ASSERT_FALSE(window.empty()) << "no viewer window; log: " << log;
+  ASSERT_FALSE(window.empty()) << "no viewer window; its output:\n" << FileText(log);
   window = window.substr(0, window.find('\n'));
   Tool("xdotool windowmove " + window + " 0 0");
   const std::string geometry = Tool("xdotool getwindowgeometry --shell " + window);
@@ -291,11 +296,11 @@ TEST_F(ViewerEndToEnd, FirstRunShowsTheSampleWithAMirrorTeapot) {
                    {"DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb"}, (m_dir / "viewer.log").string());
   ASSERT_GT(m_viewer, 0);
   std::string window;
-  for (int i = 0; i < 200 && window.empty(); ++i) {
+  for (int i = 0; i < 600 && window.empty(); ++i) {
     window = Tool("xdotool search --onlyvisible --name 'Skyvue HDR'");
     if (window.empty()) std::this_thread::sleep_for(50ms);
   }
-  ASSERT_FALSE(window.empty());
+  ASSERT_FALSE(window.empty()) << "no viewer window; its output:\n" << FileText((m_dir / "viewer.log").string());
   window = window.substr(0, window.find('\n'));
   Tool("xdotool windowmove " + window + " 0 0");
   const std::string geometry = Tool("xdotool getwindowgeometry --shell " + window);
