@@ -10,6 +10,7 @@
 #include "platform/d3d/d3dx.h"
 #include "platform/d3d/device_threads.h"
 #include "platform/d3d/surface.h"
+#include "render/exposure_stages.h"
 
 namespace {
 
@@ -111,57 +112,10 @@ Scene& GetScene() {
   return scene;
 }
 
-void SetStage(IDirect3DDevice7* d, DWORD stage, IDirectDrawSurface7* texture, const DWORD ops[7], bool user) {
-  d->SetTexture(stage, texture);
-  d->SetTextureStageState(stage, D3DTSS_COLOROP, ops[0]);
-  d->SetTextureStageState(stage, D3DTSS_ADDRESS, D3DTADDRESS_WRAP);
-  d->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, ops[6]);
-  // The viewer's defaults: point filter, point mip filter.
-  d->SetTextureStageState(stage, D3DTSS_MAGFILTER, 1);
-  d->SetTextureStageState(stage, D3DTSS_MINFILTER, 1);
-  d->SetTextureStageState(stage, D3DTSS_MIPFILTER, user ? 2 : 1);
-  d->SetTextureStageState(stage, D3DTSS_COLORARG1, ops[1]);
-  d->SetTextureStageState(stage, D3DTSS_COLORARG2, ops[2]);
-  d->SetTextureStageState(stage, D3DTSS_ALPHAOP, ops[3]);
-  d->SetTextureStageState(stage, D3DTSS_ALPHAARG1, ops[4]);
-  d->SetTextureStageState(stage, D3DTSS_ALPHAARG2, ops[5]);
-}
-
-// The exposure set-up with the layer-pair rule for effective exposure e.
+// The viewer's own exposure set-up with the layer-pair rule for effective
+// exposure e, at the start-up filters (point, point mip).
 void SetupExposure(IDirect3DDevice7* d, float e, const Layers& layers, BOOL depthTest) {
-  const bool fineBranch = e >= 0.0625f;
-  const float a = fineBranch ? e : 16 * e;
-  const float factor = fineBranch ? 1.0f : 0.0625f;
-  DWORD op = 7, arg = 3;
-  float r = 8 * a;
-  if (a >= 0.5f) {
-    op = 6, arg = 0x13, r = a;
-  } else if (a >= 0.25f) {
-    op = 5, arg = 0x13, r = 2 * a;
-  } else if (a >= 0.125f) {
-    op = 7, arg = 0x13, r = 4 * a;
-  }
-  const DWORD rows[8][7] = {{4, 2, 0, 4, 2, 0, 0},    {op, arg, 3, 7, 0x13, 3, 0}, {4, 2, 0, 4, 3, 3, 2},
-                            {2, 0x13, 3, 2, 3, 3, 3}, {4, 1, 0, 4, 1, 0, 4},       {5, 0, 0, 7, 0x13, 3, 5},
-                            {4, 2, 2, 4, 3, 3, 6},    {2, 3, 0, 2, 3, 3, 7}};
-  SetStage(d, 0, layers.layer[fineBranch ? 1 : 2], rows[0], true);
-  SetStage(d, 1, layers.layer[0], rows[1], false);
-  for (DWORD s = 2; s < 8; ++s) SetStage(d, s, nullptr, rows[s], s == 2);
-  const DWORD g = static_cast<DWORD>(static_cast<int>(255.0f * (factor * 0.5f * a)));
-  d->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, 0xFF000000 | g * 0x10101);
-  d->SetRenderState(D3DRENDERSTATE_LIGHTING, TRUE);
-  D3DLIGHT7 light{};
-  light.dltType = D3DLIGHT_DIRECTIONAL;
-  light.dcvDiffuse = light.dcvSpecular = light.dcvAmbient = {1, 1, 1, 1};
-  light.dvDirection = {1, 1, 1};
-  light.dvRange = D3DLIGHT_RANGE_MAX;
-  d->SetLight(0, &light);
-  d->LightEnable(0, TRUE);
-  D3DMATERIAL7 material{};
-  material.ambient = {r, r, r, 1};
-  d->SetMaterial(&material);
-  d->SetRenderState(D3DRENDERSTATE_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL);
-  d->SetRenderState(D3DRENDERSTATE_ZENABLE, depthTest ? 1 : 0);
+  SetupLayerPair(d, e, layers.layer, depthTest);
 }
 
 constexpr float kExposure = 0.3f;
