@@ -109,6 +109,7 @@ class CSkyvueDlg : public CDialog {
   void OnLoadAnimation();
   void OnPreview();  // SkyvueDlgAnimation.cpp
   void OnRender();
+  bool ExportFitsOnDisk(int width, int height);
   void OnPanoramaSettings();  // SkyvueDlgSettings.cpp
   void OnAnimationSettings();
 

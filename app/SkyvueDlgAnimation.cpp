@@ -9,6 +9,7 @@
 #include "app/renderdialog.h"
 #include "app/resource.h"
 #include "camera/keyframe_splines.h"
+#include "image/disk_space.h"
 
 BEGIN_MESSAGE_MAP_SECTION(CSkyvueDlg, Animation)
   ON_BN_CLICKED(IDC_PREVIEW, &CSkyvueDlg::OnPreview)
@@ -73,10 +74,10 @@ void CSkyvueDlg::OnRender() {
     MessageBox("Rendering an animation needs a panorama: load one first.");
     return;
   }
-  const KeyframeSplines splines = BuildKeyframeSplines(m_keyframes);
-  int lost = 0;
-  std::string firstLost;
   const int total = m_animFrames - m_startFrame;
+  if (!ExportFitsOnDisk(w, h)) return;
+  const KeyframeSplines splines = BuildKeyframeSplines(m_keyframes);
+  int written = 0;
   for (int i = m_startFrame; i < m_animFrames; ++i) {
     ApplyFrame(splines, i);
     switch (m_panoProjection) {
@@ -84,22 +85,54 @@ void CSkyvueDlg::OnRender() {
       case 1: RenderCylindrical(m_viewDir, m_viewUp, &m_viewImage, 2 * w, 2 * h, m_fovX, m_fovY); break;
       default: RenderFlat(m_viewDir, m_viewUp, &m_viewImage, 2 * w, 2 * h, m_fovX, m_fovY); break;
     }
-    m_viewImage.Downsample2x();
-    PresentViewImage(TRUE);
-    ShowCameraAngles();
+    if (m_viewImage.m_rows) m_viewImage.Downsample2x();
     char name[32];
     std::snprintf(name, sizeof name, "out%04d.bmp", i);
-    if (!m_viewImage.SaveBmp(name)) {
-      if (lost++ == 0) firstLost = name;
+    std::string reason;
+    if (!m_viewImage.m_rows) {
+      reason = std::string("not enough memory for the ") + std::to_string(2 * w) + " x " + std::to_string(2 * h) +
+               " picture of " + name;
+    } else {
+      PresentViewImage(TRUE);
+      ShowCameraAngles();
+      if (m_viewImage.SaveBmp(name, &reason)) {
+        ReportExportProgress(++written, total);
+        continue;
+      }
     }
-    ReportExportProgress(i - m_startFrame + 1, total);
+    // The frames after a failed one would fail alike (a full disk, a
+    // missing directory): stop and say how far the export came.
+    ReportExportProgress(0, 0);
+    CString text;
+    text.Format("Error writing the animation frames\n%s\n%d of %d frames were written.", reason.c_str(), written,
+                total);
+    MessageBox(text);
+    return;
   }
   ReportExportProgress(0, 0);
-  if (lost > 0) {
-    CString text;
-    text.Format("%d of %d frames could not be written (the first was %s).", lost, total, firstLost.c_str());
-    MessageBox(text);
+}
+
+// The frames' bytes against the free space of the current directory, where
+// they go; a frame replacing a file of its name needs only the difference.
+bool CSkyvueDlg::ExportFitsOnDisk(int w, int h) {
+  const long long available = AvailableDiskBytes(".");
+  if (available < 0) return true;  // cannot be told: the writes will say
+  constexpr long long kBlock = 4096;  // files take whole blocks
+  const long long frameBytes = (kBmpHeaderBytes + static_cast<long long>((3 * w + 3) & ~3) * h + kBlock - 1) / kBlock * kBlock;
+  long long needed = 0;
+  for (int i = m_startFrame; i < m_animFrames; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "out%04d.bmp", i);
+    const long long replaced = ExistingFileBytes(name);
+    needed += frameBytes > replaced ? frameBytes - replaced : 0;
   }
+  if (needed <= available) return true;
+  constexpr double kMb = 1024.0 * 1024.0;
+  CString text;
+  text.Format("The %d frames need about %.1f MB, but the disk has only %.1f MB free; no frame was written.",
+              m_animFrames - m_startFrame, static_cast<double>(needed) / kMb, static_cast<double>(available) / kMb);
+  MessageBox(text);
+  return false;
 }
 
 void CSkyvueDlg::ReportExportProgress(int frame, int count) {

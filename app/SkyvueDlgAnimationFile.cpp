@@ -1,5 +1,7 @@
 // Saving and loading the keyframe track as an animation file (.ani).
 // Held by tests/app/SkyvueDlgAnimationFile_test.cpp.
+#include <string>
+
 #include "app/SkyvueDlg.h"
 #include "app/resource.h"
 #include "camera/animation_file.h"
@@ -22,16 +24,17 @@ void CSkyvueDlg::OnSaveAnimation() {
   if (dialog.DoModal() != IDOK) return;
   const CString path = dialog.GetPathName();
   AnimationSaveStatus status = AnimationSaveStatus::Saved;
-  SaveAnimationFile(path, m_keyframes, m_animFrames, &status);
+  std::string reason;
+  SaveAnimationFile(path, m_keyframes, m_animFrames, &status, &reason);
   if (status == AnimationSaveStatus::CannotOpen) {
-    MessageBox("Error Saving Animation");
+    MessageBox(("Error Saving Animation\n" + reason).c_str());
     return;
   }
   m_aniFileEdit.SetWindowText(path);
   // The file is written beside the old one and renamed over it only when
   // complete, so a failed write leaves the previous file as it was.
   if (status == AnimationSaveStatus::WriteFailed) {
-    MessageBox("Error Saving Animation: the file could not be written completely; the previous file is unchanged.");
+    MessageBox(("Error Saving Animation\n" + reason + "\nThe previous file is unchanged.").c_str());
   }
 }
 

@@ -1,5 +1,7 @@
 // Export Cubemap: the three layer textures of the environment as DDS cube-map
 // files. Held by tests/app/SkyvueDlgExport_test.cpp.
+#include <string>
+
 #include "app/SkyvueDlg.h"
 #include "app/resource.h"
 #include "image/dds_writer.h"
@@ -22,11 +24,12 @@ void CSkyvueDlg::OnExportCubemap() {
     CFileDialog dialog(FALSE, "dds", kNames[i], OFN_EXPLORER | OFN_OVERWRITEPROMPT,
                        "DDS files (*.dds)|*.dds|All Files (*.*)|*.*||");
     if (dialog.DoModal() != IDOK) continue;
-    // A file that cannot be created is skipped without a message; the next
-    // dialog is still offered.
-    const DdsExportResult result = WriteDdsCubemap(dialog.GetPathName(), g_specularLayers[i]);
-    if (result != DdsExportResult::Ok && result != DdsExportResult::CannotCreate) {
-      MessageBox(DdsExportMessage(result));
+    // A file that could not be written is said to be so, with the file and
+    // the reason; the next dialog is still offered.
+    std::string reason;
+    const DdsExportResult result = WriteDdsCubemap(dialog.GetPathName(), g_specularLayers[i], &reason);
+    if (result != DdsExportResult::Ok) {
+      MessageBox((std::string(DdsExportMessage(result)) + "\n" + reason).c_str());
     }
   }
 }

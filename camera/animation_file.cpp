@@ -1,12 +1,9 @@
 // Animation file reading and writing with explicit text-mode line ends.
 #include "camera/animation_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +11,8 @@
 #include <functional>
 #include <new>
 #include <string>
+
+#include "image/atomic_file_writer.h"
 
 namespace {
 
@@ -148,68 +147,6 @@ AnimationLoadResult ReadTrack(LineEndReader& reader, size_t rawSize,
   return result;
 }
 
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-AnimationSaveStatus SaveStored(const char* path, const std::vector<unsigned char>& stored) {
-  // Write where the path leads, so a symbolic link keeps pointing at the file.
-  std::string target = path;
-  mode_t mode = 0666;
-  bool keepMode = false;
-  struct stat existing;
-  if (::stat(path, &existing) == 0) {
-    if (S_ISDIR(existing.st_mode) || ::access(path, W_OK) != 0) {
-      return AnimationSaveStatus::CannotOpen;
-    }
-    if (char* real = ::realpath(path, nullptr)) {
-      target = real;
-      std::free(real);
-    }
-    mode = existing.st_mode & 07777;
-    keepMode = true;
-  }
-
-  static unsigned serial = 0;
-  const std::string directory = DirectoryOf(target);
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = directory + "/.skyvue-ani-" + std::to_string(::getpid()) + "-" +
-           std::to_string(serial++) + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return AnimationSaveStatus::CannotOpen;
-
-  bool ok = WriteAll(fd, stored.data(), stored.size());
-  if (ok && keepMode) ok = ::fchmod(fd, mode) == 0;
-  if (ok) ok = ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return AnimationSaveStatus::WriteFailed;
-  }
-  return AnimationSaveStatus::Saved;
-}
-
 }  // namespace
 
 std::vector<unsigned char> EncodeAnimationContent(const KeyframeArray& keyframes,
@@ -249,12 +186,20 @@ std::vector<unsigned char> DecodeLineEnds(const unsigned char* stored, size_t si
 }
 
 bool SaveAnimationFile(const char* path, const KeyframeArray& keyframes, int frames,
-                       AnimationSaveStatus* status) {
-  AnimationSaveStatus s;
+                       AnimationSaveStatus* status, std::string* reason) {
+  AnimationSaveStatus s = AnimationSaveStatus::Saved;
+  AtomicFileWriter file(path ? path : "");
   try {
-    s = SaveStored(path, EncodeLineEnds(EncodeAnimationContent(keyframes, frames)));
+    const std::vector<unsigned char> stored = EncodeLineEnds(EncodeAnimationContent(keyframes, frames));
+    if (!file.Open()) {
+      s = AnimationSaveStatus::CannotOpen;
+    } else if (!file.Write(stored.data(), stored.size()) || !file.Commit()) {
+      s = AnimationSaveStatus::WriteFailed;
+    }
+    if (s != AnimationSaveStatus::Saved && reason) *reason = file.Error();
   } catch (const std::bad_alloc&) {
     s = AnimationSaveStatus::WriteFailed;  // the previous file is untouched
+    if (reason) *reason = "not enough memory for saving " + file.Path();
   }
   if (status) *status = s;
   return s == AnimationSaveStatus::Saved;

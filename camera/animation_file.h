@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "camera/keyframe.h"
@@ -45,11 +46,10 @@ std::vector<unsigned char> EncodeAnimationContent(const KeyframeArray& keyframes
 std::vector<unsigned char> EncodeLineEnds(const std::vector<unsigned char>& content);
 std::vector<unsigned char> DecodeLineEnds(const unsigned char* stored, size_t size);
 
-// Writes to a temporary file beside `path` and renames it over `path` only
-// when every write, the flush and the close succeeded, so a failed save
-// leaves the previous file as it was. Returns true when saved.
+// Writes through AtomicFileWriter, so a failed save leaves the previous file
+// as it was. Returns true when saved; otherwise *reason names the file and why.
 bool SaveAnimationFile(const char* path, const KeyframeArray& keyframes, int frames,
-                       AnimationSaveStatus* status = nullptr);
+                       AnimationSaveStatus* status = nullptr, std::string* reason = nullptr);
 
 // Replaces *keyframes with the file's track. *frames is set only when the
 // frame count was read whole. When the file cannot be opened nothing changes.

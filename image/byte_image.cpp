@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "image/atomic_file_writer.h"
+
 ByteImage::~ByteImage() { Free(); }
 
 void ByteImage::Free() {
@@ -93,16 +95,15 @@ int ReadBmpHeaders(FILE* file, BITMAPINFOHEADER& info) {
   return 1;
 }
 
-int WriteBmpHeaders(const BITMAPINFOHEADER& info, FILE* file) {
+void BuildBmpHeaders(const BITMAPINFOHEADER& info, unsigned char out[kBmpHeaderBytes]) {
   BITMAPFILEHEADER fileHeader{};
   fileHeader.bfType = 0x4D42;  // "BM"
   const long long imageBytes =
       static_cast<long long>((3LL * info.biWidth + 3) & ~3LL) * (info.biHeight < 0 ? -info.biHeight : info.biHeight);
   fileHeader.bfSize = static_cast<DWORD>(54 + imageBytes);
   fileHeader.bfOffBits = 54;
-  if (std::fwrite(&fileHeader, 14, 1, file) != 1) return 0;
-  if (std::fwrite(&info, 40, 1, file) != 1) return 0;
-  return 1;
+  std::memcpy(out, &fileHeader, 14);
+  std::memcpy(out + 14, &info, 40);
 }
 
 int ByteImage::LoadBmp(const char* path) {
@@ -145,17 +146,16 @@ int ByteImage::LoadBmp(const char* path) {
   return 1;
 }
 
-int ByteImage::SaveBmp(const char* path) const {
-  FILE* file = std::fopen(path, "wb");
-  if (!file) return 0;
-  if (!WriteBmpHeaders(m_header, file)) {
-    std::fclose(file);
-    return 0;
-  }
+int ByteImage::SaveBmp(const char* path, std::string* error) const {
+  AtomicFileWriter writer(path ? path : "");
+  unsigned char headers[kBmpHeaderBytes];
+  BuildBmpHeaders(m_header, headers);
   const size_t bytes = static_cast<size_t>(m_stride) * static_cast<size_t>(m_height);
-  const bool complete = bytes == 0 || std::fwrite(Bits(), 1, bytes, file) == bytes;
-  const bool closed = std::fclose(file) == 0;
-  return complete && closed ? 1 : 0;
+  if (writer.Open() && writer.Write(headers, sizeof headers) && (bytes == 0 || writer.Write(Bits(), bytes)) &&
+      writer.Commit())
+    return 1;
+  if (error) *error = writer.Error();
+  return 0;
 }
 
 namespace {

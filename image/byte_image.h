@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 #include "platform/gdi/wingdi.h"
 
@@ -27,7 +28,9 @@ class ByteImage {
   void SetStandardHeader();
 
   int LoadBmp(const char* path);  // 1 success, 0 failure
-  int SaveBmp(const char* path) const;  // 1 success, 0 failure
+  // 1 success, 0 failure with *error = "PATH: reason". Written through
+  // AtomicFileWriter: a failed save keeps the previous file.
+  int SaveBmp(const char* path, std::string* error = nullptr) const;
 
   // Bilinear samplers of the panorama view.
   void SampleCentered(float x, float y, BYTE out[3]) const;
@@ -48,5 +51,6 @@ class ByteImage {
 // Reads the 14-byte file header and the 40-byte info header, then seeks to the
 // pixel data. 1 success, 0 failure.
 int ReadBmpHeaders(FILE* file, BITMAPINFOHEADER& info);
-// Writes the 14-byte file header and the 40-byte info header. 1 success, 0 failure.
-int WriteBmpHeaders(const BITMAPINFOHEADER& info, FILE* file);
+// The 14-byte file header and the 40-byte info header of a file for `info`.
+constexpr int kBmpHeaderBytes = 54;
+void BuildBmpHeaders(const BITMAPINFOHEADER& info, unsigned char out[kBmpHeaderBytes]);

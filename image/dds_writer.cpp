@@ -2,16 +2,10 @@
 // and level packed from the locked surfaces into 1 MB writes; see dds_writer.h.
 #include "image/dds_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <random>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -58,7 +52,7 @@ struct SurfaceRef {
 // Texel bytes on their way to the file, gathered into large writes.
 class TexelWriter {
  public:
-  explicit TexelWriter(FILE* file) : m_file(file), m_buffer(kChunk) {}
+  explicit TexelWriter(AtomicFileWriter& file) : m_file(file), m_buffer(kChunk) {}
   // 3 bytes of each texel, a row at a time; false when a write fell short.
   bool WriteLevel(const DDSURFACEDESC2& desc, int texelBytes) {
     const size_t rowBytes = 3 * static_cast<size_t>(desc.dwWidth);
@@ -79,7 +73,7 @@ class TexelWriter {
     return true;
   }
   bool Flush() {
-    const bool complete = std::fwrite(m_buffer.data(), 1, m_used, m_file) == m_used;
+    const bool complete = m_file.Write(m_buffer.data(), m_used);
     m_used = 0;
     return complete;
   }
@@ -110,7 +104,7 @@ class TexelWriter {
     }
   }
 
-  FILE* m_file;
+  AtomicFileWriter& m_file;
   std::vector<unsigned char> m_buffer;
   size_t m_used = 0;
 };
@@ -143,7 +137,7 @@ DdsExportResult WriteFace(TexelWriter& writer, IDirectDrawSurface7* face) {
   return DdsExportResult::Ok;
 }
 
-DdsExportResult WriteFaces(FILE* file, IDirectDrawSurface7* root) {
+DdsExportResult WriteFaces(AtomicFileWriter& file, IDirectDrawSurface7* root) {
   DDSURFACEDESC2 rootDesc{};
   rootDesc.dwSize = kDdSurfaceDesc2Size;
   root->GetSurfaceDesc(&rootDesc);
@@ -167,25 +161,8 @@ DdsExportResult WriteFaces(FILE* file, IDirectDrawSurface7* root) {
     result = WriteFace(writer, face.surface);
     if (result != DdsExportResult::Ok) break;
   }
-  // What was written before a missing face or level stays in the file.
-  if (result == DdsExportResult::WriteFailed) return result;
+  if (result != DdsExportResult::Ok) return result;
   return writer.Flush() ? result : DdsExportResult::WriteFailed;
-}
-
-// Creates a new, unique temporary file in `directory` ("" or ending in '/'),
-// readable and writable as the umask allows, like any new file. -1 on failure.
-int CreateTemporary(const std::string& directory, std::string* name) {
-  static std::atomic<unsigned> counter{0};
-  std::random_device random;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    char unique[48];
-    std::snprintf(unique, sizeof unique, ".skyvue-dds-%ld-%u-%08x", static_cast<long>(::getpid()), counter++,
-                  static_cast<unsigned>(random()));
-    *name = directory + unique;
-    const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
 }
 
 }  // namespace
@@ -208,7 +185,7 @@ const char* DdsExportMessage(DdsExportResult result) {
   return nullptr;
 }
 
-bool WriteDdsHeader(FILE* file, const DDSURFACEDESC2& rootDesc) {
+bool WriteDdsHeader(AtomicFileWriter& file, const DDSURFACEDESC2& rootDesc) {
   HeaderBytes h;
   h.Dword(0x20534444);  // "DDS "
   h.Dword(kDdSurfaceDesc2Size);
@@ -236,41 +213,29 @@ bool WriteDdsHeader(FILE* file, const DDSURFACEDESC2& rootDesc) {
   h.Dword(0);   // dwCaps3
   h.Dword(0);   // dwCaps4
   h.Dword(0);   // dwTextureStage
-  return std::fwrite(h.Data(), 1, static_cast<size_t>(h.Size()), file) == static_cast<size_t>(h.Size());
+  return file.Write(h.Data(), static_cast<size_t>(h.Size()));
 }
 
-DdsExportResult WriteDdsCubemap(const char* path, IDirectDrawSurface7* root) {
+DdsExportResult WriteDdsCubemap(const char* path, IDirectDrawSurface7* root, std::string* reason) {
   if (!root) return DdsExportResult::NoTexture;
-  if (!path || !*path) return DdsExportResult::CannotCreate;
-  // A short temporary name, so that a target name near the length limit
-  // still works; it sits in the target's directory so the rename stays on one
-  // file system and replaces the target in one step.
-  const std::string target = path;
-  const size_t slash = target.rfind('/');
-  std::string temporary;
-  const int fd = CreateTemporary(slash == std::string::npos ? std::string() : target.substr(0, slash + 1), &temporary);
-  if (fd < 0) return DdsExportResult::CannotCreate;
-  // A replaced file keeps its permissions.
-  struct stat existing;
-  if (::stat(path, &existing) == 0 && S_ISREG(existing.st_mode)) ::fchmod(fd, existing.st_mode & 07777);
-  FILE* file = ::fdopen(fd, "wb");
-  if (!file) {
-    ::close(fd);
-    std::remove(temporary.c_str());
+  AtomicFileWriter file(path ? path : "");
+  if (!file.Open()) {
+    if (reason) *reason = file.Error();
     return DdsExportResult::CannotCreate;
   }
-  DdsExportResult result = WriteFaces(file, root);
-  // A face or level the texture cannot give ends the file where it stands:
-  // the header and what came before are kept, as a reader expects of a cut
-  // export. A failed write (a full disk) keeps the previous file instead.
-  const bool stoppedByTexture = result == DdsExportResult::FaceMissing || result == DdsExportResult::LockFailed;
-  bool written = result == DdsExportResult::Ok || stoppedByTexture;
-  if (std::fflush(file) != 0) written = false;
-  if (std::fclose(file) != 0) written = false;
-  if (written && std::rename(temporary.c_str(), path) != 0) written = false;
-  if (!written) {
-    std::remove(temporary.c_str());
-    if (result == DdsExportResult::Ok || stoppedByTexture) result = DdsExportResult::WriteFailed;
+  DdsExportResult result = DdsExportResult::WriteFailed;
+  try {
+    result = WriteFaces(file, root);
+  } catch (const std::bad_alloc&) {  // the texel buffer
+    if (reason) *reason = "not enough memory for writing " + file.Path();
+    return DdsExportResult::WriteFailed;
   }
+  if (result == DdsExportResult::Ok && !file.Commit()) result = DdsExportResult::WriteFailed;
+  if (result == DdsExportResult::Ok) return result;
+  // A cut export is never left behind: the previous file stays.
+  if (reason) *reason = file.Failed() && result == DdsExportResult::WriteFailed
+                            ? file.Error()
+                            : file.Path() + " was not written; a file already there is unchanged";
+  file.Discard();
   return result;
 }

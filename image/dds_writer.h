@@ -7,7 +7,9 @@
 // by tests/image/dds_writer_test.cpp.
 #pragma once
 
-#include <cstdio>
+#include <string>
+
+#include "image/atomic_file_writer.h"
 
 #include "platform/d3d/ddraw.h"
 
@@ -37,16 +39,14 @@ const char* DdsExportMessage(DdsExportResult result);
 // height and width of `rootDesc`, the pitch of the rows the file holds
 // (3 x width), 9 levels, 24-bit RGB, cube-map capabilities. True when every
 // byte was written.
-bool WriteDdsHeader(FILE* file, const DDSURFACEDESC2& rootDesc);
+bool WriteDdsHeader(AtomicFileWriter& file, const DDSURFACEDESC2& rootDesc);
 
-// Writes the cube texture whose root surface is `root` to `path`. The file is
-// written under a temporary name in the same directory and renamed over
-// `path` once it is written, flushed and closed. A face that cannot be
-// obtained or a level that cannot be locked ends the file there (FaceMissing,
-// LockFailed): what was written is kept. When a write, the flush, the close
-// or the rename fails (WriteFailed), the temporary is removed and a file
-// already at `path` is left as it was.
-// A replaced file keeps its permissions; a new one gets what the umask
-// leaves of rw-rw-rw-. Every surface reference taken is released on every
-// path. Distinct files may be written from several threads at once.
-DdsExportResult WriteDdsCubemap(const char* path, IDirectDrawSurface7* root);
+// Writes the cube texture whose root surface is `root` to `path` through
+// AtomicFileWriter: the file appears whole or not at all. A face that cannot
+// be obtained or a level that cannot be locked (FaceMissing, LockFailed), a
+// failed write, flush, close or rename (WriteFailed) and a temporary that
+// cannot be created (CannotCreate) all leave a file already at `path` as it
+// was, with *reason set to one line that names the file and why.
+// Every surface reference taken is released on every path. Distinct files
+// may be written from several threads at once.
+DdsExportResult WriteDdsCubemap(const char* path, IDirectDrawSurface7* root, std::string* reason = nullptr);

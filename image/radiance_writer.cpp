@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "image/atomic_file_writer.h"
 #include "image/float_image.h"
 
 namespace {
@@ -96,12 +97,16 @@ void ColorToRgbe(const float color[3], unsigned char rgbe[4]) {
   rgbe[3] = static_cast<unsigned char>(e + 128);
 }
 
-int WriteHdr(const FloatImage& image, const char* path, bool runLength) {
-  if (!image.m_rows) return 0;
-  std::FILE* file = std::fopen(path, "wb");
-  if (!file) return 0;
-  bool ok = std::fprintf(file, "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y %d +X %d\n", image.m_height,
-                         image.m_width) > 0;
+int WriteHdr(const FloatImage& image, const char* path, bool runLength, std::string* error) {
+  if (!image.m_rows) {
+    if (error) *error = std::string(path ? path : "") + ": no picture to write";
+    return 0;
+  }
+  AtomicFileWriter file(path ? path : "");
+  char header[96];
+  std::snprintf(header, sizeof header, "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y %d +X %d\n", image.m_height,
+                image.m_width);
+  bool ok = file.Open() && file.Write(std::string_view(header));
   const int width = image.m_width;
   const bool coded = runLength && width >= 8 && width <= kMaxCodedWidth;
   std::vector<unsigned char> rgbe(4 * static_cast<std::size_t>(width));
@@ -115,7 +120,7 @@ int WriteHdr(const FloatImage& image, const char* path, bool runLength) {
         unsigned char* p = &rgbe[4 * static_cast<std::size_t>(x)];
         if (ReadsAsMarker(p, x == 0, width)) CodeOneExponentLower(row + 3 * x, p);
       }
-      ok = std::fwrite(rgbe.data(), 1, rgbe.size(), file) == rgbe.size();
+      ok = file.Write(rgbe.data(), rgbe.size());
       continue;
     }
     out.clear();
@@ -124,8 +129,9 @@ int WriteHdr(const FloatImage& image, const char* path, bool runLength) {
     out.push_back(static_cast<unsigned char>(width >> 8));
     out.push_back(static_cast<unsigned char>(width & 0xFF));
     for (int c = 0; c < 4; ++c) EncodeComponent(rgbe.data() + c, width, out);
-    ok = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    ok = file.Write(out.data(), out.size());
   }
-  if (std::fclose(file) != 0) ok = false;
-  return ok ? 1 : 0;
+  if (ok && file.Commit()) return 1;
+  if (error) *error = file.Error();
+  return 0;
 }

@@ -6,6 +6,8 @@
 // tests/image/radiance_writer_test.cpp.
 #pragma once
 
+#include <string>
+
 class FloatImage;
 
 // Float to RGBE with the shared exponent of the largest channel; the mantissas
@@ -13,5 +15,6 @@ class FloatImage;
 // Negative and NaN channels count as 0; values beyond the RGBE range saturate.
 void ColorToRgbe(const float color[3], unsigned char rgbe[4]);
 
-// Writes the image; 1 success, 0 failure (empty image, unwritable path, short write).
-int WriteHdr(const FloatImage& image, const char* path, bool runLength);
+// Writes the image through AtomicFileWriter; 1 success, 0 failure (empty
+// image, unwritable path, short write) with *error = "PATH: reason".
+int WriteHdr(const FloatImage& image, const char* path, bool runLength, std::string* error = nullptr);

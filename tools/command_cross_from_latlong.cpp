@@ -16,7 +16,8 @@ int RunCrossFromLatLong(const ParsedArgs& args) {
   FloatImage latlong;
   HdrReadStatus status;
   std::string error;
-  if (!LoadRadiancePicture(args.positional[0], latlong, status, error)) return CliError(error);
+  if (!LoadRadiancePicture(args.positional[0], latlong, status, error))
+    return CliError("cannot read " + args.positional[0] + ": " + error);
   int faceSize = latlong.m_width / 4 > 0 ? latlong.m_width / 4 : 1;
   if (faceSize > 8192) faceSize = 8192;
   if (args.Has("size")) {
@@ -26,7 +27,7 @@ int RunCrossFromLatLong(const ParsedArgs& args) {
   }
   FloatImage cross;
   if (!CrossFromLatLong(latlong, faceSize, cross)) return CliError("cannot convert " + args.positional[0]);
-  if (!WriteHdr(cross, args.positional[1].c_str(), true)) return CliError("cannot write " + args.positional[1]);
+  if (!WriteHdr(cross, args.positional[1].c_str(), true, &error)) return CliError("cannot write " + error);
   return 0;
 }
 

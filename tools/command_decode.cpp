@@ -27,13 +27,13 @@ int RunDecode(const ParsedArgs& args) {
     FloatImage image;
     HdrReadStatus status;
     if (!LoadRadiancePicture(in, image, status, error)) return CliError("cannot read " + in + ": " + error);
-    if (!WritePfm(image, out.c_str())) return CliError("cannot write " + out);
+    if (!WritePfm(image, out.c_str(), &error)) return CliError("cannot write " + error);
     return 0;
   }
   if (EndsWith(out, ".pfm")) return CliError("a BMP picture decodes to a pixel map: name the output .ppm");
   ByteImage image;
   if (!LoadBmpPicture(in, image, error)) return CliError("cannot read " + in + ": " + error);
-  if (!WritePpm(image, out.c_str())) return CliError("cannot write " + out);
+  if (!WritePpm(image, out.c_str(), &error)) return CliError("cannot write " + error);
   return 0;
 }
 

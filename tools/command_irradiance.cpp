@@ -35,11 +35,12 @@ int RunIrradiance(const ParsedArgs& args) {
   FloatImage env;
   HdrReadStatus status;
   std::string error;
-  if (!LoadRadiancePicture(args.positional[0], env, status, error)) return CliError(error);
+  if (!LoadRadiancePicture(args.positional[0], env, status, error))
+    return CliError("cannot read " + args.positional[0] + ": " + error);
   FloatImage out;
   if (!ComputeIrradianceCross(env, faceSize, out, 0, threshold))
     return CliError(args.positional[0] + ": not a cube cross (it must be at least 3 x 4 pixels)");
-  if (!WriteHdr(out, args.positional[1].c_str(), true)) return CliError("cannot write " + args.positional[1]);
+  if (!WriteHdr(out, args.positional[1].c_str(), true, &error)) return CliError("cannot write " + error);
   return 0;
 }
 

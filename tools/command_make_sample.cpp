@@ -20,7 +20,8 @@ int RunMakeSample(const ParsedArgs& args) {
   FloatImage cross;
   if (!MakeSampleEnvironment(cross, faceSize)) return CliError("out of memory for a face size of " + size);
   const std::string& out = args.positional[0];
-  if (!WriteHdr(cross, out.c_str(), true)) return CliError("cannot write " + out);
+  std::string error;
+  if (!WriteHdr(cross, out.c_str(), true, &error)) return CliError("cannot write " + error);
   return 0;
 }
 

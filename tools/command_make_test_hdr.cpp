@@ -23,7 +23,8 @@ int RunMakeTestHdr(const ParsedArgs& args) {
   MakeCrossPattern(cross, faceSize);
   if (!cross.m_rows) return CliError("out of memory for a face size of " + size);
   const std::string& out = args.positional[0];
-  if (!WriteHdr(cross, out.c_str(), !args.Has("flat"))) return CliError("cannot write " + out);
+  std::string error;
+  if (!WriteHdr(cross, out.c_str(), !args.Has("flat"), &error)) return CliError("cannot write " + error);
   return 0;
 }
 

@@ -7,9 +7,12 @@
 // tests/tools/portable_maps_test.cpp.
 #pragma once
 
+#include <string>
+
 class ByteImage;
 class FloatImage;
 
-// 1 success, 0 failure (empty image, unwritable path, short write).
-int WritePfm(const FloatImage& image, const char* path);
-int WritePpm(const ByteImage& image, const char* path);
+// 1 success, 0 failure (empty image, unwritable path, short write) with
+// *error = "PATH: reason"; written through AtomicFileWriter.
+int WritePfm(const FloatImage& image, const char* path, std::string* error = nullptr);
+int WritePpm(const ByteImage& image, const char* path, std::string* error = nullptr);

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "image/atomic_file_writer.h"
 #include "platform/win/window_state.h"
 #include "tools/cli_values.h"
 
@@ -46,7 +47,7 @@ bool CaptureViewArea(const CWnd& window, ByteImage& out) {
 namespace {
 
 #if SKYVUE_CLI_HAS_PNG
-bool SavePng(const ByteImage& image, const std::string& path) {
+bool SavePng(const ByteImage& image, const std::string& path, std::string& error) {
   const int w = image.m_width, h = image.m_height;
   std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
   for (int y = 0; y < h; ++y) {
@@ -58,7 +59,22 @@ bool SavePng(const ByteImage& image, const std::string& path) {
       dst[3 * x + 2] = src[3 * x];
     }
   }
-  return stbi_write_png(path.c_str(), w, h, 3, rgb.data(), w * 3) != 0;
+  AtomicFileWriter file(path);
+  bool ok = file.Open();
+  if (ok) {
+    // The encoder hands its bytes over in pieces; the writer keeps the first failure.
+    auto write = [](void* context, void* data, int size) {
+      static_cast<AtomicFileWriter*>(context)->Write(data, static_cast<size_t>(size));
+    };
+    ok = stbi_write_png_to_func(write, &file, w, h, 3, rgb.data(), w * 3) != 0;
+    if (!ok && !file.Failed()) {
+      error = path + ": the PNG encoder ran out of memory";
+      return false;
+    }
+    ok = ok && file.Commit();
+  }
+  if (!ok) error = file.Error();
+  return ok;
 }
 #endif
 
@@ -71,14 +87,14 @@ bool SavePicture(const ByteImage& image, const std::string& path, std::string& e
   }
   if (HasExtension(path, ".png")) {
 #if SKYVUE_CLI_HAS_PNG
-    if (SavePng(image, path)) return true;
-    error = "cannot write " + path;
+    if (SavePng(image, path, error)) return true;
+    error = "cannot write " + error;
 #else
     error = "cannot write " + path + ": this build has no PNG writer (install libstb-dev), write a .bmp";
 #endif
     return false;
   }
-  if (image.SaveBmp(path.c_str()) == 1) return true;
-  error = "cannot write " + path;
+  if (image.SaveBmp(path.c_str(), &error) == 1) return true;
+  error = "cannot write " + error;
   return false;
 }

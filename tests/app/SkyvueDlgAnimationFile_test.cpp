@@ -101,9 +101,11 @@ TEST_F(AnimationFileTest, EmptyTrackIsEightBytes) {
 TEST_F(AnimationFileTest, UnwritablePathSaysErrorSavingAnimation) {
   Dlg().m_keyframes.Add(Keyframe{});
   Dlg().m_aniFileEdit.SetWindowText("kept.ani");
-  Save(Dlg(), (m_logDir / "no such folder" / "track.ani").string());
+  const std::string path = (m_logDir / "no such folder" / "track.ani").string();
+  Save(Dlg(), path);
   ASSERT_EQ(Backend().MessageBoxes().size(), 1u);
-  EXPECT_EQ(Backend().MessageBoxes()[0].text, "Error Saving Animation");
+  // The message's first line, then the file and the reason.
+  EXPECT_EQ(Backend().MessageBoxes()[0].text, "Error Saving Animation\n" + path + ": No such file or directory");
   EXPECT_EQ(Backend().MessageBoxes()[0].type & 0xF, static_cast<UINT>(MB_OK));
   EXPECT_EQ(Text(IDC_ANIMATION_FILE), "kept.ani");
   EXPECT_FALSE(std::filesystem::exists(m_logDir / "no such folder"));

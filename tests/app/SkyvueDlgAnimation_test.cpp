@@ -208,7 +208,7 @@ TEST_F(AnimationTest, StartFrameAtOrBeyondTheEndProducesNoFrame) {
   EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(AnimationTest, FramesThatCannotBeWrittenAreReportedOnceWithTheirCount) {
+TEST_F(AnimationTest, ExportStopsAtTheFirstFrameThatCannotBeWrittenAndSaysHowManyWere) {
   AddKeyframe(0.0f);
   AddKeyframe(1.0f);
   GivePanorama();
@@ -217,9 +217,10 @@ TEST_F(AnimationTest, FramesThatCannotBeWrittenAreReportedOnceWithTheirCount) {
   std::filesystem::create_directory(m_outDir / "out0001.bmp");
   std::filesystem::create_directory(m_outDir / "out0002.bmp");
   Render("16", "8");
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"2 of 4 frames could not be written (the first was out0001.bmp)."}));
-  EXPECT_EQ(FilesWritten(), (std::vector<std::string>{"out0000.bmp", "out0003.bmp"}));
-  EXPECT_EQ(Dlg().m_theta, 1.0f);  // the export went on to the end
+  EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            "Error writing the animation frames\nout0001.bmp: Is a directory\n1 of 4 frames were written."}));
+  EXPECT_EQ(FilesWritten(), (std::vector<std::string>{"out0000.bmp"}));
+  EXPECT_LT(Dlg().m_theta, 1.0f);  // the export stopped before the last frame
 }
 
 }  // namespace

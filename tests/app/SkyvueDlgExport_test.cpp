@@ -100,13 +100,14 @@ TEST_F(ExportTest, WithoutAnEnvironmentItSaysSoAndOffersNoDialog) {
   EXPECT_TRUE(Backend().FileDialogs().empty());
 }
 
-TEST_F(ExportTest, UnwritablePathIsSkippedSilentlyAndTheOtherFilesStillOffered) {
+TEST_F(ExportTest, UnwritablePathIsReportedWithItsReasonAndTheOtherFilesStillOffered) {
   LoadEnvironment();
-  Backend().QueueFileDialog((m_logDir / "no folder" / "x.dds").string());
+  const std::string missing = (m_logDir / "no folder" / "x.dds").string();
+  Backend().QueueFileDialog(missing);
   Backend().QueueFileDialog(PathIn("2.dds"));
   Backend().QueueFileDialogCancel();
   Click(IDC_EXPORT_CUBEMAP);
-  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"Cannot create the DDS file\n" + missing + ": No such file or directory"}));
   EXPECT_FALSE(std::filesystem::exists(m_logDir / "no folder"));
   EXPECT_EQ(ReadBytes(PathIn("2.dds")).size(), 128u + 6 * 3 * 341);
 }

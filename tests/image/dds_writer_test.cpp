@@ -243,16 +243,24 @@ TEST_F(DdsWriter, NullRootWritesNothing) {
 
 TEST_F(DdsWriter, UnwritablePathFailsCleanlyAndKeepsTheFileThere) {
   FakeCube cube(4, 4, 3);
-  EXPECT_EQ(WriteDdsCubemap((m_dir + "/missing/cubemap1.dds").c_str(), cube.Root()), DdsExportResult::CannotCreate);
+  std::string reason;
+  const std::string missing = m_dir + "/missing/cubemap1.dds";
+  EXPECT_EQ(WriteDdsCubemap(missing.c_str(), cube.Root(), &reason), DdsExportResult::CannotCreate);
+  EXPECT_EQ(reason, missing + ": No such file or directory");
   EXPECT_STREQ(DdsExportMessage(DdsExportResult::CannotCreate), "Cannot create the DDS file");
   EXPECT_EQ(WriteDdsCubemap("/proc/cubemap1.dds", cube.Root()), DdsExportResult::CannotCreate);
-  // A directory in the way of the final rename: the temporary goes, the
-  // directory stays.
+  // A directory in the way: nothing is written, the directory stays.
   const std::string directory = PathOf("taken.dds");
   ASSERT_EQ(::mkdir(directory.c_str(), 0755), 0);
   WriteText(directory + "/inside", "kept");
-  EXPECT_EQ(WriteDdsCubemap(directory.c_str(), cube.Root()), DdsExportResult::WriteFailed);
+  EXPECT_EQ(WriteDdsCubemap(directory.c_str(), cube.Root(), &reason), DdsExportResult::CannotCreate);
+  EXPECT_EQ(reason, directory + ": Is a directory");
   EXPECT_STREQ(DdsExportMessage(DdsExportResult::WriteFailed), "Error writing the DDS file");
+  // A write that fails (a full device) is a write error with its reason.
+  if (::access("/dev/full", W_OK) == 0) {
+    EXPECT_EQ(WriteDdsCubemap("/dev/full", cube.Root(), &reason), DdsExportResult::WriteFailed);
+    EXPECT_EQ(reason, "/dev/full: No space left on device");
+  }
   EXPECT_EQ(Entries(), std::vector<std::string>{"taken.dds"});
   const std::vector<unsigned char> inside = ReadFile(directory + "/inside");
   EXPECT_EQ(std::string(inside.begin(), inside.end()), "kept");
@@ -285,22 +293,16 @@ TEST_F(DdsWriter, UnwritablePathFailsCleanlyAndKeepsTheFileThere) {
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "previous export");
 }
 
-TEST_F(DdsWriter, InterruptedExportKeepsWhatWasWritten) {
-  // 8 × 8 faces with 4 levels: (64 + 16 + 4 + 1) texels of 3 bytes a face.
-  constexpr size_t kFace = 85 * 3;
+TEST_F(DdsWriter, InterruptedExportKeepsThePreviousFile) {
   struct Case {
     const char* name;
     int failFace, failLockChain, failLockLevel;
     DdsExportResult result;
     const char* message;
-    size_t size;  // header, the complete faces before, and the levels before
   } const cases[] = {
-      {"level of +Y cannot be locked", -1, 3, 2, DdsExportResult::LockFailed, "Error locking cube map surface",
-       kDdsHeaderBytes + 2 * kFace + (64 + 16) * 3},
-      {"top of +X cannot be locked", -1, 0, 0, DdsExportResult::LockFailed, "Error locking cube map surface",
-       kDdsHeaderBytes},
-      {"-Z cannot be obtained", 6, -1, -1, DdsExportResult::FaceMissing, "Error getting cube map sub-texture",
-       kDdsHeaderBytes + 5 * kFace},
+      {"level of +Y cannot be locked", -1, 3, 2, DdsExportResult::LockFailed, "Error locking cube map surface"},
+      {"top of +X cannot be locked", -1, 0, 0, DdsExportResult::LockFailed, "Error locking cube map surface"},
+      {"-Z cannot be obtained", 6, -1, -1, DdsExportResult::FaceMissing, "Error getting cube map sub-texture"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -310,11 +312,13 @@ TEST_F(DdsWriter, InterruptedExportKeepsWhatWasWritten) {
     if (c.failLockChain >= 0) cube.FailLock(c.failLockChain, c.failLockLevel);
     const std::string path = PathOf("cubemap2.dds");
     WriteText(path, "previous export");
-    EXPECT_EQ(WriteDdsCubemap(path.c_str(), cube.Root()), c.result);
+    std::string reason;
+    EXPECT_EQ(WriteDdsCubemap(path.c_str(), cube.Root(), &reason), c.result);
     EXPECT_STREQ(DdsExportMessage(c.result), c.message);
+    EXPECT_EQ(reason, path + " was not written; a file already there is unchanged");
+    // A cut export never replaces a whole one.
     const std::vector<unsigned char> kept = ReadFile(path);
-    ASSERT_EQ(kept.size(), c.size);
-    EXPECT_EQ(std::string(kept.begin(), kept.begin() + 4), "DDS ");
+    EXPECT_EQ(std::string(kept.begin(), kept.end()), "previous export");
     EXPECT_EQ(Entries(), std::vector<std::string>{"cubemap2.dds"});  // the temporary is gone
     EXPECT_EQ(cube.ExtraReferences(), 0);
     EXPECT_EQ(cube.OverReleases(), 0);

@@ -59,7 +59,7 @@ TEST(DecodeCommand, ErrorsAreOneLine) {
        "skyvue-cli: cannot read /nonexistent/a.hdr: No such file or directory\n"},
       {"decode " + hdr + " " + CliTempPath("o.ppm"),
        "skyvue-cli: a Radiance picture decodes to a float map: name the output .pfm\n"},
-      {"decode " + hdr + " /nonexistent/skyvue/o.pfm", "skyvue-cli: cannot write /nonexistent/skyvue/o.pfm\n"},
+      {"decode " + hdr + " /nonexistent/skyvue/o.pfm", "skyvue-cli: cannot write /nonexistent/skyvue/o.pfm: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

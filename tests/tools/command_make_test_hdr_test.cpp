@@ -51,7 +51,7 @@ TEST(MakeTestHdr, BadSizesAndPathsAreOneLineErrors) {
   }
   CliRun run = RunCli("make-test-hdr /nonexistent/skyvue/x.hdr");
   EXPECT_TRUE(IsOneLineError(run));
-  EXPECT_EQ(run.err, "skyvue-cli: cannot write /nonexistent/skyvue/x.hdr\n");
+  EXPECT_EQ(run.err, "skyvue-cli: cannot write /nonexistent/skyvue/x.hdr: No such file or directory\n");
 }
 
 }  // namespace

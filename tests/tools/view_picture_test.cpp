@@ -62,7 +62,7 @@ TEST(ViewPicture, SavesBmpOrPngByTheExtension) {
   stbi_image_free(rgb);
 
   EXPECT_FALSE(SavePicture(image, "/nonexistent/skyvue/a.png", error));
-  EXPECT_EQ(error, "cannot write /nonexistent/skyvue/a.png");
+  EXPECT_EQ(error, "cannot write /nonexistent/skyvue/a.png: No such file or directory");
   ByteImage empty;
   EXPECT_FALSE(SavePicture(empty, dir / "b.bmp", error));
   EXPECT_FALSE(std::filesystem::exists(dir / "b.bmp"));
