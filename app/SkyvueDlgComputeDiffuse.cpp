@@ -39,5 +39,6 @@ void CSkyvueDlg::OnComputeDiffusemap() {
   if (!CreateLayerTextures(g_diffuseLayers, kDiffuseFaceSize, kDiffuseFaceSize)) return;
   TintDiffuseMap(diffuse, 1.0f, m_diffuseColor.x, m_diffuseColor.y, m_diffuseColor.z);
   const CubeLayersResult result = EncodeCubeLayers(diffuse, kDiffuseFaceSize, kDiffuseFaceSize, g_diffuseLayers);
+  if (result == CubeLayersResult::OutOfMemory) ReleaseLayerSet(g_diffuseLayers, true);
   if (result != CubeLayersResult::Ok) MessageBox(CubeLayersMessage(result));
 }

@@ -1,6 +1,8 @@
 // Load Cubemap and Load Diffusemap: a Radiance cube cross read, normalised
 // (or tinted on the environment's scale) and encoded into three layer cube
 // textures. Held by tests/app/SkyvueDlgCubemap_test.cpp.
+#include <string>
+
 #include "app/SkyvueDlg.h"
 #include "app/environment_conversion.h"
 #include "app/resource.h"
@@ -55,8 +57,13 @@ bool CSkyvueDlg::CreateLayerTextures(IDirectDrawSurface7* layers[3], int faceW, 
 void CSkyvueDlg::OnLoadCubemap() {
   CString path;
   if (!ChooseHdrFile(path)) return;
-  if (g_environmentImage.LoadHdr(path) == 0 || !ConvertLatLongToCross(g_environmentImage)) {
-    MessageBox("Cannot Load File");
+  std::string reason;
+  if (g_environmentImage.LoadHdr(path, &reason) == 0) {
+    MessageBox(("Cannot Load File\n" + reason).c_str());
+    return;
+  }
+  if (!ConvertLatLongToCross(g_environmentImage)) {
+    MessageBox(("Cannot Load File\n" + std::string(path) + ": not enough memory for the cube cross").c_str());
     return;
   }
   int faceW = 0, faceH = 0;
@@ -69,6 +76,8 @@ void CSkyvueDlg::OnLoadCubemap() {
   if (!CreateLayerTextures(g_specularLayers, faceW, faceH)) return;
   m_envScale = NormaliseEnvironment(g_environmentImage);
   const CubeLayersResult result = EncodeCubeLayers(g_environmentImage, faceW, faceH, g_specularLayers);
+  // Textures only partly encoded would show (and export) black faces.
+  if (result == CubeLayersResult::OutOfMemory) ReleaseLayerSet(g_specularLayers, true);
   if (result != CubeLayersResult::Ok) MessageBox(CubeLayersMessage(result));
 }
 
@@ -76,8 +85,13 @@ void CSkyvueDlg::OnLoadDiffusemap() {
   CString path;
   if (!ChooseHdrFile(path)) return;
   FloatImage cross;
-  if (cross.LoadHdr(path) == 0 || !ConvertLatLongToCross(cross)) {
-    MessageBox("Cannot Load File");
+  std::string reason;
+  if (cross.LoadHdr(path, &reason) == 0) {
+    MessageBox(("Cannot Load File\n" + reason).c_str());
+    return;
+  }
+  if (!ConvertLatLongToCross(cross)) {
+    MessageBox(("Cannot Load File\n" + std::string(path) + ": not enough memory for the cube cross").c_str());
     return;
   }
   int faceW = 0, faceH = 0;
@@ -90,5 +104,6 @@ void CSkyvueDlg::OnLoadDiffusemap() {
   if (!CreateLayerTextures(g_diffuseLayers, faceW, faceH)) return;
   TintDiffuseMap(cross, m_envScale, m_diffuseColor.x, m_diffuseColor.y, m_diffuseColor.z);
   const CubeLayersResult result = EncodeCubeLayers(cross, faceW, faceH, g_diffuseLayers);
+  if (result == CubeLayersResult::OutOfMemory) ReleaseLayerSet(g_diffuseLayers, true);
   if (result != CubeLayersResult::Ok) MessageBox(CubeLayersMessage(result));
 }

@@ -2,6 +2,8 @@
 // showing the current view) and the three re-projecting renderers, which read
 // the panorama and its description from the main window.
 // Held by tests/app/SkyvueDlgPanorama_test.cpp.
+#include <sys/stat.h>
+
 #include "app/SkyvueDlg.h"
 #include "app/angle_text.h"
 #include "app/resource.h"
@@ -37,7 +39,11 @@ void CSkyvueDlg::OnLoadPanorama() {
       g_panoramaTexture->Release();
       g_panoramaTexture = nullptr;
     }
-    D3DXCreateTextureFromFile(g_renderWindow.m_device, nullptr, nullptr, nullptr, nullptr, nullptr,
+    // The texture reads the file a second time: a pipe or FIFO, read once
+    // already, would give nothing or wait for a writer that never comes.
+    struct stat info;
+    if (::stat(path, &info) == 0 && S_ISREG(info.st_mode))
+      D3DXCreateTextureFromFile(g_renderWindow.m_device, nullptr, nullptr, nullptr, nullptr, nullptr,
                               &g_panoramaTexture, nullptr, path, D3DX_FT_DEFAULT);
     g_renderWindow.m_device->SetTexture(0, g_panoramaTexture);
   }

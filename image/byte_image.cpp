@@ -7,6 +7,7 @@
 #include <new>
 
 #include "image/atomic_file_writer.h"
+#include "image/byte_stream.h"
 
 ByteImage::~ByteImage() { Free(); }
 
@@ -75,25 +76,7 @@ namespace {
 // structures are packed to the file layout (static_asserts in wingdi.h).
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
 
-// Bytes from `offset` to the end of the file, or -1 when it cannot be told.
-long BytesAfter(FILE* file, long offset) {
-  const long here = std::ftell(file);
-  if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
-  const long end = std::ftell(file);
-  std::fseek(file, here, SEEK_SET);
-  if (end < 0) return -1;
-  return end > offset ? end - offset : 0;
-}
-
 }  // namespace
-
-int ReadBmpHeaders(FILE* file, BITMAPINFOHEADER& info) {
-  BITMAPFILEHEADER fileHeader;
-  if (std::fread(&fileHeader, 14, 1, file) != 1) return 0;
-  if (std::fread(&info, 40, 1, file) != 1) return 0;
-  if (std::fseek(file, static_cast<long>(fileHeader.bfOffBits), SEEK_SET) != 0) return 0;
-  return 1;
-}
 
 void BuildBmpHeaders(const BITMAPINFOHEADER& info, unsigned char out[kBmpHeaderBytes]) {
   BITMAPFILEHEADER fileHeader{};
@@ -106,43 +89,92 @@ void BuildBmpHeaders(const BITMAPINFOHEADER& info, unsigned char out[kBmpHeaderB
   std::memcpy(out + 14, &info, 40);
 }
 
-int ByteImage::LoadBmp(const char* path) {
-  FILE* file = std::fopen(path, "rb");
-  if (!file) return 0;
-  BITMAPINFOHEADER info;
-  if (!ReadBmpHeaders(file, info)) {
-    std::fclose(file);
-    return 0;
-  }
+std::string CheckBmpHeaders(const unsigned char headers[kBmpHeaderBytes], long long fileSize,
+                            BITMAPINFOHEADER* info) {
+  BITMAPFILEHEADER fileHeader;
+  std::memcpy(&fileHeader, headers, 14);
+  std::memcpy(info, headers + 14, 40);
+  if (info->biWidth <= 0 || info->biHeight <= 0)
+    return "BMP size " + std::to_string(info->biWidth) + " x " + std::to_string(info->biHeight) +
+           " is not a bottom-up picture";
   // Only uncompressed 24-bit pictures can be used; anything else would be
   // read as garbage, so it is refused like a header that cannot be read.
-  if (info.biWidth <= 0 || info.biHeight <= 0 || info.biSize < 40 || info.biBitCount != 24 ||
-      info.biCompression != BI_RGB) {
-    std::fclose(file);
+  if (info->biSize < 40 || info->biBitCount != 24 || info->biCompression != BI_RGB)
+    return "not an uncompressed 24-bit BMP (" + std::to_string(info->biBitCount) + " bits, compression " +
+           std::to_string(info->biCompression) + ")";
+  // Compared by division: stride × height can pass the range of long long.
+  const long long stride = (3LL * info->biWidth + 3) & ~3LL;
+  const long long pixelBytes = fileSize - static_cast<long long>(fileHeader.bfOffBits);
+  if (fileSize >= 0 && (pixelBytes < 0 || stride > pixelBytes / info->biHeight))
+    return "BMP pixel data shorter than its declared size";
+  return std::string();
+}
+
+int ByteImage::LoadBmp(const char* path) {
+  ByteStream stream;
+  if (!path || !stream.OpenFile(path)) return 0;
+  return ReadBmp(stream);
+}
+
+int ByteImage::ReadBmp(ByteStream& stream, std::string* failure) {
+  std::string unused;
+  std::string& why = failure ? *failure : unused;
+  why.clear();
+  // The file header and the info header, read as they come: a pipe is
+  // never seeked.
+  unsigned char headers[kBmpHeaderBytes];
+  if (stream.Read(headers, sizeof headers) != sizeof headers) {
+    why = "BMP headers cut short";
     return 0;
   }
+  BITMAPFILEHEADER fileHeader;
+  BITMAPINFOHEADER info;
+  std::memcpy(&fileHeader, headers, 14);
+  why = CheckBmpHeaders(headers, -1, &info);
+  if (!why.empty()) return 0;
+  // Pixels from bfOffBits on. An offset inside the headers takes their last
+  // bytes first, as a seek back would.
+  const size_t offset = fileHeader.bfOffBits;
+  const size_t fromHeaders = offset < sizeof headers ? sizeof headers - offset : 0;
+  const long long known = stream.Remaining();
+  if (known >= 0 && offset > sizeof headers && offset - sizeof headers > static_cast<unsigned long long>(known)) {
+    Free();
+    why = "BMP pixel data shorter than its declared size";
+    return 0;
+  }
+  for (size_t skip = offset > sizeof headers ? offset - sizeof headers : 0; skip > 0;) {
+    unsigned char discard[4096];
+    const size_t want = skip < sizeof discard ? skip : sizeof discard;
+    if (stream.Read(discard, want) != want) {
+      Free();
+      why = "BMP pixel data shorter than its declared size";
+      return 0;
+    }
+    skip -= want;
+  }
   // A declared size larger than the file holds fails as a short read would,
-  // before anything is allocated for it.
+  // before anything is allocated for it (a pipe's size cannot be told).
   // Compared by division: stride × height can pass the range of long long.
   const long long stride = (3LL * info.biWidth + 3) & ~3LL;
-  const long available = BytesAfter(file, std::ftell(file));
-  if (available >= 0 && stride > available / info.biHeight) {
+  const long long remaining = stream.Remaining();
+  if (remaining >= 0 && stride > (remaining + static_cast<long long>(fromHeaders)) / info.biHeight) {
     Free();
-    std::fclose(file);
+    why = "BMP pixel data shorter than its declared size";
     return 0;
   }
   Allocate(info.biWidth, info.biHeight);
   if (!m_rows) {
-    std::fclose(file);
+    why = "not enough memory for the picture";
     return 0;
   }
   const size_t bytes = static_cast<size_t>(m_stride) * static_cast<size_t>(m_height);
-  if (std::fread(Bits(), 1, bytes, file) != bytes) {
+  const size_t first = fromHeaders < bytes ? fromHeaders : bytes;
+  if (first > 0) std::memcpy(Bits(), headers + offset, first);
+  if (stream.Read(Bits() + first, bytes - first) != bytes - first) {
     Free();
-    std::fclose(file);
+    why = "BMP pixel data shorter than its declared size";
     return 0;
   }
-  std::fclose(file);
   return 1;
 }
 

@@ -12,6 +12,8 @@
 
 #include "platform/gdi/wingdi.h"
 
+class ByteStream;
+
 class ByteImage {
  public:
   ByteImage() = default;
@@ -28,6 +30,10 @@ class ByteImage {
   void SetStandardHeader();
 
   int LoadBmp(const char* path);  // 1 success, 0 failure
+  // The same reader over a stream, read front to back without seeking;
+  // *failure gets a short reason on failure. The image is untouched when the
+  // headers cannot be used and empty after any later failure.
+  int ReadBmp(ByteStream& stream, std::string* failure = nullptr);
   // 1 success, 0 failure with *error = "PATH: reason". Written through
   // AtomicFileWriter: a failed save keeps the previous file.
   int SaveBmp(const char* path, std::string* error = nullptr) const;
@@ -48,9 +54,12 @@ class ByteImage {
   BITMAPINFOHEADER m_header{};
 };
 
-// Reads the 14-byte file header and the 40-byte info header, then seeks to the
-// pixel data. 1 success, 0 failure.
-int ReadBmpHeaders(FILE* file, BITMAPINFOHEADER& info);
+// The checks ByteImage::ReadBmp makes of the 54 header bytes before it reads
+// a pixel: a positive size, 24 bits, no compression, and (when `fileSize`,
+// the whole file's, is not -1) pixel data the file can hold. Empty when they
+// pass, else the reason; *info gets the info header either way.
+std::string CheckBmpHeaders(const unsigned char headers[54], long long fileSize, BITMAPINFOHEADER* info);
+
 // The 14-byte file header and the 40-byte info header of a file for `info`.
 constexpr int kBmpHeaderBytes = 54;
 void BuildBmpHeaders(const BITMAPINFOHEADER& info, unsigned char out[kBmpHeaderBytes]);

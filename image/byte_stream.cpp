@@ -9,7 +9,17 @@ ByteStream::~ByteStream() { Close(); }
 
 bool ByteStream::OpenFile(const char* path) {
   Close();
-  m_file = std::fopen(path, "rb");
+  return OpenStream(std::fopen(path, "rb"), true);
+}
+
+bool ByteStream::OpenStandardInput() {
+  Close();
+  return OpenStream(stdin, false);
+}
+
+bool ByteStream::OpenStream(std::FILE* file, bool owned) {
+  m_file = file;
+  m_ownsFile = owned;
   if (!m_file) return false;
   struct stat info;
   if (fstat(fileno(m_file), &info) == 0 && S_ISREG(info.st_mode)) m_size = static_cast<long long>(info.st_size);
@@ -28,8 +38,9 @@ void ByteStream::OpenMemory(const void* data, std::size_t size) {
 }
 
 void ByteStream::Close() {
-  if (m_file) std::fclose(m_file);
+  if (m_file && m_ownsFile) std::fclose(m_file);
   m_file = nullptr;
+  m_ownsFile = false;
   m_begin = m_cur = m_end = nullptr;
   m_savedBegin = m_savedCur = m_savedEnd = nullptr;
   m_inPushback = false;

@@ -20,8 +20,11 @@ class ByteStream {
   ByteStream(const ByteStream&) = delete;
   ByteStream& operator=(const ByteStream&) = delete;
 
-  // Opens a file for binary reading; false when it cannot be opened.
+  // Opens a file for binary reading; false when it cannot be opened. A pipe,
+  // FIFO or device is read as it comes, never seeked.
   bool OpenFile(const char* path);
+  // Reads standard input (left open on Close).
+  bool OpenStandardInput();
   // Reads from caller-owned memory that must outlive the stream.
   void OpenMemory(const void* data, std::size_t size);
   void Close();
@@ -45,6 +48,9 @@ class ByteStream {
   // The buffered bytes not yet read, for decoders that take whole pixels at a
   // time; Advance consumes them. Both leave the stream's behaviour unchanged.
   const unsigned char* Window() const { return m_cur; }
+  // Fills an empty window without consuming anything and returns its size:
+  // the first bytes of a pipe can be looked at and still be read.
+  std::size_t PeekWindow() { return (m_cur != m_end || Refill()) ? WindowSize() : 0; }
   std::size_t WindowSize() const { return static_cast<std::size_t>(m_end - m_cur); }
   void Advance(std::size_t n) { m_cur += n; }
 
@@ -64,7 +70,10 @@ class ByteStream {
   bool m_inPushback = false;
   unsigned char m_pushback = 0;
 
+  bool OpenStream(std::FILE* file, bool owned);
+
   std::FILE* m_file = nullptr;
+  bool m_ownsFile = false;
   std::unique_ptr<unsigned char[]> m_buffer;
   long long m_size = -1;      // total bytes of the backing, -1 unknown
   long long m_consumed = 0;   // bytes of the backing before the current window end

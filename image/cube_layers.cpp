@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -215,7 +216,9 @@ void ReadLevelSize(IDirectDrawSurface7* surface, int* width, int* height) {
 // chains move level by level together while their first textures report the
 // same size; a chain whose size parts from the others' is returned in
 // `diverged` (its levels so far are written) and must be encoded on its own.
-void EncodeCell(const FloatImage& cross, int faceW, int faceH, const CubeFaceStep& step,
+// False when a picture of the cell could not be allocated: its textures then
+// hold nothing valid, and the load must say so.
+bool EncodeCell(const FloatImage& cross, int faceW, int faceH, const CubeFaceStep& step,
                 IDirectDrawSurface7* const (*targets)[3], int chainCount, bool* diverged, FloatImage& face,
                 ByteImage& bytes) {
   LayerChain chains[2];
@@ -232,6 +235,16 @@ void EncodeCell(const FloatImage& cross, int faceW, int faceH, const CubeFaceSte
   if (step.flipVertical) face.FlipVertical();
   if (step.flipHorizontal) face.FlipHorizontal();
   GammaPower(face, kGammaEncode);
+  auto outOfMemory = [&] {
+    for (int c = 0; c < chainCount; ++c) {
+      for (IDirectDrawSurface7*& s : chains[c].current) {
+        if (s) s->Release();
+        s = nullptr;
+      }
+    }
+    return false;
+  };
+  if (!face.m_rows) return outOfMemory();
 
   for (;;) {
     int lead = -1;
@@ -257,6 +270,7 @@ void EncodeCell(const FloatImage& cross, int faceW, int faceH, const CubeFaceSte
     }
     if (lead < 0) break;
     if (width < face.m_width) Halve(face);
+    if (!face.m_rows) return outOfMemory();
     static constexpr struct {
       float scale;
       unsigned mask;
@@ -268,6 +282,7 @@ void EncodeCell(const FloatImage& cross, int faceW, int faceH, const CubeFaceSte
       } else {
         QuantizeLayer(face, bytes, kLayers[i].scale, kLayers[i].mask);
       }
+      if (!bytes.m_rows) return outOfMemory();
       for (int c = 0; c < chainCount; ++c) {
         // A device may hand out the root itself as its positive-X face: the
         // same bytes again would change nothing.
@@ -279,6 +294,7 @@ void EncodeCell(const FloatImage& cross, int faceW, int faceH, const CubeFaceSte
       if (chains[c].active) AdvanceChain(chains[c]);
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -318,6 +334,8 @@ const char* CubeLayersMessage(CubeLayersResult result) {
       return "Error getting cube map sub-texture 2";
     case CubeLayersResult::SubTextureMissing3:
       return "Error getting cube map sub-texture 3";
+    case CubeLayersResult::OutOfMemory:
+      return "Cannot Load File: not enough memory for the cube map layers";
   }
   return nullptr;
 }
@@ -368,8 +386,17 @@ void ForEachBand(const FloatImage& image, int bands, Pass pass) {
     RowBand band(image, first, last - first);
     pass(band.Image(), b);
   };
-  for (int b = 1; b < bands; ++b) pool.emplace_back(run, b);
-  run(0);
+  // A band whose thread cannot be started runs here; every band is done
+  // once either way, so the result is the same.
+  std::vector<int> here{0};
+  for (int b = 1; b < bands; ++b) {
+    try {
+      pool.emplace_back(run, b);
+    } catch (const std::system_error&) {
+      here.push_back(b);
+    }
+  }
+  for (int b : here) run(b);
   for (std::thread& t : pool) t.join();
 }
 
@@ -478,28 +505,36 @@ CubeLayersResult EncodeCubeLayers(FloatImage& cross, int faceW, int faceH, IDire
     }
   }
   std::atomic<std::size_t> nextJob{0};
+  std::atomic<bool> outOfMemory{false};
   auto worker = [&]() {
     FloatImage face;
     ByteImage bytes;
     for (std::size_t j = nextJob.fetch_add(1); j < jobs.size(); j = nextJob.fetch_add(1)) {
       const Job& job = jobs[j];
       bool diverged[2] = {false, false};
-      EncodeCell(cross, faceW, faceH, kCubeFaceSteps[job.step], &targets[job.step], job.chainCount, diverged,
-                 face, bytes);
-      for (int c = 1; c < job.chainCount; ++c) {
+      bool ok = EncodeCell(cross, faceW, faceH, kCubeFaceSteps[job.step], &targets[job.step], job.chainCount,
+                           diverged, face, bytes);
+      for (int c = 1; c < job.chainCount && ok; ++c) {
         bool unused = false;
         if (diverged[c]) {
-          EncodeCell(cross, faceW, faceH, kCubeFaceSteps[job.step + c], &targets[job.step + c], 1, &unused, face,
-                     bytes);
+          ok = EncodeCell(cross, faceW, faceH, kCubeFaceSteps[job.step + c], &targets[job.step + c], 1, &unused,
+                          face, bytes);
         }
       }
+      if (!ok) outOfMemory = true;
     }
   };
   const int threads = ResolveThreads(threadCount, static_cast<int>(jobs.size()));
   std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+  try {
+    for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+  } catch (const std::system_error&) {
+    // Out of threads: jobs are taken from a shared counter, so fewer
+    // workers still do them all.
+  }
   worker();
   for (std::thread& t : pool) t.join();
+  if (outOfMemory && result == CubeLayersResult::Ok) result = CubeLayersResult::OutOfMemory;
 
   for (auto& set : targets) {
     for (IDirectDrawSurface7* s : set) {

@@ -37,6 +37,7 @@ enum class CubeLayersResult {
   SubTextureMissing1,   // a face of texture 1 (fine) could not be obtained
   SubTextureMissing2,   // ... texture 2 (middle)
   SubTextureMissing3,   // ... texture 3 (coarse)
+  OutOfMemory,          // a face picture could not be allocated; the textures are incomplete
 };
 
 // The message box text for a result; null for Ok.
@@ -44,6 +45,7 @@ enum class CubeLayersResult {
 //   SubTextureMissing1  "Error getting cube map sub-texture"
 //   SubTextureMissing2  "Error getting cube map sub-texture 2"
 //   SubTextureMissing3  "Error getting cube map sub-texture 3"
+//   OutOfMemory         "Cannot Load File: not enough memory for the cube map layers"
 const char* CubeLayersMessage(CubeLayersResult result);
 
 // Face size of a cross, width / 3 by height / 4. CrossTooSmall when either is

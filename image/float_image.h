@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 class ByteStream;
 struct HdrReadStatus;
@@ -31,6 +32,8 @@ class FloatImage {
   // 2 success in any other orientation. The image is untouched when the file
   // cannot be opened and empty after any later failure.
   int LoadHdr(const char* path);
+  // The same with *reason = "PATH: why" on failure.
+  int LoadHdr(const char* path, std::string* reason);
   int LoadHdrFromMemory(const void* data, std::size_t size);
   int ReadHdr(ByteStream& stream, HdrReadStatus* status = nullptr);
 
@@ -60,3 +63,8 @@ class FloatImage {
   int m_width = 0;
   int m_height = 0;
 };
+
+// The header and the resolution line of a Radiance picture, checked against
+// what the rest of the stream can hold, without reading or allocating pixels:
+// 1 or 2 as ReadHdr would give for an intact file, 0 with status.failure set.
+int ReadHdrHeader(ByteStream& stream, HdrReadStatus& status);

@@ -2,7 +2,10 @@
 // file order. Sizes are checked against overflow and against what the rest of
 // the file can hold before anything is allocated; see
 // tests/image/float_image_hdr_test.cpp.
+#include <cerrno>
 #include <climits>
+#include <cstring>
+#include <string>
 #include <cstdint>
 
 #include "image/byte_stream.h"
@@ -46,21 +49,33 @@ int FloatImage::LoadHdr(const char* path) {
   return ReadHdr(stream);
 }
 
+int FloatImage::LoadHdr(const char* path, std::string* reason) {
+  ByteStream stream;
+  if (!stream.OpenFile(path)) {
+    if (reason) *reason = std::string(path) + ": " + std::strerror(errno);
+    return 0;
+  }
+  HdrReadStatus status;
+  const int result = ReadHdr(stream, &status);
+  if (result == 0 && reason) *reason = std::string(path) + ": " + (status.failure ? status.failure : "unreadable");
+  return result;
+}
+
 int FloatImage::LoadHdrFromMemory(const void* data, std::size_t size) {
   ByteStream stream;
   stream.OpenMemory(data, size);
   return ReadHdr(stream);
 }
 
-int FloatImage::ReadHdr(ByteStream& stream, HdrReadStatus* status) {
-  HdrReadStatus local;
-  HdrReadStatus& result = status ? *status : local;
+int ReadHdrHeader(ByteStream& stream, HdrReadStatus& result) {
   result = HdrReadStatus{};
-  ReadHeader(stream);
+  if (ReadHeader(stream) == kHeaderTooLong) {
+    result.failure = "header longer than 1 MiB without its empty line";
+    return 0;
+  }
   int length = 0, count = 0;
   const int flags = ReadResolution(stream, length, count);
   if (flags < 0) {
-    Free();
     result.failure = "no valid resolution line";
     return 0;
   }
@@ -68,13 +83,23 @@ int FloatImage::ReadHdr(ByteStream& stream, HdrReadStatus* status) {
   result.length = length;
   result.count = count;
   if (const char* failure = CheckSize(length, count, stream.Remaining())) {
-    Free();
     result.failure = failure;
     return 0;
   }
+  return flags == kStandardOrientation ? 1 : 2;
+}
+
+int FloatImage::ReadHdr(ByteStream& stream, HdrReadStatus* status) {
+  HdrReadStatus local;
+  HdrReadStatus& result = status ? *status : local;
+  if (ReadHdrHeader(stream, result) == 0) {
+    Free();
+    return 0;
+  }
+  const int length = result.length, count = result.count, flags = result.flags;
   Allocate(length, count);
   if (!m_rows) {
-    result.failure = "out of memory";
+    result.failure = "not enough memory for the picture";
     return 0;
   }
   for (int i = 0; i < count; ++i) {

@@ -7,5 +7,10 @@
 
 class ByteStream;
 
-// Skips the header. 0 when the empty line was found, -1 at end of file.
+// A header longer than this is not a picture's (the reader stops there).
+constexpr long long kMaxHeaderBytes = 1 << 20;
+constexpr int kHeaderTooLong = -2;
+
+// Skips the header. 0 when the empty line was found, -1 at end of file,
+// kHeaderTooLong after kMaxHeaderBytes without the empty line.
 int ReadHeader(ByteStream& stream);

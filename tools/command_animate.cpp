@@ -72,12 +72,12 @@ int RunAnimate(const ParsedArgs& args) {
   // would leave it out.
   dlg.m_useDirect3D = FALSE;
 
-  backend.QueueFileDialog(pano);
+  backend.QueueFileDialog(ViewerInputPath(pano));
   viewer.Click(IDC_LOAD_PANORAMA);
   if (!viewer.StepSucceeded("Load Panorama")) return 1;
   if (!dlg.m_panoramaImage.m_rows) return CliError("cannot load " + pano + " as a 24-bit BMP panorama");
 
-  backend.QueueFileDialog(animation);
+  backend.QueueFileDialog(ViewerInputPath(animation));
   viewer.Click(IDC_LOAD_ANIMATION);
   if (!viewer.StepSucceeded("Load Animation")) return 1;
 

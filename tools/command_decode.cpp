@@ -5,7 +5,6 @@
 #include "image/byte_image.h"
 #include "image/float_image.h"
 #include "tools/cli_command.h"
-#include "tools/image_format.h"
 #include "tools/picture_loading.h"
 #include "tools/portable_maps.h"
 
@@ -20,19 +19,21 @@ int RunDecode(const ParsedArgs& args) {
   const std::string& in = args.positional[0];
   const std::string& out = args.positional[1];
   std::string error;
-  const ImageFormat format = DetectImageFormat(in, error);
+  PictureInput input;
+  if (!input.Open(in, error)) return CliError("cannot read " + in + ": " + error);
+  const ImageFormat format = input.Format(error);
   if (format == ImageFormat::Unknown) return CliError("cannot read " + in + ": " + error);
   if (format == ImageFormat::Radiance) {
     if (EndsWith(out, ".ppm")) return CliError("a Radiance picture decodes to a float map: name the output .pfm");
     FloatImage image;
     HdrReadStatus status;
-    if (!LoadRadiancePicture(in, image, status, error)) return CliError("cannot read " + in + ": " + error);
+    if (!input.LoadRadiance(image, status, error)) return CliError("cannot read " + in + ": " + error);
     if (!WritePfm(image, out.c_str(), &error)) return CliError("cannot write " + error);
     return 0;
   }
   if (EndsWith(out, ".pfm")) return CliError("a BMP picture decodes to a pixel map: name the output .ppm");
   ByteImage image;
-  if (!LoadBmpPicture(in, image, error)) return CliError("cannot read " + in + ": " + error);
+  if (!input.LoadBmp(image, error)) return CliError("cannot read " + in + ": " + error);
   if (!WritePpm(image, out.c_str(), &error)) return CliError("cannot write " + error);
   return 0;
 }

@@ -21,7 +21,7 @@ int RunExportDds(const ParsedArgs& args) {
 
   HeadlessViewer viewer;
   if (!viewer.Start()) return 1;
-  viewer.Backend().QueueFileDialog(cross);
+  viewer.Backend().QueueFileDialog(ViewerInputPath(cross));
   viewer.Menu(ID_FILE_LOAD_CUBEMAP);
   if (!viewer.StepSucceeded("Load Cubemap")) return 1;
 

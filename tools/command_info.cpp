@@ -2,9 +2,7 @@
 #include <cstdio>
 
 #include "image/byte_image.h"
-#include "image/float_image.h"
 #include "tools/cli_command.h"
-#include "tools/image_format.h"
 #include "tools/picture_loading.h"
 
 namespace {
@@ -12,20 +10,24 @@ namespace {
 int RunInfo(const ParsedArgs& args) {
   const std::string& path = args.positional[0];
   std::string error;
-  const ImageFormat format = DetectImageFormat(path, error);
+  PictureInput input;
+  if (!input.Open(path, error)) return CliError("cannot read " + path + ": " + error);
+  const ImageFormat format = input.Format(error);
   if (format == ImageFormat::Unknown) return CliError("cannot read " + path + ": " + error);
+  // Headers only: a small file may announce a huge picture.
   if (format == ImageFormat::Radiance) {
-    FloatImage image;
     HdrReadStatus status;
-    const int result = LoadRadiancePicture(path, image, status, error);
+    const int result = input.ReadRadianceHeader(status, error);
     if (result == 0) return CliError("cannot read " + path + ": " + error);
-    std::printf("format: radiance\nwidth: %d\nheight: %d\nresult: %d\nflags: %d\n", image.m_width, image.m_height,
+    std::printf("format: radiance\nwidth: %d\nheight: %d\nresult: %d\nflags: %d\n", status.length, status.count,
                 result, status.flags);
     return 0;
   }
-  ByteImage image;
-  if (!LoadBmpPicture(path, image, error)) return CliError("cannot read " + path + ": " + error);
-  std::printf("format: bmp\nwidth: %d\nheight: %d\nstride: %d\n", image.m_width, image.m_height, image.m_stride);
+  BITMAPINFOHEADER info{};
+  if (!input.ReadBmpHeader(info, error)) return CliError("cannot read " + path + ": " + error);
+  const long long stride = (3LL * info.biWidth + 3) & ~3LL;
+  std::printf("format: bmp\nwidth: %d\nheight: %d\nstride: %lld\n", static_cast<int>(info.biWidth),
+              static_cast<int>(info.biHeight), stride);
   return 0;
 }
 
@@ -35,8 +37,9 @@ const CliCommand kInfoCommand = {
     "info",
     "FILE",
     "show the size of a Radiance (.hdr) or 24-bit BMP picture",
-    "Reads the whole picture with the viewer's own reader. For Radiance files it\n"
-    "prints the reader's result (1 standard orientation, 2 any other) and the\n"
+    "Reads the headers only, with the viewer's own reader, never the pixels;\n"
+    "FILE may be - for standard input. For Radiance files it prints the\n"
+    "reader's result (1 standard orientation, 2 any other) and the\n"
     "orientation flags of the resolution line (1 x decreasing, 2 y decreasing,\n"
     "4 y major); for BMP files the row stride in bytes.",
     {},

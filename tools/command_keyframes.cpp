@@ -20,7 +20,7 @@ int RunKeyframes(const ParsedArgs& args) {
   CSkyvueDlg& dlg = viewer.Dlg();
   // Load applies the first keyframe and redraws; nothing needs drawing here.
   dlg.m_useDirect3D = FALSE;
-  viewer.Backend().QueueFileDialog(animation);
+  viewer.Backend().QueueFileDialog(ViewerInputPath(animation));
   viewer.Click(IDC_LOAD_ANIMATION);
   if (!viewer.StepSucceeded("Load Animation")) return 1;
 

@@ -64,7 +64,7 @@ int RunPanorama(const ParsedArgs& args) {
   HeadlessViewer viewer;
   if (!viewer.Start()) return 1;
   CSkyvueDlg& dlg = viewer.Dlg();
-  viewer.Backend().QueueFileDialog(pano);
+  viewer.Backend().QueueFileDialog(ViewerInputPath(pano));
   viewer.Click(IDC_LOAD_PANORAMA);
   if (!viewer.StepSucceeded("Load Panorama")) return 1;
   if (!dlg.m_panoramaImage.m_rows) return CliError("cannot load " + pano + " as a 24-bit BMP panorama");

@@ -174,7 +174,7 @@ int RunRender(const ParsedArgs& args) {
   dlg.m_rotation = static_cast<float>(s.rotation);
   if (!viewer.StepSucceeded("settings")) return 1;
 
-  backend.QueueFileDialog(cross);
+  backend.QueueFileDialog(ViewerInputPath(cross));
   viewer.Menu(ID_FILE_LOAD_CUBEMAP);
   if (!viewer.StepSucceeded("Load Cubemap")) return 1;
   if (!diffuse.empty()) {
@@ -184,7 +184,7 @@ int RunRender(const ParsedArgs& args) {
       viewer.Menu(ID_FILE_DIFFUSE_COLOR);
       if (!viewer.StepSucceeded("Choose Diffuse Color")) return 1;
     }
-    backend.QueueFileDialog(diffuse);
+    backend.QueueFileDialog(ViewerInputPath(diffuse));
     viewer.Menu(ID_FILE_LOAD_DIFFUSEMAP);
     if (!viewer.StepSucceeded("Load Diffusemap")) return 1;
   }

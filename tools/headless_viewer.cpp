@@ -1,6 +1,9 @@
 // The headless session of the main window used by the viewer commands.
 #include "tools/headless_viewer.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -75,7 +78,10 @@ bool HeadlessViewer::StepSucceeded(const std::string& step) {
   bool ok = true;
   const auto& boxes = m_backend.MessageBoxes();
   for (; m_messagesSeen < boxes.size(); ++m_messagesSeen) {
-    const std::string& text = boxes[m_messagesSeen].text;
+    // A message box of several lines (the message, then the file and the
+    // reason) is one line here.
+    std::string text = boxes[m_messagesSeen].text;
+    for (std::size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, ": ");
     const bool warning = IsViewerWarning(text);
     std::fprintf(stderr, "skyvue-cli: %s: %s%s\n", step.c_str(), warning ? "warning: " : "", text.c_str());
     if (!warning) ok = false;
@@ -89,9 +95,21 @@ bool HeadlessViewer::StepSucceeded(const std::string& step) {
 }
 
 bool CheckReadable(const std::string& path, std::string& error) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
+  if (path == "-") return true;
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) {
+    error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) {
     error = "cannot read " + path + ": it is a directory";
+    return false;
+  }
+  // A FIFO opened and closed here would lose what its writer sent: only
+  // regular files are tried, the rest is asked.
+  if (!S_ISREG(info.st_mode)) {
+    if (::access(path.c_str(), R_OK) == 0) return true;
+    error = "cannot read " + path + ": " + std::strerror(errno);
     return false;
   }
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -102,6 +120,8 @@ bool CheckReadable(const std::string& path, std::string& error) {
   std::fclose(f);
   return true;
 }
+
+std::string ViewerInputPath(const std::string& path) { return path == "-" ? "/dev/stdin" : path; }
 
 bool CheckDirectory(const std::string& path, std::string& error) {
   std::error_code ec;

@@ -62,8 +62,12 @@ class HeadlessViewer {
 // Message boxes after which the command went on: the viewer did its work.
 bool IsViewerWarning(const std::string& text);
 
-// True when `path` names a file that can be opened for reading; otherwise
-// false with `error` set to one line that names it.
+// True when `path` names a file that can be opened for reading ("-" is
+// standard input; a FIFO is not opened, so nothing its writer sends is
+// lost); otherwise false with `error` set to one line that names it.
 bool CheckReadable(const std::string& path, std::string& error);
+// The name the viewer's file dialogs are answered with: "-" (standard input)
+// becomes /dev/stdin, which the program's readers take front to back.
+std::string ViewerInputPath(const std::string& path);
 // True when `path` is an existing directory; otherwise false with `error` set.
 bool CheckDirectory(const std::string& path, std::string& error);

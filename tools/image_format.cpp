@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
+#include "image/byte_stream.h"
 #include "image/resolu.h"
 
 namespace {
@@ -22,16 +22,12 @@ std::string LowerExtension(const std::string& path) {
 
 }  // namespace
 
-ImageFormat DetectImageFormat(const std::string& path, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    error = std::strerror(errno);
-    return ImageFormat::Unknown;
-  }
+ImageFormat DetectImageFormat(const unsigned char* bytes, std::size_t size, const std::string& path,
+                              std::string& error) {
   // The first line, as far as a resolution line can reach.
   char head[32] = {};
-  const std::size_t got = std::fread(head, 1, sizeof head - 1, file);
-  std::fclose(file);
+  const std::size_t got = size < sizeof head - 1 ? size : sizeof head - 1;
+  if (got > 0) std::memcpy(head, bytes, got);
   if (got >= 2 && head[0] == '#' && head[1] == '?') return ImageFormat::Radiance;
   if (got >= 2 && head[0] == 'B' && head[1] == 'M') return ImageFormat::Bmp;
   if (char* lineFeed = static_cast<char*>(std::memchr(head, '\n', got))) {
@@ -44,6 +40,16 @@ ImageFormat DetectImageFormat(const std::string& path, std::string& error) {
   if (ext == "bmp" || ext == "dib") return ImageFormat::Bmp;
   error = got == 0 ? "empty file of unknown format" : "unknown picture format (neither Radiance nor BMP)";
   return ImageFormat::Unknown;
+}
+
+ImageFormat DetectImageFormat(const std::string& path, std::string& error) {
+  ByteStream stream;
+  if (!stream.OpenFile(path.c_str())) {
+    error = std::strerror(errno);
+    return ImageFormat::Unknown;
+  }
+  const std::size_t size = stream.PeekWindow();
+  return DetectImageFormat(stream.Window(), size, path, error);
 }
 
 const char* ImageFormatName(ImageFormat format) {

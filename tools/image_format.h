@@ -3,6 +3,7 @@
 // Held by tests/tools/image_format_test.cpp.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 enum class ImageFormat { Unknown, Radiance, Bmp };
@@ -10,4 +11,8 @@ enum class ImageFormat { Unknown, Radiance, Bmp };
 // Unknown with `error` set (the reason, e.g. the open error) when neither the
 // content nor the extension tells.
 ImageFormat DetectImageFormat(const std::string& path, std::string& error);
+// The same from the file's first bytes (any number; a Radiance resolution
+// line is looked for in the first 31), the extension of `path` as fallback.
+ImageFormat DetectImageFormat(const unsigned char* bytes, std::size_t size, const std::string& path,
+                              std::string& error);
 const char* ImageFormatName(ImageFormat format);

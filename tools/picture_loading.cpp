@@ -1,46 +1,73 @@
 // Picture loading with reasons for skyvue-cli.
 #include "tools/picture_loading.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 #include "image/byte_image.h"
-#include "image/byte_stream.h"
 #include "image/float_image.h"
 
-int LoadRadiancePicture(const std::string& path, FloatImage& image, HdrReadStatus& status, std::string& error) {
-  ByteStream stream;
-  if (!stream.OpenFile(path.c_str())) {
-    error = std::strerror(errno);
-    return 0;
+bool PictureInput::Open(const std::string& path, std::string& error) {
+  m_path = path;
+  if (path == "-") {
+    if (m_stream.OpenStandardInput()) return true;
+    error = "standard input is closed";
+    return false;
   }
-  const int result = image.ReadHdr(stream, &status);
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    error = std::strerror(EISDIR);
+    return false;
+  }
+  if (m_stream.OpenFile(path.c_str())) return true;
+  error = std::strerror(errno);
+  return false;
+}
+
+ImageFormat PictureInput::Format(std::string& error) {
+  // Looking at the buffered window consumes nothing.
+  const std::size_t size = m_stream.PeekWindow();
+  return DetectImageFormat(m_stream.Window(), size, m_path, error);
+}
+
+int PictureInput::LoadRadiance(FloatImage& image, HdrReadStatus& status, std::string& error) {
+  const int result = image.ReadHdr(m_stream, &status);
   if (result == 0) error = status.failure ? status.failure : "unreadable Radiance picture";
   return result;
 }
 
-bool LoadBmpPicture(const std::string& path, ByteImage& image, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    error = std::strerror(errno);
+bool PictureInput::LoadBmp(ByteImage& image, std::string& error) {
+  if (image.ReadBmp(m_stream, &error)) return true;
+  if (error.empty()) error = "unreadable BMP picture";
+  return false;
+}
+
+int PictureInput::ReadRadianceHeader(HdrReadStatus& status, std::string& error) {
+  const int result = ReadHdrHeader(m_stream, status);
+  if (result == 0) error = status.failure ? status.failure : "unreadable Radiance picture";
+  return result;
+}
+
+bool PictureInput::ReadBmpHeader(BITMAPINFOHEADER& info, std::string& error) {
+  unsigned char headers[kBmpHeaderBytes];
+  const long long size = m_stream.Remaining();
+  if (m_stream.Read(headers, sizeof headers) != sizeof headers) {
+    error = "BMP headers cut short";
     return false;
   }
-  BITMAPINFOHEADER info{};
-  const int headers = ReadBmpHeaders(file, info);
-  std::fclose(file);
-  if (image.LoadBmp(path.c_str())) return true;
-  // The reader says only 0; the headers tell why.
-  if (!headers) {
-    error = "BMP headers cut short";
-  } else if (info.biWidth <= 0 || info.biHeight <= 0) {
-    error = "BMP size " + std::to_string(info.biWidth) + " x " + std::to_string(info.biHeight) +
-            " is not a bottom-up picture";
-  } else if (info.biBitCount != 24 || info.biCompression != BI_RGB) {
-    error = "not an uncompressed 24-bit BMP (" + std::to_string(info.biBitCount) + " bits, compression " +
-            std::to_string(info.biCompression) + ")";
-  } else {
-    error = "BMP pixel data shorter than its declared size";
-  }
-  return false;
+  error = CheckBmpHeaders(headers, size, &info);
+  return error.empty();
+}
+
+int LoadRadiancePicture(const std::string& path, FloatImage& image, HdrReadStatus& status, std::string& error) {
+  PictureInput input;
+  if (!input.Open(path, error)) return 0;
+  return input.LoadRadiance(image, status, error);
+}
+
+bool LoadBmpPicture(const std::string& path, ByteImage& image, std::string& error) {
+  PictureInput input;
+  return input.Open(path, error) && input.LoadBmp(image, error);
 }

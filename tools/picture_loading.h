@@ -1,16 +1,41 @@
 // Loading pictures for skyvue-cli commands with a reason for every failure,
-// through the program's own readers (FloatImage::ReadHdr, ByteImage::LoadBmp).
-// Held by tests/tools/picture_loading_test.cpp.
+// through the program's own readers (FloatImage::ReadHdr, ByteImage::ReadBmp).
+// "-" reads standard input; a pipe, FIFO or device is read front to back
+// without seeking: the format is sniffed from the stream's buffered first
+// bytes, which the reader then gets as well. Held by
+// tests/tools/picture_loading_test.cpp.
 #pragma once
 
 #include <string>
 
+#include "image/byte_stream.h"
 #include "image/hdr_read_status.h"
+#include "platform/gdi/wingdi.h"
+#include "tools/image_format.h"
 
 class ByteImage;
 class FloatImage;
 
-// The reader's result (1 or 2), or 0 with `error` set.
+class PictureInput {
+ public:
+  // False with `error` set to the reason (the file is named by the caller).
+  bool Open(const std::string& path, std::string& error);
+  // By the first bytes, else by the extension; Unknown with `error` set.
+  ImageFormat Format(std::string& error);
+
+  // The reader's result (1 or 2), or 0 with `error` set.
+  int LoadRadiance(FloatImage& image, HdrReadStatus& status, std::string& error);
+  bool LoadBmp(ByteImage& image, std::string& error);
+  // Headers only, no pixel is read or allocated: 1 or 2 as LoadRadiance
+  // would give for an intact file, or 0 with `error` set.
+  int ReadRadianceHeader(HdrReadStatus& status, std::string& error);
+  bool ReadBmpHeader(BITMAPINFOHEADER& info, std::string& error);
+
+ private:
+  std::string m_path;
+  ByteStream m_stream;
+};
+
+// Open and load in one step; `error` is the reason.
 int LoadRadiancePicture(const std::string& path, FloatImage& image, HdrReadStatus& status, std::string& error);
-// true, or false with `error` set.
 bool LoadBmpPicture(const std::string& path, ByteImage& image, std::string& error);

@@ -1,11 +1,15 @@
 // skyvue-cli: the program's image code from the command line. A command is a
 // CliCommand in its own file, listed once in kCommands below.
 #include <algorithm>
+#include <exception>
+#include <new>
+#include <system_error>
 #include <cstdio>
 #include <cstring>
 #include <span>
 #include <string>
 
+#include "image/atomic_file_writer.h"
 #include "tools/cli_command.h"
 
 namespace {
@@ -60,5 +64,19 @@ int main(int argc, char** argv) {
   const int count = static_cast<int>(args.positional.size());
   if (count < command->minArguments || count > command->maxArguments)
     return CliError(name + ": expected " + command->arguments + " (try 'skyvue-cli " + name + " --help')");
-  return command->run(args);
+  // An over-size write fails with EFBIG and is reported like any other.
+  IgnoreFileSizeSignal();
+  // Nothing leaves a command as an exception: whatever it had begun to
+  // write is discarded by the writers' destructors on the way here.
+  std::string what = name;
+  for (const std::string& argument : args.positional) what += " " + argument;
+  try {
+    return command->run(args);
+  } catch (const std::bad_alloc&) {
+    return CliError("not enough memory for " + what);
+  } catch (const std::system_error& e) {
+    return CliError(what + ": " + e.code().message());
+  } catch (const std::exception& e) {
+    return CliError(what + ": " + e.what());
+  }
 }

@@ -1,9 +1,12 @@
 // The viewer: the framework entry with the Qt window backend.
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "app/Skyvue.h"
 #include "app/startup_options.h"
+#include "image/atomic_file_writer.h"
 #include "platform/qt/qt_backend.h"
 
 int main(int argc, char** argv) {
@@ -20,9 +23,19 @@ int main(int argc, char** argv) {
     case StartupAction::Run:
       break;
   }
-  QtBackend backend(argc, argv);
-  AfxSetBackend(&backend);
-  int code = AfxWinMain();
+  // An over-size write fails with EFBIG and is reported like any other.
+  IgnoreFileSizeSignal();
+  try {
+    QtBackend backend(argc, argv);
+    AfxSetBackend(&backend);
+    int code = AfxWinMain();
+    AfxSetBackend(nullptr);
+    return code;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "skyvue: not enough memory to start\n");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "skyvue: %s\n", e.what());
+  }
   AfxSetBackend(nullptr);
-  return code;
+  return 1;
 }

@@ -1,10 +1,12 @@
 // Device worker pool (see device_threads.h).
 #include "platform/d3d/device_threads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -38,8 +40,14 @@ class WorkerPool {
       for (int i = 0; i < count; ++i) task(i);
       return;
     }
-    if (static_cast<int>(m_workers.size()) < threads - 1) Resize(threads - 1);
-    const int helpers = threads - 1;
+    if (static_cast<int>(m_workers.size()) < threads - 1 && threads - 1 <= m_startableWorkers) Resize(threads - 1);
+    // Without threads enough the draw runs on those there are: tasks are
+    // taken from a shared counter, so the result is the same.
+    const int helpers = std::min(threads - 1, static_cast<int>(m_workers.size()));
+    if (helpers == 0) {
+      for (int i = 0; i < count; ++i) task(i);
+      return;
+    }
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_task = &task;
@@ -74,7 +82,14 @@ class WorkerPool {
     // Workers start from the current generation, so a job published right
     // after this cannot be missed.
     const unsigned start = m_generation.load();
-    for (int i = 0; i < workers; ++i) m_workers.emplace_back([this, start, i] { Loop(start, i); });
+    try {
+      m_workers.reserve(static_cast<size_t>(workers));
+      for (int i = 0; i < workers; ++i) m_workers.emplace_back([this, start, i] { Loop(start, i); });
+    } catch (const std::exception&) {
+      // Out of threads or memory for them: keep those that started and
+      // never ask for more.
+      m_startableWorkers = static_cast<int>(m_workers.size());
+    }
   }
 
   void Loop(unsigned seen, int id) {
@@ -115,6 +130,7 @@ class WorkerPool {
   std::atomic<int> m_busy{0};
   std::atomic<unsigned> m_generation{0};
   bool m_stop = false;
+  int m_startableWorkers = 1 << 30;
 };
 
 std::atomic<int> g_threadCount{0};

@@ -72,8 +72,10 @@ INT_PTR CFileDialog::DoModal() {
   size_t slash = m_path.find_last_of('/');
   std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
   // A name typed without an extension gets the default one, unless an open
-  // dialog names a file that exists as typed.
-  const bool existsAsTyped = m_bOpenFileDialog && std::filesystem::is_regular_file(m_path);
+  // dialog names a file that exists as typed (a FIFO or a device as well).
+  std::error_code ec;
+  const bool existsAsTyped = m_bOpenFileDialog && std::filesystem::exists(m_path, ec) &&
+                             !std::filesystem::is_directory(m_path, ec);
   if (!m_defExt.empty() && name.find('.') == std::string::npos && !existsAsTyped) m_path += "." + m_defExt;
   return IDOK;
 }

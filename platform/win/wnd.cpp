@@ -3,9 +3,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <system_error>
 
 #include "platform/win/controls.h"
 #include "platform/win/menu.h"
+#include "platform/win/win_app.h"
 #include "platform/win/window_backend.h"
 
 CWnd::CWnd() = default;
@@ -24,8 +29,19 @@ void CWnd::Attach(WindowState* state) {
   m_hWnd = state ? this : nullptr;
 }
 
+// As MFC's AfxCallWndProc does, no exception leaves a handler: it ends the
+// command with a message box, and the message loop goes on.
 LRESULT AfxCallWindowProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return wnd->WindowProc(message, wParam, lParam);
+  try {
+    return wnd->WindowProc(message, wParam, lParam);
+  } catch (const std::bad_alloc&) {
+    AfxMessageBox("Not enough memory for this command.");
+  } catch (const std::system_error& e) {
+    AfxMessageBox(("This command failed: " + e.code().message()).c_str());
+  } catch (const std::exception& e) {
+    AfxMessageBox((std::string("This command failed: ") + e.what()).c_str());
+  }
+  return 0;
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -40,11 +56,15 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   CurrentMessage current{message, wParam, lParam};
-  const CurrentMessage* saved = m_currentMessage;
+  // Restored on every way out, an exception's too.
+  struct Restore {
+    const CurrentMessage*& slot;
+    const CurrentMessage* saved;
+    ~Restore() { slot = saved; }
+  } restore{m_currentMessage, m_currentMessage};
   m_currentMessage = &current;
   LRESULT result = 0;
   if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
-  m_currentMessage = saved;
   return result;
 }
 

@@ -111,7 +111,7 @@ TEST_F(CubemapTest, BadFileSaysCannotLoadFileAndKeepsTheTextures) {
   const std::string bad = PathIn("bad.hdr");
   WriteBytes(bad, {'#', '?', 'R', 'A', 'D', 'I', 'A', 'N', 'C', 'E', '\n', 'x'});
   LoadCubemap(bad);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"Cannot Load File"}));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"Cannot Load File\n" + bad + ": no valid resolution line"}));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(g_specularLayers[i], before[i]) << i;
   EXPECT_EQ(Dlg().m_envScale, scale);
   EXPECT_EQ(g_environmentImage.m_rows, nullptr);  // opened, then failed: empty
@@ -120,7 +120,7 @@ TEST_F(CubemapTest, BadFileSaysCannotLoadFileAndKeepsTheTextures) {
   LoadDiffusemap(m_cross);
   IDirectDrawSurface7* diffuse = g_diffuseLayers[0];
   LoadDiffusemap(bad);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"Cannot Load File"}));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"Cannot Load File\n" + bad + ": no valid resolution line"}));
   EXPECT_EQ(g_diffuseLayers[0], diffuse);
 }
 

@@ -252,7 +252,15 @@ TEST_F(DamagedFilesTest, EveryDamagedFileGivesItsDocumentedOutcome) {
     }
     Choose(row.command, path);
     ASSERT_TRUE(Backend().ScriptErrors().empty());
-    const std::vector<std::string> messages = Messages();
+    // The outcome is told by the message's first line; a load that failed
+    // then names the file and the reason.
+    std::vector<std::string> messages = Messages();
+    for (std::string& m : messages) {
+      const std::size_t lineEnd = m.find('\n');
+      if (lineEnd == std::string::npos) continue;
+      EXPECT_EQ(m.compare(lineEnd + 1, path.size() + 2, path + ": "), 0) << m;
+      m.resize(lineEnd);
+    }
     std::string outcome = messages.empty() ? "no message" : "\"" + messages[0] + "\"";
 
     auto layersKept = [&] {

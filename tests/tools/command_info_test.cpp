@@ -33,6 +33,19 @@ TEST(InfoCommand, RadianceOtherOrientationByContentWhateverTheName) {
   std::remove(path.c_str());
 }
 
+TEST(InfoCommand, ReadsHeadersOnlyFromAFileOrStandardInput) {
+  // Pixel data that would fail to decode: info never looks at it.
+  const std::string path = CliTempPath("pixels-damaged.hdr");
+  Write(path, "#?RADIANCE\n\n-Y 4 +X 4\n" + std::string(60, '\x40'));
+  for (const std::string& arguments : {"info " + path, "info - < " + path, "info /dev/stdin < " + path}) {
+    SCOPED_TRACE(arguments);
+    CliRun run = RunCli(arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "format: radiance\nwidth: 4\nheight: 4\nresult: 1\nflags: 6\n");
+  }
+  std::remove(path.c_str());
+}
+
 TEST(InfoCommand, Bmp) {
   ByteImage image;
   image.Allocate(5, 3);
@@ -47,8 +60,9 @@ TEST(InfoCommand, Bmp) {
 }
 
 TEST(InfoCommand, UnreadableFilesNameTheFileAndTheReason) {
+  // Headers only: a size the file cannot hold is told without reading pixels.
   const std::string truncated = CliTempPath("cut.hdr");
-  Write(truncated, "#?RADIANCE\n\n-Y 4 +X 4\n" + std::string(60, '\x40'));
+  Write(truncated, "#?RADIANCE\n\n-Y 4000 +X 4000\n" + std::string(60, '\x40'));
   const std::string garbage = CliTempPath("noise.dat");
   Write(garbage, "just some text\n");
   const std::string badBmp = CliTempPath("short.bmp");
@@ -59,7 +73,7 @@ TEST(InfoCommand, UnreadableFilesNameTheFileAndTheReason) {
   };
   const Case cases[] = {
       {"/nonexistent/skyvue/x.hdr", "No such file or directory"},
-      {truncated, "damaged or truncated pixel data"},
+      {truncated, "declared size larger than the file can hold"},
       {garbage, "unknown picture format (neither Radiance nor BMP)"},
       {badBmp, "BMP headers cut short"},
   };
