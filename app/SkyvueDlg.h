@@ -97,6 +97,8 @@ class CSkyvueDlg : public CDialog {
   void RenderFlat(Vec3 dir, Vec3 up, ByteImage* out, int width, int height, float fovX, float fovY);
   void OnLoadCubemap();  // SkyvueDlgCubemap.cpp
   void OnLoadDiffusemap();
+  void LoadCubemapFile(const CString& path);
+  void LoadDiffusemapFile(const CString& path);
   void OnExportCubemap();  // SkyvueDlgExport.cpp
   void UpdateKeyframeDisplay();  // SkyvueDlgKeyframes.cpp
   void ApplyCurrentKeyframe();

@@ -1,6 +1,9 @@
 // Animation preview through the Direct3D frame renderer and frame export
 // through the software renderers, at twice the size and reduced 2 × 2.
 // Held by tests/app/SkyvueDlgAnimation_test.cpp.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -113,24 +116,28 @@ void CSkyvueDlg::OnRender() {
 }
 
 // The frames' bytes against the free space of the current directory, where
-// they go; a frame replacing a file of its name needs only the difference.
+// they go. Each frame is written whole beside the file it replaces, which is
+// freed only after: the peak is one frame more than what went before.
 bool CSkyvueDlg::ExportFitsOnDisk(int w, int h) {
   const long long available = AvailableDiskBytes(".");
   if (available < 0) return true;  // cannot be told: the writes will say
   constexpr long long kBlock = 4096;  // files take whole blocks
-  const long long frameBytes = (kBmpHeaderBytes + static_cast<long long>((3 * w + 3) & ~3) * h + kBlock - 1) / kBlock * kBlock;
-  long long needed = 0;
+  const long long frameBytes =
+      (kBmpHeaderBytes + static_cast<long long>((3 * w + 3) & ~3) * h + kBlock - 1) / kBlock * kBlock;
+  long long used = 0, needed = 0;
   for (int i = m_startFrame; i < m_animFrames; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "out%04d.bmp", i);
-    const long long replaced = ExistingFileBytes(name);
-    needed += frameBytes > replaced ? frameBytes - replaced : 0;
+    needed = std::max(needed, used + frameBytes);
+    used += frameBytes - (ExistingFileBytes(name) + kBlock - 1) / kBlock * kBlock;
   }
   if (needed <= available) return true;
   constexpr double kMb = 1024.0 * 1024.0;
+  char here[4096];
   CString text;
-  text.Format("The %d frames need about %.1f MB, but the disk has only %.1f MB free; no frame was written.",
-              m_animFrames - m_startFrame, static_cast<double>(needed) / kMb, static_cast<double>(available) / kMb);
+  text.Format("The %d frames need about %.1f MB, but the disk holding %s has only %.1f MB free; no frame was written.",
+              m_animFrames - m_startFrame, static_cast<double>(needed) / kMb, ::getcwd(here, sizeof here) ? here : ".",
+              static_cast<double>(available) / kMb);
   MessageBox(text);
   return false;
 }

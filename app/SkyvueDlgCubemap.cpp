@@ -1,6 +1,7 @@
 // Load Cubemap and Load Diffusemap: a Radiance cube cross read, normalised
 // (or tinted on the environment's scale) and encoded into three layer cube
 // textures. Held by tests/app/SkyvueDlgCubemap_test.cpp.
+#include <new>
 #include <string>
 
 #include "app/SkyvueDlg.h"
@@ -57,6 +58,16 @@ bool CSkyvueDlg::CreateLayerTextures(IDirectDrawSurface7* layers[3], int faceW, 
 void CSkyvueDlg::OnLoadCubemap() {
   CString path;
   if (!ChooseHdrFile(path)) return;
+  try {
+    LoadCubemapFile(path);
+  } catch (const std::bad_alloc&) {
+    // Textures only partly encoded would show (and export) black faces.
+    ReleaseLayerSet(g_specularLayers, true);
+    MessageBox(("Cannot Load File\n" + std::string(path) + ": not enough memory for it").c_str());
+  }
+}
+
+void CSkyvueDlg::LoadCubemapFile(const CString& path) {
   std::string reason;
   if (g_environmentImage.LoadHdr(path, &reason) == 0) {
     MessageBox(("Cannot Load File\n" + reason).c_str());
@@ -84,6 +95,15 @@ void CSkyvueDlg::OnLoadCubemap() {
 void CSkyvueDlg::OnLoadDiffusemap() {
   CString path;
   if (!ChooseHdrFile(path)) return;
+  try {
+    LoadDiffusemapFile(path);
+  } catch (const std::bad_alloc&) {
+    ReleaseLayerSet(g_diffuseLayers, true);
+    MessageBox(("Cannot Load File\n" + std::string(path) + ": not enough memory for it").c_str());
+  }
+}
+
+void CSkyvueDlg::LoadDiffusemapFile(const CString& path) {
   FloatImage cross;
   std::string reason;
   if (cross.LoadHdr(path, &reason) == 0) {

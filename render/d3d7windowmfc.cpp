@@ -2,6 +2,8 @@
 // sets the device's start-up states; copies finished frames out with BitBlt.
 #include "render/d3d7windowmfc.h"
 
+#include <exception>
+
 #include "platform/gdi/device_context.h"
 
 // The program's static objects are built in a fixed order across files:
@@ -14,11 +16,18 @@ D3D7Window::D3D7Window(int width, int height, int colorBits) {
   m_context = nullptr;
   m_height = 0;
   m_width = 0;
-  if (D3DXCreateContextEx(D3DX_DEFAULT, D3DX_CONTEXT_OFFSCREEN, nullptr, nullptr,
-                          static_cast<DWORD>(colorBits), 0, D3DX_DEFAULT, 0, 0, static_cast<DWORD>(width),
-                          static_cast<DWORD>(height), D3DX_DEFAULT, &m_context) != 0) {
-    return;
+  // The object is built during static initialisation, where an exception
+  // would end the program before main: without memory for the context the
+  // device is simply not ready, as without one.
+  HRESULT created = E_FAIL;
+  try {
+    created = D3DXCreateContextEx(D3DX_DEFAULT, D3DX_CONTEXT_OFFSCREEN, nullptr, nullptr,
+                                  static_cast<DWORD>(colorBits), 0, D3DX_DEFAULT, 0, 0, static_cast<DWORD>(width),
+                                  static_cast<DWORD>(height), D3DX_DEFAULT, &m_context);
+  } catch (const std::exception&) {
+    m_context = nullptr;
   }
+  if (created != 0 || !m_context) return;
   m_device = m_context->GetD3DDevice();
   m_directDraw = m_context->GetDD();
   m_primary = m_context->GetPrimary();

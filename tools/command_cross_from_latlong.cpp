@@ -26,7 +26,10 @@ int RunCrossFromLatLong(const ParsedArgs& args) {
       return CliError("--size must be a whole number from 1 to 8192, not '" + size + "'");
   }
   FloatImage cross;
-  if (!CrossFromLatLong(latlong, faceSize, cross)) return CliError("cannot convert " + args.positional[0]);
+  // The picture was read and the face size checked: only memory is left to fail.
+  if (!CrossFromLatLong(latlong, faceSize, cross))
+    return CliError("cannot convert " + args.positional[0] + ": not enough memory for a cross of face size " +
+                    std::to_string(faceSize));
   if (!WriteHdr(cross, args.positional[1].c_str(), true, &error)) return CliError("cannot write " + error);
   return 0;
 }

@@ -38,8 +38,11 @@ int RunIrradiance(const ParsedArgs& args) {
   if (!LoadRadiancePicture(args.positional[0], env, status, error))
     return CliError("cannot read " + args.positional[0] + ": " + error);
   FloatImage out;
-  if (!ComputeIrradianceCross(env, faceSize, out, 0, threshold))
+  if (env.m_width < 3 || env.m_height < 4)
     return CliError(args.positional[0] + ": not a cube cross (it must be at least 3 x 4 pixels)");
+  // A cross and a face size in range: only memory is left to fail.
+  if (!ComputeIrradianceCross(env, faceSize, out, 0, threshold))
+    return CliError("not enough memory for the diffuse cross of " + args.positional[0]);
   if (!WriteHdr(out, args.positional[1].c_str(), true, &error)) return CliError("cannot write " + error);
   return 0;
 }

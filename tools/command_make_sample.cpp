@@ -18,7 +18,7 @@ int RunMakeSample(const ParsedArgs& args) {
   if (!ParseIntInRange(size, 1, 8192, faceSize))
     return CliError("--size must be a whole number from 1 to 8192, not '" + size + "'");
   FloatImage cross;
-  if (!MakeSampleEnvironment(cross, faceSize)) return CliError("out of memory for a face size of " + size);
+  if (!MakeSampleEnvironment(cross, faceSize)) return CliError("not enough memory for a face size of " + size);
   const std::string& out = args.positional[0];
   std::string error;
   if (!WriteHdr(cross, out.c_str(), true, &error)) return CliError("cannot write " + error);

@@ -21,7 +21,7 @@ int RunMakeTestHdr(const ParsedArgs& args) {
     return CliError("--size must be a whole number from 1 to 8192, not '" + size + "'");
   FloatImage cross;
   MakeCrossPattern(cross, faceSize);
-  if (!cross.m_rows) return CliError("out of memory for a face size of " + size);
+  if (!cross.m_rows) return CliError("not enough memory for a face size of " + size);
   const std::string& out = args.positional[0];
   std::string error;
   if (!WriteHdr(cross, out.c_str(), !args.Has("flat"), &error)) return CliError("cannot write " + error);

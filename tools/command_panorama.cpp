@@ -95,6 +95,8 @@ int RunPanorama(const ParsedArgs& args) {
   dlg.m_viewDir.SetFromAngles(dlg.m_theta, dlg.m_phi);
   viewer.Click(IDC_REDRAW);
   if (!viewer.StepSucceeded("Redraw")) return 1;
+  // The renderers leave the view empty when its pixels cannot be allocated.
+  if (!dlg.m_viewImage.m_rows) return CliError("not enough memory for the view of " + pano);
   if (!SavePicture(dlg.m_viewImage, out, error)) return CliError(error);
   return 0;
 }

@@ -75,23 +75,27 @@ bool IsViewerWarning(const std::string& text) {
 }
 
 bool HeadlessViewer::StepSucceeded(const std::string& step) {
-  bool ok = true;
+  // The errors of one step make one line: a command that failed says so
+  // once, however many files it could not write.
+  std::string errors;
+  auto addError = [&errors](const std::string& text) { errors += (errors.empty() ? "" : "; ") + text; };
   const auto& boxes = m_backend.MessageBoxes();
   for (; m_messagesSeen < boxes.size(); ++m_messagesSeen) {
     // A message box of several lines (the message, then the file and the
     // reason) is one line here.
     std::string text = boxes[m_messagesSeen].text;
     for (std::size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, ": ");
-    const bool warning = IsViewerWarning(text);
-    std::fprintf(stderr, "skyvue-cli: %s: %s%s\n", step.c_str(), warning ? "warning: " : "", text.c_str());
-    if (!warning) ok = false;
+    if (IsViewerWarning(text)) {
+      std::fprintf(stderr, "skyvue-cli: %s: warning: %s\n", step.c_str(), text.c_str());
+    } else {
+      addError(text);
+    }
   }
-  const auto& errors = m_backend.ScriptErrors();
-  for (; m_scriptErrorsSeen < errors.size(); ++m_scriptErrorsSeen) {
-    std::fprintf(stderr, "skyvue-cli: %s: %s\n", step.c_str(), errors[m_scriptErrorsSeen].c_str());
-    ok = false;
-  }
-  return ok;
+  const auto& scriptErrors = m_backend.ScriptErrors();
+  for (; m_scriptErrorsSeen < scriptErrors.size(); ++m_scriptErrorsSeen) addError(scriptErrors[m_scriptErrorsSeen]);
+  if (errors.empty()) return true;
+  std::fprintf(stderr, "skyvue-cli: %s: %s\n", step.c_str(), errors.c_str());
+  return false;
 }
 
 bool CheckReadable(const std::string& path, std::string& error) {

@@ -42,11 +42,12 @@ class HeadlessViewer {
   // A menu-bar command; false when the menu has no such item.
   bool Menu(unsigned commandId);
 
-  // Reports, one line each on stderr as "skyvue-cli: <step>: <text>", the
-  // message boxes shown and the dialogs the script did not expect since the
-  // last call. True when none of them was an error: the viewer's messages
-  // report failures, except the warnings of IsViewerWarning, which are
-  // printed as "<step>: warning: <text>".
+  // Reports on stderr, as one line "skyvue-cli: <step>: <text>; <text>...",
+  // the message boxes shown and the dialogs the script did not expect since
+  // the last call (a box of several lines becomes one, its lines joined by
+  // ": "). True when none of them was an error: the viewer's messages report
+  // failures, except the warnings of IsViewerWarning, which are printed on
+  // lines of their own as "<step>: warning: <text>".
   bool StepSucceeded(const std::string& step);
 
   const std::string& LogDirectory() const { return m_logDir; }

@@ -1,6 +1,7 @@
 // Capturing the view area and saving pictures.
 #include "tools/view_picture.h"
 
+#include <new>
 #include <vector>
 
 #include "image/atomic_file_writer.h"
@@ -30,7 +31,7 @@ bool CaptureViewArea(const CWnd& window, ByteImage& out) {
       client.height < kViewAreaTop + kViewAreaHeight)
     return false;
   out.Allocate(kViewAreaWidth, kViewAreaHeight);
-  if (!out.m_rows) return false;
+  if (!out.m_rows) throw std::bad_alloc();  // the command's ordinary failure for lack of memory
   for (int y = 0; y < kViewAreaHeight; ++y) {
     const BYTE* src = client.bits + static_cast<size_t>(kViewAreaTop + y) * client.pitch + kViewAreaLeft * 4;
     BYTE* dst = out.m_rows[kViewAreaHeight - 1 - y];

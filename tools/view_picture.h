@@ -15,7 +15,8 @@ constexpr int kViewAreaTop = 16;
 constexpr int kViewAreaWidth = 640;
 constexpr int kViewAreaHeight = 480;
 
-// False when the window has no client pixels covering the view area.
+// False when the window has no client pixels covering the view area;
+// std::bad_alloc when there is no memory for the picture.
 bool CaptureViewArea(const CWnd& window, ByteImage& out);
 
 // One line in `error` on failure.

@@ -1,6 +1,9 @@
 // Preview and Render through the main window: frames played and written,
 // their names, sizes and count, the camera left at the last frame, and the
 // messages for an animation that cannot be played or exported.
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <cstring>
 
 #include "tests/app/handler_test_support.h"
@@ -221,6 +224,36 @@ TEST_F(AnimationTest, ExportStopsAtTheFirstFrameThatCannotBeWrittenAndSaysHowMan
                             "Error writing the animation frames\nout0001.bmp: Is a directory\n1 of 4 frames were written."}));
   EXPECT_EQ(FilesWritten(), (std::vector<std::string>{"out0000.bmp"}));
   EXPECT_LT(Dlg().m_theta, 1.0f);  // the export stopped before the last frame
+}
+
+TEST_F(AnimationTest, ExportThatCannotFitOnTheDiskIsRefusedBeforeTheFirstFrame) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  AddKeyframe(0.0f);
+  AddKeyframe(1.0f);
+  GivePanorama();
+  Dlg().m_animFrames = 4;
+  // 64 KiB, of which a previous frame and a filler leave 8 KiB: two frames
+  // of 16 x 8 (54 + 48 x 8 bytes, a 4 KiB block each) would fit, four not.
+  m_cwd.reset();
+  if (::mount("tmpfs", m_outDir.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "mount refused";
+  struct Unmount {
+    std::string dir;
+    ~Unmount() { ::umount2(dir.c_str(), MNT_DETACH); }
+  } unmount{m_outDir.string()};
+  m_cwd = std::make_unique<ScopedCurrentDirectory>(m_outDir);  // into the mounted file system
+  Dlg().m_theta = 2.0f;
+  WriteBytes((m_outDir / "out0000.bmp").string(), std::vector<unsigned char>(100, 7));
+  WriteBytes((m_outDir / "filler").string(), std::vector<unsigned char>(64 * 1024 - 3 * 4096, 0));
+  Render("16", "8");
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].rfind("The 4 frames need about 0.0 MB, but the disk holding " + m_outDir.string() +
+                                    " has only 0.0 MB free; no frame was written.",
+                                0),
+            0u)
+      << Messages()[0];
+  EXPECT_EQ(ReadBytes((m_outDir / "out0000.bmp").string()), std::vector<unsigned char>(100, 7));
+  EXPECT_EQ(FilesWritten(), (std::vector<std::string>{"filler", "out0000.bmp"}));
+  EXPECT_EQ(Dlg().m_theta, 2.0f);  // nothing was rendered
 }
 
 }  // namespace
