@@ -348,6 +348,9 @@ CubeLayersResult CubeCrossFaceSize(const FloatImage& cross, int* faceW, int* fac
 
 namespace {
 
+// Crosses above this many bytes of floats are encoded by at most two workers.
+constexpr double kLargeCrossBytes = 256.0 * 1024 * 1024;
+
 int ResolveThreads(int threadCount, int limit) {
   const int threads = threadCount > 0 ? threadCount : static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(threads, 1, std::max(limit, 1));
@@ -524,7 +527,12 @@ CubeLayersResult EncodeCubeLayers(FloatImage& cross, int faceW, int faceH, IDire
       if (!ok) outOfMemory = true;
     }
   };
-  const int threads = ResolveThreads(threadCount, static_cast<int>(jobs.size()));
+  // Each worker holds a float copy of its face (a twelfth of the cross) and
+  // its layer bytes. For a large map that is what would make the load cost a
+  // multiple of the picture: its workers together then hold at most a sixth.
+  const double crossBytes = 12.0 * cross.m_width * static_cast<double>(cross.m_height);
+  const int memoryLimit = crossBytes > kLargeCrossBytes ? 2 : static_cast<int>(jobs.size());
+  const int threads = ResolveThreads(threadCount, std::min(memoryLimit, static_cast<int>(jobs.size())));
   std::vector<std::thread> pool;
   try {
     for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
