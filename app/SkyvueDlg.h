@@ -15,6 +15,8 @@
 #include "platform/d3d/ddraw.h"
 #include "platform/win/afxwin.h"
 
+class FloatImage;
+
 class CSkyvueDlg : public CDialog {
  public:
   explicit CSkyvueDlg(CWnd* pParent = nullptr);
@@ -99,6 +101,8 @@ class CSkyvueDlg : public CDialog {
   void OnLoadDiffusemap();
   void LoadCubemapFile(const CString& path);
   void LoadDiffusemapFile(const CString& path);
+  void GuardedLayerLoad(void (CSkyvueDlg::*load)(const CString&), IDirectDrawSurface7* layers[3]);
+  bool ReadCrossFile(const CString& path, FloatImage& cross, int* faceW, int* faceH);
   void OnExportCubemap();  // SkyvueDlgExport.cpp
   void UpdateKeyframeDisplay();  // SkyvueDlgKeyframes.cpp
   void ApplyCurrentKeyframe();

@@ -55,34 +55,43 @@ bool CSkyvueDlg::CreateLayerTextures(IDirectDrawSurface7* layers[3], int faceW, 
   return true;
 }
 
-void CSkyvueDlg::OnLoadCubemap() {
+// Runs one of the loads below; one that runs out of memory on the way says
+// so and leaves no half-encoded textures on screen.
+void CSkyvueDlg::GuardedLayerLoad(void (CSkyvueDlg::*load)(const CString&), IDirectDrawSurface7* layers[3]) {
   CString path;
   if (!ChooseHdrFile(path)) return;
   try {
-    LoadCubemapFile(path);
+    (this->*load)(path);
   } catch (const std::bad_alloc&) {
-    // Textures only partly encoded would show (and export) black faces.
-    ReleaseLayerSet(g_specularLayers, true);
+    ReleaseLayerSet(layers, true);
     MessageBox(("Cannot Load File\n" + std::string(path) + ": not enough memory for it").c_str());
   }
 }
 
-void CSkyvueDlg::LoadCubemapFile(const CString& path) {
+// Reads a cube cross (a panorama becomes one), telling what went wrong.
+bool CSkyvueDlg::ReadCrossFile(const CString& path, FloatImage& cross, int* faceW, int* faceH) {
   std::string reason;
-  if (g_environmentImage.LoadHdr(path, &reason) == 0) {
+  if (cross.LoadHdr(path, &reason) == 0) {
     MessageBox(("Cannot Load File\n" + reason).c_str());
-    return;
+    return false;
   }
-  if (!ConvertLatLongToCross(g_environmentImage)) {
+  if (!ConvertLatLongToCross(cross)) {
     MessageBox(("Cannot Load File\n" + std::string(path) + ": not enough memory for the cube cross").c_str());
-    return;
+    return false;
   }
-  int faceW = 0, faceH = 0;
-  const CubeLayersResult size = CubeCrossFaceSize(g_environmentImage, &faceW, &faceH);
+  const CubeLayersResult size = CubeCrossFaceSize(cross, faceW, faceH);
   if (size != CubeLayersResult::Ok) {
     MessageBox(CubeLayersMessage(size));
-    return;
+    return false;
   }
+  return true;
+}
+
+void CSkyvueDlg::OnLoadCubemap() { GuardedLayerLoad(&CSkyvueDlg::LoadCubemapFile, g_specularLayers); }
+
+void CSkyvueDlg::LoadCubemapFile(const CString& path) {
+  int faceW = 0, faceH = 0;
+  if (!ReadCrossFile(path, g_environmentImage, &faceW, &faceH)) return;
   ReleaseLayerSet(g_specularLayers, true);
   if (!CreateLayerTextures(g_specularLayers, faceW, faceH)) return;
   m_envScale = NormaliseEnvironment(g_environmentImage);
@@ -92,34 +101,12 @@ void CSkyvueDlg::LoadCubemapFile(const CString& path) {
   if (result != CubeLayersResult::Ok) MessageBox(CubeLayersMessage(result));
 }
 
-void CSkyvueDlg::OnLoadDiffusemap() {
-  CString path;
-  if (!ChooseHdrFile(path)) return;
-  try {
-    LoadDiffusemapFile(path);
-  } catch (const std::bad_alloc&) {
-    ReleaseLayerSet(g_diffuseLayers, true);
-    MessageBox(("Cannot Load File\n" + std::string(path) + ": not enough memory for it").c_str());
-  }
-}
+void CSkyvueDlg::OnLoadDiffusemap() { GuardedLayerLoad(&CSkyvueDlg::LoadDiffusemapFile, g_diffuseLayers); }
 
 void CSkyvueDlg::LoadDiffusemapFile(const CString& path) {
   FloatImage cross;
-  std::string reason;
-  if (cross.LoadHdr(path, &reason) == 0) {
-    MessageBox(("Cannot Load File\n" + reason).c_str());
-    return;
-  }
-  if (!ConvertLatLongToCross(cross)) {
-    MessageBox(("Cannot Load File\n" + std::string(path) + ": not enough memory for the cube cross").c_str());
-    return;
-  }
   int faceW = 0, faceH = 0;
-  const CubeLayersResult size = CubeCrossFaceSize(cross, &faceW, &faceH);
-  if (size != CubeLayersResult::Ok) {
-    MessageBox(CubeLayersMessage(size));
-    return;
-  }
+  if (!ReadCrossFile(path, cross, &faceW, &faceH)) return;
   ReleaseLayerSet(g_diffuseLayers, true);
   if (!CreateLayerTextures(g_diffuseLayers, faceW, faceH)) return;
   TintDiffuseMap(cross, m_envScale, m_diffuseColor.x, m_diffuseColor.y, m_diffuseColor.z);

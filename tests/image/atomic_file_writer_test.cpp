@@ -2,7 +2,6 @@
 // left behind, and every failure names the file and the reason.
 #include "image/atomic_file_writer.h"
 
-#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,38 +19,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/image/scratch_directory.h"
+
 namespace {
 
-class AtomicWriter : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "atomic_writer_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
-  }
-  void TearDown() override {
-    ::chmod(m_dir.c_str(), 0755);
-    for (const std::string& name : Entries()) {
-      const std::string path = m_dir + "/" + name;
-      if (::rmdir(path.c_str()) != 0) std::remove(path.c_str());
-    }
-    ::rmdir(m_dir.c_str());
-  }
-  std::string PathOf(const std::string& name) const { return m_dir + "/" + name; }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(m_dir.c_str())) {
-      while (dirent* e = ::readdir(d)) {
-        const std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-      }
-      ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  std::string m_dir;
-};
+using AtomicWriter = ScratchDirectoryTest;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -23,37 +23,13 @@
 #include "image/cube_layers.h"
 #include "image/float_image.h"
 #include "tests/image/fake_surface.h"
+#include "tests/image/scratch_directory.h"
 
 namespace {
 
 constexpr int kFaceChains[6] = {0, 2, 3, 4, 5, 6};  // +X is the root's own chain
 
-class DdsWriter : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "dds_writer_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
-  }
-  void TearDown() override {
-    ::chmod(m_dir.c_str(), 0755);
-    for (const std::string& name : Entries()) std::remove((m_dir + "/" + name).c_str());
-    ::rmdir(m_dir.c_str());
-  }
-  std::string PathOf(const char* name) const { return m_dir + "/" + name; }
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(m_dir.c_str())) {
-      while (dirent* e = ::readdir(d)) {
-        const std::string n = e->d_name;
-        if (n != "." && n != "..") names.push_back(n);
-      }
-      ::closedir(d);
-    }
-    return names;
-  }
-  std::string m_dir;
-};
+using DdsWriter = ScratchDirectoryTest;
 
 std::vector<unsigned char> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
