@@ -5,7 +5,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <system_error>
+#include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -35,21 +36,32 @@ void ParallelForRows(int rows, int threads, const std::function<void(int, int)>&
   // Blocks smaller than one share per thread balance rows of unequal cost.
   const int block = std::max(1, rows / (workers * 4));
   std::atomic<int> next{0};
+  // The first exception of any thread is rethrown here once all have ended:
+  // none leaves a thread entry.
+  std::mutex failureMutex;
+  std::exception_ptr failure;
   auto work = [&]() {
-    for (;;) {
-      const int begin = next.fetch_add(block);
-      if (begin >= rows) return;
-      body(begin, std::min(rows, begin + block));
+    try {
+      for (;;) {
+        const int begin = next.fetch_add(block);
+        if (begin >= rows) return;
+        body(begin, std::min(rows, begin + block));
+      }
+    } catch (...) {
+      next = rows;  // the others stop at their next block
+      std::lock_guard<std::mutex> lock(failureMutex);
+      if (!failure) failure = std::current_exception();
     }
   };
   std::vector<std::thread> pool;
-  pool.reserve(static_cast<size_t>(workers - 1));
   try {
+    pool.reserve(static_cast<size_t>(workers - 1));
     for (int i = 1; i < workers; ++i) pool.emplace_back(work);
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {
     // Out of threads: the blocks are handed out on demand, so fewer threads
     // still cover every row.
   }
   work();
   for (std::thread& t : pool) t.join();
+  if (failure) std::rethrow_exception(failure);
 }

@@ -7,6 +7,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -379,15 +382,40 @@ class RowBand {
   FloatImage m_view;
 };
 
+// The first exception of the threads of one pass, rethrown by the caller
+// once all have ended: none leaves a thread entry.
+class ThreadFailure {
+ public:
+  template <typename Body>
+  void Run(const Body& body) {
+    try {
+      body();
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (!m_failure) m_failure = std::current_exception();
+    }
+  }
+  void Rethrow() {
+    if (m_failure) std::rethrow_exception(m_failure);
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::exception_ptr m_failure;
+};
+
 // Runs `pass(band, index)` on `bands` bands of rows, one thread each.
 template <typename Pass>
 void ForEachBand(const FloatImage& image, int bands, Pass pass) {
   std::vector<std::thread> pool;
+  ThreadFailure failure;
   auto run = [&](int b) {
-    const int first = static_cast<int>(static_cast<int64_t>(image.m_height) * b / bands);
-    const int last = static_cast<int>(static_cast<int64_t>(image.m_height) * (b + 1) / bands);
-    RowBand band(image, first, last - first);
-    pass(band.Image(), b);
+    failure.Run([&] {
+      const int first = static_cast<int>(static_cast<int64_t>(image.m_height) * b / bands);
+      const int last = static_cast<int>(static_cast<int64_t>(image.m_height) * (b + 1) / bands);
+      RowBand band(image, first, last - first);
+      pass(band.Image(), b);
+    });
   };
   // A band whose thread cannot be started runs here; every band is done
   // once either way, so the result is the same.
@@ -395,12 +423,13 @@ void ForEachBand(const FloatImage& image, int bands, Pass pass) {
   for (int b = 1; b < bands; ++b) {
     try {
       pool.emplace_back(run, b);
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
       here.push_back(b);
     }
   }
   for (int b : here) run(b);
   for (std::thread& t : pool) t.join();
+  failure.Rethrow();
 }
 
 // ChannelMax over the whole image, by bands. The bands' maxima combine in
@@ -509,7 +538,8 @@ CubeLayersResult EncodeCubeLayers(FloatImage& cross, int faceW, int faceH, IDire
   }
   std::atomic<std::size_t> nextJob{0};
   std::atomic<bool> outOfMemory{false};
-  auto worker = [&]() {
+  ThreadFailure failure;
+  auto work = [&]() {
     FloatImage face;
     ByteImage bytes;
     for (std::size_t j = nextJob.fetch_add(1); j < jobs.size(); j = nextJob.fetch_add(1)) {
@@ -527,6 +557,7 @@ CubeLayersResult EncodeCubeLayers(FloatImage& cross, int faceW, int faceH, IDire
       if (!ok) outOfMemory = true;
     }
   };
+  auto worker = [&]() { failure.Run(work); };
   // Each worker holds a float copy of its face (a twelfth of the cross) and
   // its layer bytes. For a large map that is what would make the load cost a
   // multiple of the picture: its workers together then hold at most a sixth.
@@ -536,12 +567,18 @@ CubeLayersResult EncodeCubeLayers(FloatImage& cross, int faceW, int faceH, IDire
   std::vector<std::thread> pool;
   try {
     for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {
     // Out of threads: jobs are taken from a shared counter, so fewer
     // workers still do them all.
   }
   worker();
   for (std::thread& t : pool) t.join();
+  // A worker stopped by an exception (memory for a face) left its jobs undone.
+  try {
+    failure.Rethrow();
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
   if (outOfMemory && result == CubeLayersResult::Ok) result = CubeLayersResult::OutOfMemory;
 
   for (auto& set : targets) {

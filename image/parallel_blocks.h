@@ -8,7 +8,9 @@
 #pragma once
 
 #include <algorithm>
-#include <system_error>
+#include <exception>
+#include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -29,17 +31,35 @@ void ParallelForBlocks(int count, int threads, const Body& body) {
   if (count <= 0) return;
   const int n = std::min(BlockThreadCount(threads), count);
   auto blockStart = [count, n](int t) { return static_cast<int>(static_cast<long long>(count) * t / n); };
+  // The first exception of any block is rethrown here once all threads have
+  // ended: none leaves a thread entry.
+  std::mutex failureMutex;
+  std::exception_ptr failure;
+  auto run = [&](int begin, int end) {
+    try {
+      body(begin, end);
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(failureMutex);
+      if (!failure) failure = std::current_exception();
+    }
+  };
   std::vector<std::thread> pool;
-  std::vector<int> inlineBlocks{0};
-  pool.reserve(n - 1);
+  std::vector<int> inlineBlocks;
+  inlineBlocks.reserve(static_cast<size_t>(n));
+  inlineBlocks.push_back(0);
+  try {
+    pool.reserve(static_cast<size_t>(n - 1));
+  } catch (const std::bad_alloc&) {
+  }
   for (int t = 1; t < n; ++t) {
     const int begin = blockStart(t), end = blockStart(t + 1);
     try {
-      pool.emplace_back([&body, begin, end] { body(begin, end); });
-    } catch (const std::system_error&) {
-      inlineBlocks.push_back(t);
+      pool.emplace_back([&run, begin, end] { run(begin, end); });
+    } catch (const std::exception&) {
+      inlineBlocks.push_back(t);  // out of threads (or memory for one): done here
     }
   }
-  for (int t : inlineBlocks) body(blockStart(t), blockStart(t + 1));
+  for (int t : inlineBlocks) run(blockStart(t), blockStart(t + 1));
   for (std::thread& th : pool) th.join();
+  if (failure) std::rethrow_exception(failure);
 }

@@ -62,11 +62,26 @@ class WorkerPool {
     // Only the helpers of this draw take part; the other workers stay idle.
     while (m_busy.load(std::memory_order_acquire) != 0) std::this_thread::yield();
     m_task = nullptr;
+    // A task's exception comes out here, on the caller's thread.
+    std::exception_ptr failure;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      std::swap(failure, m_failure);
+    }
+    if (failure) std::rethrow_exception(failure);
   }
 
  private:
+  // The first exception of any thread is kept for Run; the others stop at
+  // their next task. None leaves a thread entry.
   void Work(const std::function<void(int)>& task, int count) {
-    for (int i = m_next.fetch_add(1); i < count; i = m_next.fetch_add(1)) task(i);
+    try {
+      for (int i = m_next.fetch_add(1); i < count; i = m_next.fetch_add(1)) task(i);
+    } catch (...) {
+      m_next = count;
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (!m_failure) m_failure = std::current_exception();
+    }
   }
 
   void Resize(int workers) {
@@ -131,6 +146,7 @@ class WorkerPool {
   std::atomic<unsigned> m_generation{0};
   bool m_stop = false;
   int m_startableWorkers = 1 << 30;
+  std::exception_ptr m_failure;
 };
 
 std::atomic<int> g_threadCount{0};

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace {
@@ -32,6 +33,22 @@ TEST(ParallelForRows, SmallJobsStayOnTheCallersThread) {
     ++calls;
   }, 16);
   EXPECT_EQ(calls, 1);
+}
+
+TEST(ParallelForRows, AnExceptionInAnyThreadReachesTheCaller) {
+  for (int threads : {1, 2, 8}) {
+    SCOPED_TRACE(threads);
+    std::atomic<int> rowsDone{0};
+    EXPECT_THROW(ParallelForRows(
+                     400, threads,
+                     [&](int begin, int end) {
+                       if (begin <= 250 && 250 < end) throw std::bad_alloc();
+                       rowsDone += end - begin;
+                     },
+                     1),
+                 std::bad_alloc);
+    EXPECT_LT(rowsDone.load(), 400);
+  }
 }
 
 TEST(ResolveThreadCount, OverrideThenEnvironmentThenHardware) {

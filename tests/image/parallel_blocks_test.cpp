@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <vector>
 
 namespace {
@@ -26,6 +27,22 @@ TEST(ParallelBlocks, EveryItemIsVisitedOnceInContiguousBlocks) {
         EXPECT_EQ(blocks.load(), 0);
       }
     }
+  }
+}
+
+TEST(ParallelBlocks, AnExceptionInAnyBlockReachesTheCallerAfterAllEnded) {
+  for (int threads : {1, 3, 8}) {
+    SCOPED_TRACE(threads);
+    std::atomic<int> running{0}, finished{0};
+    EXPECT_THROW(ParallelForBlocks(80, threads,
+                                   [&](int begin, int end) {
+                                     ++running;
+                                     if (begin == 0) throw std::bad_alloc();
+                                     finished += end - begin;
+                                     --running;
+                                   }),
+                 std::bad_alloc);
+    EXPECT_EQ(running.load(), 1);  // only the block that threw is unfinished, none still runs
   }
 }
 
