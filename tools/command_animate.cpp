@@ -124,7 +124,8 @@ const CliCommand kAnimateCommand = {
     "dialog. The viewer writes out0000.bmp, out0001.bmp, ... (from the start\n"
     "frame on) into DIR, replacing files of those names, and each frame is\n"
     "reported on stderr as \"frame i of n\". A message from the viewer (too few\n"
-    "keyframes or frames, frames that could not be written) fails the command.",
+    "keyframes or frames, frames that would not fit on the disk, a frame that\n"
+    "could not be written, where the export stops) fails the command.",
     kOptions,
     2,
     2,

@@ -1,11 +1,15 @@
 #include "image/byte_image.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -141,10 +145,12 @@ TEST_F(ByteImageFiles, SaveWritesHeadersAndRowsAsInMemory) {
   EXPECT_EQ(std::memcmp(back.m_rows[1], row1, 6), 0);
 }
 
-TEST_F(ByteImageFiles, SaveToAnUnwritablePathFails) {
+TEST_F(ByteImageFiles, SaveToAnUnwritablePathFailsWithItsReason) {
   ByteImage image;
   image.Allocate(1, 1);
-  EXPECT_EQ(image.SaveBmp(Path("missing/dir/a.bmp").c_str()), 0);
+  std::string error;
+  EXPECT_EQ(image.SaveBmp(Path("missing/dir/a.bmp").c_str(), &error), 0);
+  EXPECT_EQ(error, Path("missing/dir/a.bmp") + ": No such file or directory");
 }
 
 TEST_F(ByteImageFiles, LoadReadsThePixelBlockAfterTheOffset) {
@@ -193,6 +199,35 @@ TEST_F(ByteImageFiles, FilesItCannotUseFailAndSayWhatIsLeft) {
   image.Allocate(1, 1);
   EXPECT_EQ(image.LoadBmp(Path("no such file.bmp").c_str()), 0);
   EXPECT_NE(image.m_rows, nullptr);
+}
+
+TEST_F(ByteImageFiles, PixelOffsetsAreHonouredFromAFileAndFromAFifo) {
+  // A 1 x 2 picture (stride 4, 8 pixel bytes) whose bfOffBits points 10
+  // bytes before the end of the headers, at them, or 6 bytes after them.
+  struct Case {
+    const char* name;
+    uint32_t offset;
+  } const cases[] = {{"inside the headers", 44}, {"right after them", 54}, {"after a gap", 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> bytes = BmpBytes(1, 2, 24, 0, 16);
+    for (int i = 0; i < 4; ++i) bytes[10 + i] = static_cast<BYTE>(c.offset >> (8 * i));
+    const std::vector<BYTE> expected(bytes.begin() + c.offset, bytes.begin() + c.offset + 8);
+    Write(Path("p.bmp"), bytes);
+    ByteImage fromFile;
+    ASSERT_EQ(fromFile.LoadBmp(Path("p.bmp").c_str()), 1);
+    EXPECT_EQ(std::vector<BYTE>(fromFile.Bits(), fromFile.Bits() + 8), expected);
+    // The same bytes through a FIFO, which cannot seek.
+    const std::string fifo = Path("p.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread writer([&] { Write(fifo, bytes); });
+    ByteImage fromFifo;
+    EXPECT_EQ(fromFifo.LoadBmp(fifo.c_str()), 1);
+    writer.join();
+    ASSERT_NE(fromFifo.m_rows, nullptr);
+    EXPECT_EQ(std::vector<BYTE>(fromFifo.Bits(), fromFifo.Bits() + 8), expected);
+    std::remove(fifo.c_str());
+  }
 }
 
 // A 4 × 2 image whose first byte of each pixel is 10 × column + 100 × row.
