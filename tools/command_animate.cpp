@@ -14,6 +14,7 @@
 #include "tools/cli_command.h"
 #include "tools/cli_values.h"
 #include "tools/headless_viewer.h"
+#include "tools/picture_loading.h"
 
 namespace {
 
@@ -75,7 +76,10 @@ int RunAnimate(const ParsedArgs& args) {
   backend.QueueFileDialog(ViewerInputPath(pano));
   viewer.Click(IDC_LOAD_PANORAMA);
   if (!viewer.StepSucceeded("Load Panorama")) return 1;
-  if (!dlg.m_panoramaImage.m_rows) return CliError("cannot load " + pano + " as a 24-bit BMP panorama");
+  if (!dlg.m_panoramaImage.m_rows) {
+    const std::string reason = BmpFailureReason(pano);
+    return CliError("cannot load " + pano + " as a 24-bit BMP panorama" + (reason.empty() ? "" : ": " + reason));
+  }
 
   backend.QueueFileDialog(ViewerInputPath(animation));
   viewer.Click(IDC_LOAD_ANIMATION);

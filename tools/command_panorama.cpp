@@ -9,6 +9,7 @@
 #include "tools/cli_command.h"
 #include "tools/cli_values.h"
 #include "tools/headless_viewer.h"
+#include "tools/picture_loading.h"
 #include "tools/view_picture.h"
 
 namespace {
@@ -67,7 +68,10 @@ int RunPanorama(const ParsedArgs& args) {
   viewer.Backend().QueueFileDialog(ViewerInputPath(pano));
   viewer.Click(IDC_LOAD_PANORAMA);
   if (!viewer.StepSucceeded("Load Panorama")) return 1;
-  if (!dlg.m_panoramaImage.m_rows) return CliError("cannot load " + pano + " as a 24-bit BMP panorama");
+  if (!dlg.m_panoramaImage.m_rows) {
+    const std::string reason = BmpFailureReason(pano);
+    return CliError("cannot load " + pano + " as a 24-bit BMP panorama" + (reason.empty() ? "" : ": " + reason));
+  }
 
   bool answered = false;
   viewer.Backend().QueueDialog([&](CDialog& options) {

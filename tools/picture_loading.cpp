@@ -71,3 +71,11 @@ bool LoadBmpPicture(const std::string& path, ByteImage& image, std::string& erro
   PictureInput input;
   return input.Open(path, error) && input.LoadBmp(image, error);
 }
+
+std::string BmpFailureReason(const std::string& path) {
+  struct stat info;
+  if (path == "-" || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";
+  ByteImage image;
+  std::string error;
+  return LoadBmpPicture(path, image, error) ? "" : error;
+}

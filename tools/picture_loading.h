@@ -39,3 +39,6 @@ class PictureInput {
 // Open and load in one step; `error` is the reason.
 int LoadRadiancePicture(const std::string& path, FloatImage& image, HdrReadStatus& status, std::string& error);
 bool LoadBmpPicture(const std::string& path, ByteImage& image, std::string& error);
+// Why the viewer could not load `path` as a BMP panorama, read again from the
+// file; empty when it is not a regular file (a pipe cannot be read twice).
+std::string BmpFailureReason(const std::string& path);

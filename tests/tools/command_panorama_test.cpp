@@ -49,7 +49,8 @@ TEST(Panorama, BadInputIsAOneLineError) {
     std::string error;
   } cases[] = {
       {dir / "missing.bmp" + " " + out, "skyvue-cli: cannot read " + dir / "missing.bmp"},
-      {dir / "text.bmp" + " " + out, "skyvue-cli: cannot load " + dir / "text.bmp" + " as a 24-bit BMP panorama\n"},
+      {dir / "text.bmp" + " " + out,
+       "skyvue-cli: cannot load " + dir / "text.bmp" + " as a 24-bit BMP panorama: BMP headers cut short\n"},
       {pano + " /nonexistent/skyvue/o.bmp", "skyvue-cli: cannot write /nonexistent/skyvue/o.bmp: No such file or directory\n"},
       {pano + " " + out + " --projection radial", "--projection"},
       {pano + " " + out + " --top high", "--top"},
