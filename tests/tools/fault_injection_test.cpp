@@ -1,7 +1,7 @@
 // Faults from outside, as an unlucky user meets them, for every command of
 // skyvue-cli that writes a file: a full disk, a read-only file system and
-// directory, a file-size limit, address-space limits, eight writers into one
-// name, /dev/full and /dev/zero, standard input and FIFOs. One table; each row
+// directory, a file-size limit, address-space limits, threads that cannot
+// start, eight writers into one name, /dev/full and /dev/zero, standard input and FIFOs. One table; each row
 // checks the exit status, the one-line message with the file and the reason,
 // that a previous output is byte for byte as it was, and that no temporary
 // file is left behind. The observed outcome of every row is printed.
@@ -66,6 +66,7 @@ enum class Fault {
   Memory12M,
   Memory14M,
   Memory20M,
+  NoThreads,          // ulimit -u 1 (as nobody through setpriv when root): no thread can start
   EightWriters,       // eight runs of the command at once into the same names
   DevFullOutput,      // the output is /dev/full
   DevZeroInput,       // the input is /dev/zero
@@ -85,6 +86,7 @@ const char* FaultName(Fault f) {
     case Fault::Memory12M: return "ulimit -v 12 MB";
     case Fault::Memory14M: return "ulimit -v 14 MB";
     case Fault::Memory20M: return "ulimit -v 20 MB";
+    case Fault::NoThreads: return "ulimit -u 1 (no thread starts)";
     case Fault::EightWriters: return "8 parallel writers";
     case Fault::DevFullOutput: return "/dev/full output";
     case Fault::DevZeroInput: return "/dev/zero input";
@@ -95,10 +97,12 @@ const char* FaultName(Fault f) {
   return "";
 }
 
-const Fault kFaults[] = {Fault::FullTmpfs,     Fault::ReadOnlyMount, Fault::ReadOnlyDirectory, Fault::FileSizeLimit,
-                         Fault::Memory8M,      Fault::Memory10M,     Fault::Memory12M,     Fault::Memory14M,         Fault::Memory20M,         Fault::EightWriters,
-                         Fault::DevFullOutput, Fault::DevZeroInput,  Fault::StandardInput,     Fault::FifoInput,
-                         Fault::FifoOutput};
+const Fault kFaults[] = {
+    Fault::FullTmpfs, Fault::ReadOnlyMount, Fault::ReadOnlyDirectory, Fault::FileSizeLimit, Fault::Memory8M,
+    Fault::Memory10M, Fault::Memory12M,     Fault::Memory14M,         Fault::Memory20M,     Fault::NoThreads,
+    Fault::EightWriters, Fault::DevFullOutput, Fault::DevZeroInput, Fault::StandardInput, Fault::FifoInput,
+    Fault::FifoOutput,
+};
 
 bool IsMemoryLimit(Fault f) {
   return f == Fault::Memory8M || f == Fault::Memory10M || f == Fault::Memory12M || f == Fault::Memory14M || f == Fault::Memory20M;
@@ -221,7 +225,10 @@ TEST_F(FaultInjection, EveryWriterUnderEveryFault) {
       const bool directoryOutput = w.outputs.size() > 1;
       auto skip = [&](const std::string& why) { table += "| " + std::string(FaultName(fault)) + " | " + w.name + " | skipped | " + why + " |\n"; };
       if ((fault == Fault::FullTmpfs || fault == Fault::ReadOnlyMount) && !root) { skip("needs root to mount"); continue; }
-      if (fault == Fault::ReadOnlyDirectory && root && !setpriv) { skip("no setpriv"); continue; }
+      if ((fault == Fault::ReadOnlyDirectory || fault == Fault::NoThreads) && root && !setpriv) {
+        skip("no setpriv");
+        continue;
+      }
       if (IsMemoryLimit(fault) && SanitizedBuild()) { skip("sanitizer shadow memory"); continue; }
       if ((fault == Fault::DevFullOutput || fault == Fault::FifoOutput) && directoryOutput) { skip("writes a directory"); continue; }
       if ((fault == Fault::DevZeroInput || fault == Fault::StandardInput || fault == Fault::FifoInput) && !w.input) { skip("reads no file"); continue; }
@@ -244,6 +251,10 @@ TEST_F(FaultInjection, EveryWriterUnderEveryFault) {
         ASSERT_EQ(::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
       }
       if (fault == Fault::ReadOnlyDirectory) ::chmod(dir.c_str(), 0555);
+      if (fault == Fault::NoThreads) {
+        ::chmod(dir.c_str(), 0777);  // written by nobody
+        for (const std::string& out : w.outputs) ::chmod((dir + "/" + out).c_str(), 0666);
+      }
 
       std::map<std::string, std::string> inputs;
       std::string outDir = dir;
@@ -270,6 +281,11 @@ TEST_F(FaultInjection, EveryWriterUnderEveryFault) {
           script = (root ? "exec setpriv --reuid=65534 --regid=65534 --clear-groups " : "exec ") + command;
           break;
         case Fault::FileSizeLimit: script = "ulimit -f 8; exec " + command; break;
+        case Fault::NoThreads:
+          // The limit counts the user's processes, which root is exempt from.
+          script = std::string("ulimit -u 1; exec ") + (root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
+                   command;
+          break;
         case Fault::Memory8M: script = "ulimit -v 8192; exec " + command; break;
         case Fault::Memory10M: script = "ulimit -v 10240; exec " + command; break;
         case Fault::Memory12M: script = "ulimit -v 12288; exec " + command; break;
@@ -360,6 +376,7 @@ TEST_F(FaultInjection, EveryWriterUnderEveryFault) {
             expectFailure({"memory"});
           }
           break;
+        case Fault::NoThreads:  // fewer threads, the same result
         case Fault::EightWriters:
         case Fault::StandardInput:
         case Fault::FifoInput:
