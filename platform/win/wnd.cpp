@@ -30,16 +30,24 @@ void CWnd::Attach(WindowState* state) {
 }
 
 // As MFC's AfxCallWndProc does, no exception leaves a handler: it ends the
-// command with a message box, and the message loop goes on.
+// command with a message box, and the message loop goes on. While that box
+// is up, timer ticks failing alike do not stack more boxes on it.
 LRESULT AfxCallWindowProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  static bool s_reporting = false;
+  std::string text;
   try {
     return wnd->WindowProc(message, wParam, lParam);
   } catch (const std::bad_alloc&) {
-    AfxMessageBox("Not enough memory for this command.");
+    text = "Not enough memory for this command.";
   } catch (const std::system_error& e) {
-    AfxMessageBox(("This command failed: " + e.code().message()).c_str());
+    text = "This command failed: " + e.code().message();
   } catch (const std::exception& e) {
-    AfxMessageBox((std::string("This command failed: ") + e.what()).c_str());
+    text = std::string("This command failed: ") + e.what();
+  }
+  if (!s_reporting) {
+    s_reporting = true;
+    AfxMessageBox(text.c_str());
+    s_reporting = false;
   }
   return 0;
 }

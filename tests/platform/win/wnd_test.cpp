@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "tests/platform/win/test_dialog.h"
 
 namespace {
@@ -22,6 +25,33 @@ TEST_F(WndTest, EditTextSetByProgramSendsEnChangeBeforeReturning) {
   // The handler ran inside SetWindowText and already saw the new text.
   ASSERT_EQ(m_dlg.m_log.size(), 1u);
   EXPECT_EQ(m_dlg.m_log[0], "change abc");
+}
+
+// A window whose handlers fail: out of memory, and a failure inside a
+// message sent by another handler.
+class FailingWnd : public CWnd {
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_USER) throw std::bad_alloc();
+    if (message == WM_USER + 1) {
+      SendMessage(WM_USER);
+      throw std::runtime_error("the disk is on fire");
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+  }
+};
+
+TEST_F(WndTest, AnExceptionFromAHandlerEndsTheCommandWithAMessageBox) {
+  FailingWnd wnd;
+  Backend().Reset();
+  EXPECT_EQ(wnd.SendMessage(WM_USER), 0);
+  ASSERT_EQ(Backend().MessageBoxes().size(), 1u);
+  EXPECT_EQ(Backend().MessageBoxes()[0].text, "Not enough memory for this command.");
+  // Each level reports its own failure; the inner one did not end the outer.
+  EXPECT_EQ(wnd.SendMessage(WM_USER + 1), 0);
+  ASSERT_EQ(Backend().MessageBoxes().size(), 3u);
+  EXPECT_EQ(Backend().MessageBoxes()[1].text, "Not enough memory for this command.");
+  EXPECT_EQ(Backend().MessageBoxes()[2].text, "This command failed: the disk is on fire");
 }
 
 TEST_F(WndTest, StaticTextChangesWithoutNotification) {
