@@ -8,7 +8,7 @@
 // tests/camera/panorama_renderer_test.cpp.
 #pragma once
 
-#include "camera/vec3.h"
+#include "core/vec3.h"
 #include "image/byte_image.h"
 
 // How the source maps to directions; the values are those stored in the

@@ -67,82 +67,15 @@ void ByteImage::Swap(ByteImage& other) {
   std::swap(m_header, other.m_header);
 }
 
-namespace {
-
-// BMP fields are little-endian; so is every machine this builds for, and the
-// structures are packed to the file layout (static_asserts in wingdi.h).
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
-
-// Bytes from `offset` to the end of the file, or -1 when it cannot be told.
-long BytesAfter(FILE* file, long offset) {
-  const long here = std::ftell(file);
-  if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
-  const long end = std::ftell(file);
-  std::fseek(file, here, SEEK_SET);
-  if (end < 0) return -1;
-  return end > offset ? end - offset : 0;
-}
-
-}  // namespace
-
-int ReadBmpHeaders(FILE* file, BITMAPINFOHEADER& info) {
-  BITMAPFILEHEADER fileHeader;
-  if (std::fread(&fileHeader, 14, 1, file) != 1) return 0;
-  if (std::fread(&info, 40, 1, file) != 1) return 0;
-  if (std::fseek(file, static_cast<long>(fileHeader.bfOffBits), SEEK_SET) != 0) return 0;
-  return 1;
-}
-
-int WriteBmpHeaders(const BITMAPINFOHEADER& info, FILE* file) {
-  BITMAPFILEHEADER fileHeader{};
-  fileHeader.bfType = 0x4D42;  // "BM"
-  const long long imageBytes =
-      static_cast<long long>((3LL * info.biWidth + 3) & ~3LL) * (info.biHeight < 0 ? -info.biHeight : info.biHeight);
-  fileHeader.bfSize = static_cast<DWORD>(54 + imageBytes);
-  fileHeader.bfOffBits = 54;
-  if (std::fwrite(&fileHeader, 14, 1, file) != 1) return 0;
-  if (std::fwrite(&info, 40, 1, file) != 1) return 0;
-  return 1;
-}
-
 int ByteImage::LoadBmp(const char* path) {
-  FILE* file = std::fopen(path, "rb");
-  if (!file) return 0;
   BITMAPINFOHEADER info;
-  if (!ReadBmpHeaders(file, info)) {
-    std::fclose(file);
-    return 0;
-  }
-  // Only uncompressed 24-bit pictures can be used; anything else would be
-  // read as garbage, so it is refused like a header that cannot be read.
-  if (info.biWidth <= 0 || info.biHeight <= 0 || info.biSize < 40 || info.biBitCount != 24 ||
-      info.biCompression != BI_RGB) {
-    std::fclose(file);
-    return 0;
-  }
-  // A declared size larger than the file holds fails as a short read would,
-  // before anything is allocated for it.
-  // Compared by division: stride × height can pass the range of long long.
-  const long long stride = (3LL * info.biWidth + 3) & ~3LL;
-  const long available = BytesAfter(file, std::ftell(file));
-  if (available >= 0 && stride > available / info.biHeight) {
-    Free();
-    std::fclose(file);
-    return 0;
-  }
-  Allocate(info.biWidth, info.biHeight);
-  if (!m_rows) {
-    std::fclose(file);
-    return 0;
-  }
-  const size_t bytes = static_cast<size_t>(m_stride) * static_cast<size_t>(m_height);
-  if (std::fread(Bits(), 1, bytes, file) != bytes) {
-    Free();
-    std::fclose(file);
-    return 0;
-  }
-  std::fclose(file);
-  return 1;
+  const Bmp24Read read = ReadBmp24(path, info, [this](int width, int height) -> void* {
+    Allocate(width, height);
+    return Bits();
+  });
+  // Unusable headers leave the image as it was; lost pixels leave it empty.
+  if (read == Bmp24Read::PixelsLost) Free();
+  return read == Bmp24Read::Ok ? 1 : 0;
 }
 
 int ByteImage::SaveBmp(const char* path) const {

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "platform/gdi/wingdi.h"
+#include "platform/gdi/bmp_file.h"
 
 class ByteImage {
  public:
@@ -44,9 +44,3 @@ class ByteImage {
   int m_stride = 0;
   BITMAPINFOHEADER m_header{};
 };
-
-// Reads the 14-byte file header and the 40-byte info header, then seeks to the
-// pixel data. 1 success, 0 failure.
-int ReadBmpHeaders(FILE* file, BITMAPINFOHEADER& info);
-// Writes the 14-byte file header and the 40-byte info header. 1 success, 0 failure.
-int WriteBmpHeaders(const BITMAPINFOHEADER& info, FILE* file);

@@ -12,7 +12,7 @@
 // upright (world +z toward row 0). Held by tests/image/cube_cross_layout_test.cpp.
 #pragma once
 
-#include "camera/vec3.h"
+#include "core/vec3.h"
 
 class FloatImage;
 

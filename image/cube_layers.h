@@ -9,7 +9,7 @@
 #pragma once
 
 #include "image/float_image.h"
-#include "platform/d3d/ddraw.h"
+#include "platform/api/ddraw.h"
 
 // One face of the cross: where it goes, where it comes from and how it is
 // turned (Rotate90, then FlipVertical, then FlipHorizontal).

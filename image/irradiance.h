@@ -12,7 +12,7 @@
 #include <limits>
 #include <vector>
 
-#include "camera/vec3.h"
+#include "core/vec3.h"
 
 class FloatImage;
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "camera/fast_trig.h"
+#include "core/fast_trig.h"
 #include "image/cube_cross_layout.h"
 #include "image/float_image.h"
 #include "image/parallel_blocks.h"

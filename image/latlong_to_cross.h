@@ -8,7 +8,7 @@
 // cube_cross_layout.h. Held by tests/image/latlong_to_cross_test.cpp.
 #pragma once
 
-#include "camera/vec3.h"
+#include "core/vec3.h"
 
 class FloatImage;
 

@@ -6,7 +6,7 @@
 // about 0.3-1, sun disc 5000. Held by tests/image/sample_environment_test.cpp.
 #pragma once
 
-#include "camera/vec3.h"
+#include "core/vec3.h"
 
 class FloatImage;
 

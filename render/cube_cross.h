@@ -6,7 +6,7 @@
 // -y below, +z at the bottom. Held by tests/render/cube_cross_test.cpp.
 #pragma once
 
-#include "camera/vec3.h"
+#include "core/vec3.h"
 
 struct CubeCrossPoint {
   double u = 0.0;
