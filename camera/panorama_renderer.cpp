@@ -9,8 +9,8 @@
 
 #include "camera/angles.h"
 #include "camera/panorama_sampler.h"
-#include "camera/parallel_rows.h"
 #include "camera/view_plane.h"
+#include "core/parallel_for.h"
 
 namespace {
 
@@ -241,13 +241,12 @@ void Render(const ByteImage& source, const PanoramaDesc& desc, Vec3 dir, Vec3 up
   std::vector<Vec3> rowStarts(static_cast<size_t>(height));
   ViewPlaneRowStarts(plane, height, rowStarts.data());
   const Mapping mapping(source, desc);
-  // Threads are started per render, which costs tens of microseconds each:
-  // every thread gets at least 128 Ki pixels (about 1.5 ms of work), so the
-  // window's 320 x 240 view stays on one thread and an export frame of
-  // 1440 x 960 uses up to ten.
+  // Handing rows to other threads costs microseconds: every thread gets at
+  // least 128 Ki pixels (about 1.5 ms of work), so the window's 320 x 240 view
+  // stays on one thread and an export frame of 1440 x 960 uses up to ten.
   const int minRows = std::max(16, 131072 / width);
-  ParallelForRows(
-      height, ResolveThreadCount(threads),
+  ParallelFor(
+      height, threads,
       [&](int begin, int end) {
         RowBuffers buffers(std::min(width, kChunk));
         for (int i = begin; i < end; ++i) {

@@ -3,17 +3,16 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
 
+#include "core/parallel_for.h"
 #include "image/byte_image.h"
 #include "image/layer_quantize.h"
 #include "platform/gdi/device_context.h"
@@ -330,10 +329,7 @@ CubeLayersResult CubeCrossFaceSize(const FloatImage& cross, int* faceW, int* fac
 
 namespace {
 
-int ResolveThreads(int threadCount, int limit) {
-  const int threads = threadCount > 0 ? threadCount : static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(threads, 1, std::max(limit, 1));
-}
+int ResolveThreads(int threadCount, int limit) { return std::clamp(ResolveThreadCount(threadCount), 1, std::max(limit, 1)); }
 
 // A band of rows of an image, seen as an image of its own: it borrows the
 // rows (the block is contiguous, so whole-image passes walk just the band)
@@ -361,16 +357,14 @@ class RowBand {
 // Runs `pass(band, index)` on `bands` bands of rows, one thread each.
 template <typename Pass>
 void ForEachBand(const FloatImage& image, int bands, Pass pass) {
-  std::vector<std::thread> pool;
-  auto run = [&](int b) {
-    const int first = static_cast<int>(static_cast<int64_t>(image.m_height) * b / bands);
-    const int last = static_cast<int>(static_cast<int64_t>(image.m_height) * (b + 1) / bands);
-    RowBand band(image, first, last - first);
-    pass(band.Image(), b);
-  };
-  for (int b = 1; b < bands; ++b) pool.emplace_back(run, b);
-  run(0);
-  for (std::thread& t : pool) t.join();
+  ParallelFor(bands, bands, [&](int begin, int end) {
+    for (int b = begin; b < end; ++b) {
+      const int first = static_cast<int>(static_cast<int64_t>(image.m_height) * b / bands);
+      const int last = static_cast<int>(static_cast<int64_t>(image.m_height) * (b + 1) / bands);
+      RowBand band(image, first, last - first);
+      pass(band.Image(), b);
+    }
+  });
 }
 
 // ChannelMax over the whole image, by bands. The bands' maxima combine in
@@ -477,12 +471,11 @@ CubeLayersResult EncodeCubeLayers(FloatImage& cross, int faceW, int faceH, IDire
       jobs.push_back({s, 1});
     }
   }
-  std::atomic<std::size_t> nextJob{0};
-  auto worker = [&]() {
+  auto encode = [&](int begin, int end) {
     FloatImage face;
     ByteImage bytes;
-    for (std::size_t j = nextJob.fetch_add(1); j < jobs.size(); j = nextJob.fetch_add(1)) {
-      const Job& job = jobs[j];
+    for (int j = begin; j < end; ++j) {
+      const Job& job = jobs[static_cast<std::size_t>(j)];
       bool diverged[2] = {false, false};
       EncodeCell(cross, faceW, faceH, kCubeFaceSteps[job.step], &targets[job.step], job.chainCount, diverged,
                  face, bytes);
@@ -495,11 +488,8 @@ CubeLayersResult EncodeCubeLayers(FloatImage& cross, int faceW, int faceH, IDire
       }
     }
   };
-  const int threads = ResolveThreads(threadCount, static_cast<int>(jobs.size()));
-  std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
-  worker();
-  for (std::thread& t : pool) t.join();
+  const int jobCount = static_cast<int>(jobs.size());
+  ParallelFor(jobCount, ResolveThreads(threadCount, jobCount), encode);
 
   for (auto& set : targets) {
     for (IDirectDrawSurface7* s : set) {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/parallel_for.h"
 #include "image/cube_cross_layout.h"
 #include "image/float_image.h"
-#include "image/parallel_blocks.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ double CornerSolidAngle(double a, double b) { return std::atan2(a * b, std::sqrt
 std::vector<double> CornerTable(int faceW, int faceH, int threads) {
   const int stride = faceW + 1;
   std::vector<double> table(static_cast<std::size_t>(stride) * (faceH + 1));
-  ParallelForBlocks(faceH + 1, threads, [&](int begin, int end) {
+  ParallelFor(faceH + 1, threads, [&](int begin, int end) {
     for (int j = begin; j < end; ++j) {
       const double b = 2.0 * j / faceH - 1.0;
       for (int i = 0; i <= faceW; ++i) table[static_cast<std::size_t>(j) * stride + i] = CornerSolidAngle(2.0 * i / faceW - 1.0, b);
@@ -76,7 +76,7 @@ int ProjectCrossLighting(const FloatImage& cross, float directAbove, Environment
   const int items = kCrossFaceCount * faceH;
   std::vector<HarmonicCoefficients> partial(items);
   std::vector<std::vector<DirectionalLight>> partialBins(direct ? items : 0);
-  ParallelForBlocks(items, threads, [&](int begin, int end) {
+  ParallelFor(items, threads, [&](int begin, int end) {
     double basis[kHarmonicCount];
     for (int item = begin; item < end; ++item) {
       const int face = item / faceH;
@@ -217,7 +217,7 @@ int ComputeIrradianceCross(const FloatImage& envCross, int outFaceSize, FloatIma
   }
   std::memset(result.m_rows[0], 0, result.FloatCount() * sizeof(float));
   const int n = outFaceSize;
-  ParallelForBlocks(kCrossFaceCount * n, threads, [&](int begin, int end) {
+  ParallelFor(kCrossFaceCount * n, threads, [&](int begin, int end) {
     for (int item = begin; item < end; ++item) {
       const CrossCell cell = CrossFaceCell(item / n);
       const int y = item % n;
