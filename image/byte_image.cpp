@@ -2,9 +2,9 @@
 #include "image/byte_image.h"
 
 #include <climits>
-#include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 ByteImage::~ByteImage() { Free(); }
 
@@ -89,78 +89,6 @@ int ByteImage::SaveBmp(const char* path) const {
   const bool complete = bytes == 0 || std::fwrite(Bits(), 1, bytes, file) == bytes;
   const bool closed = std::fclose(file) == 0;
   return complete && closed ? 1 : 0;
-}
-
-namespace {
-
-// Integer part and index for a sample coordinate. Coordinates the renderers
-// produce are small and non-negative and take the plain truncation; others
-// (negative, huge or not finite, from odd panorama settings) are brought into
-// range first so that no index ever leaves the image.
-bool SplitCoordinate(float c, int size, int& index, float& fraction) {
-  if (!std::isfinite(c)) return false;
-  if (c < 0.0f || c >= 1073741824.0f) {
-    c = std::fmod(c, static_cast<float>(size));
-    if (c < 0.0f) c += static_cast<float>(size);
-    if (!(c >= 0.0f && c < static_cast<float>(size))) c = 0.0f;
-  }
-  index = static_cast<int>(c);
-  fraction = c - static_cast<float>(index);
-  return true;
-}
-
-int Wrap(int i, int size) {
-  const int m = i % size;
-  return m < 0 ? m + size : m;
-}
-
-void Blend(const BYTE* p00, const BYTE* p10, const BYTE* p01, const BYTE* p11, float fx, float fy, BYTE out[3]) {
-  const float p = fx * fy;
-  const float w00 = 1.0f - fx - fy + p;
-  const float w10 = fx - p;
-  const float w01 = fy - p;
-  const float w11 = p;
-  for (int c = 0; c < 3; ++c) {
-    const float v = w00 * p00[c] + w10 * p10[c] + w01 * p01[c] + w11 * p11[c];
-    out[c] = static_cast<BYTE>(static_cast<int>(v));
-  }
-}
-
-}  // namespace
-
-void ByteImage::SampleCentered(float x, float y, BYTE out[3]) const {
-  out[0] = out[1] = out[2] = 0;
-  if (!m_rows) return;
-  const float xs = (static_cast<float>(m_width) - 0.5f) + x;
-  const float ys = (static_cast<float>(m_height) - 0.5f) + y;
-  int i0, j0;
-  float fx, fy;
-  if (!SplitCoordinate(xs, m_width, i0, fx) || !SplitCoordinate(ys, m_height, j0, fy)) return;
-  int i1 = Wrap(i0 + 1, m_width);
-  i0 = Wrap(i0, m_width);
-  j0 = Wrap(j0, m_height);
-  int j1 = j0 + 1;
-  if (j1 == m_height) {
-    if (fy < 0.5f) {
-      j1 = j0;
-    } else {
-      j0 = j1 = 0;
-    }
-  }
-  Blend(m_rows[j0] + 3 * i0, m_rows[j0] + 3 * i1, m_rows[j1] + 3 * i0, m_rows[j1] + 3 * i1, fx, fy, out);
-}
-
-void ByteImage::SampleWrapped(float x, float y, BYTE out[3]) const {
-  out[0] = out[1] = out[2] = 0;
-  if (!m_rows) return;
-  int i0, j0;
-  float fx, fy;
-  if (!SplitCoordinate(x, m_width, i0, fx) || !SplitCoordinate(y, m_height, j0, fy)) return;
-  const int i1 = Wrap(i0 + 1, m_width);
-  const int j1 = Wrap(j0 + 1, m_height);
-  i0 = Wrap(i0, m_width);
-  j0 = Wrap(j0, m_height);
-  Blend(m_rows[j0] + 3 * i0, m_rows[j0] + 3 * i1, m_rows[j1] + 3 * i0, m_rows[j1] + 3 * i1, fx, fy, out);
 }
 
 void ByteImage::Downsample2x() {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "core/bgr_pixels.h"
 #include "platform/gdi/bmp_file.h"
 
 class ByteImage {
@@ -29,9 +30,8 @@ class ByteImage {
   int LoadBmp(const char* path);  // 1 success, 0 failure
   int SaveBmp(const char* path) const;  // 1 success, 0 failure
 
-  // Bilinear samplers of the panorama view.
-  void SampleCentered(float x, float y, BYTE out[3]) const;
-  void SampleWrapped(float x, float y, BYTE out[3]) const;
+  // The pixels as the bilinear sampler reads them (core/bilinear_sampler.h).
+  BgrPixels Pixels() const { return BgrPixels{Bits(), m_width, m_height, m_stride}; }
 
   // Halves the image by averaging 2 × 2 blocks (rounding down).
   void Downsample2x();
