@@ -8,9 +8,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -96,7 +96,7 @@ class WorkerPool {
       const int id = static_cast<int>(m_workers.size());
       try {
         m_workers.emplace_back([this, seen, id] { Loop(seen, id); });
-      } catch (const std::system_error&) {
+      } catch (const std::exception&) {  // std::system_error: out of threads; or no memory to list one
         break;
       }
       ++g_started;
@@ -188,8 +188,10 @@ void ParallelFor(int count, int threads, const std::function<void(int, int)>& bo
     body(0, count);
     return;
   }
-  // Blocks smaller than one share per thread balance items of unequal cost.
-  const int size = std::max(1, count / (workers * 4));
+  // Blocks far smaller than one share per thread balance items of unequal
+  // cost (the device's bands of rows differ a lot); a block costs one atomic
+  // increment.
+  const int size = std::max(1, count / (workers * 16));
   const int blocks = (count + size - 1) / size;
   const std::function<void(int)> block = [&](int i) {
     const long long begin = static_cast<long long>(i) * size;

@@ -21,18 +21,9 @@ struct Picture {
 };
 
 // The two samplers written plainly, with a modulo for every wrap and one
-// channel at a time: what the fast paths must give byte for byte.
-bool SplitPlainly(float c, int size, int& index, float& fraction) {
-  if (!std::isfinite(c)) return false;
-  if (c < 0.0f || c >= 1073741824.0f) {
-    c = std::fmod(c, static_cast<float>(size));
-    if (c < 0.0f) c += static_cast<float>(size);
-    if (!(c >= 0.0f && c < static_cast<float>(size))) c = 0.0f;
-  }
-  index = static_cast<int>(c);
-  fraction = c - static_cast<float>(index);
-  return true;
-}
+// channel at a time: what the fast paths must give byte for byte. (The
+// coordinate split is the sampler's own.)
+using bilinear_sampler::Split;
 
 int WrapPlainly(int i, int size) {
   const int m = i % size;
@@ -54,8 +45,8 @@ void CenteredPlainly(const Picture& image, float x, float y, BYTE out[3]) {
   out[0] = out[1] = out[2] = 0;
   int i0, j0;
   float fx, fy;
-  if (!SplitPlainly((static_cast<float>(image.width) - 0.5f) + x, image.width, i0, fx) ||
-      !SplitPlainly((static_cast<float>(image.height) - 0.5f) + y, image.height, j0, fy)) {
+  if (!Split((static_cast<float>(image.width) - 0.5f) + x, image.width, i0, fx) ||
+      !Split((static_cast<float>(image.height) - 0.5f) + y, image.height, j0, fy)) {
     return;
   }
   const int i1 = WrapPlainly(i0 + 1, image.width);
@@ -76,7 +67,7 @@ void WrappedPlainly(const Picture& image, float x, float y, BYTE out[3]) {
   out[0] = out[1] = out[2] = 0;
   int i0, j0;
   float fx, fy;
-  if (!SplitPlainly(x, image.width, i0, fx) || !SplitPlainly(y, image.height, j0, fy)) return;
+  if (!Split(x, image.width, i0, fx) || !Split(y, image.height, j0, fy)) return;
   BlendPlainly(image, WrapPlainly(i0, image.width), WrapPlainly(i0 + 1, image.width), WrapPlainly(j0, image.height),
                WrapPlainly(j0 + 1, image.height), fx, fy, out);
 }

@@ -1,6 +1,8 @@
 // SKYVUE_THREADS=1 keeps the whole program on one thread: export-dds, which
 // otherwise normalises, encodes and uploads on several, starts none.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,16 +26,27 @@ int ExportDds(const TestDirectory& dir) {
   return kExportDdsCommand.run(args);
 }
 
+// The command runs in a child process of its own: a fresh process holds one
+// thread, whatever threads this one has started, and the viewer's globals the
+// command leaves behind go with it.
 TEST(SingleThread, ExportDdsStartsNoThreadWithSkyvueThreadsOne) {
   TestDirectory dir("single-thread");
   ASSERT_TRUE(WriteSixColourCross(dir / "cross.hdr", 256));
-  const int tasks = TasksOfThisProcess();
-  const int started = WorkerThreadsStarted();
-  ::setenv("SKYVUE_THREADS", "1", 1);
-  ASSERT_EQ(ExportDds(dir), 0);
-  EXPECT_EQ(WorkerThreadsStarted(), started);
-  EXPECT_EQ(TasksOfThisProcess(), tasks);
-  ::unsetenv("SKYVUE_THREADS");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("SKYVUE_THREADS", "1", 1);
+    const int tasks = TasksOfThisProcess();
+    const int started = WorkerThreadsStarted();
+    const int status = ExportDds(dir);
+    const bool oneThread = tasks == 1 && TasksOfThisProcess() == 1;
+    _exit(status != 0 ? 2 : !oneThread ? 3 : WorkerThreadsStarted() != started ? 4 : 0);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  // 2: the export failed; 3: the process had another thread; 4: the pool started one.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
   // The tool on four threads writes the same bytes.
   std::filesystem::create_directories(dir / "four");
   ::setenv("SKYVUE_THREADS", "4", 1);
