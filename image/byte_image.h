@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/gdi/wingdi.h"
+#include "core/bgr_pixels.h"
+#include "platform/gdi/bmp_file.h"
 
 class ByteStream;
 
@@ -38,9 +39,8 @@ class ByteImage {
   // AtomicFileWriter: a failed save keeps the previous file.
   int SaveBmp(const char* path, std::string* error = nullptr) const;
 
-  // Bilinear samplers of the panorama view.
-  void SampleCentered(float x, float y, BYTE out[3]) const;
-  void SampleWrapped(float x, float y, BYTE out[3]) const;
+  // The pixels as the bilinear sampler reads them (core/bilinear_sampler.h).
+  BgrPixels Pixels() const { return BgrPixels{Bits(), m_width, m_height, m_stride}; }
 
   // Halves the image by averaging 2 × 2 blocks (rounding down).
   void Downsample2x();
@@ -53,13 +53,3 @@ class ByteImage {
   int m_stride = 0;
   BITMAPINFOHEADER m_header{};
 };
-
-// The checks ByteImage::ReadBmp makes of the 54 header bytes before it reads
-// a pixel: a positive size, 24 bits, no compression, and (when `fileSize`,
-// the whole file's, is not -1) pixel data the file can hold. Empty when they
-// pass, else the reason; *info gets the info header either way.
-std::string CheckBmpHeaders(const unsigned char headers[54], long long fileSize, BITMAPINFOHEADER* info);
-
-// The 14-byte file header and the 40-byte info header of a file for `info`.
-constexpr int kBmpHeaderBytes = 54;
-void BuildBmpHeaders(const BITMAPINFOHEADER& info, unsigned char out[kBmpHeaderBytes]);

@@ -11,7 +11,7 @@
 
 #include "image/atomic_file_writer.h"
 
-#include "platform/d3d/ddraw.h"
+#include "platform/api/ddraw.h"
 
 constexpr int kDdsHeaderBytes = 128;
 // The level count the layer textures are created with; the header announces

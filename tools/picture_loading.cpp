@@ -8,6 +8,7 @@
 
 #include "image/byte_image.h"
 #include "image/float_image.h"
+#include "platform/gdi/bmp_file.h"
 
 bool PictureInput::Open(const std::string& path, std::string& error) {
   m_path = path;

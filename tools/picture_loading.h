@@ -10,7 +10,7 @@
 
 #include "image/byte_stream.h"
 #include "image/hdr_read_status.h"
-#include "platform/gdi/wingdi.h"
+#include "platform/api/wingdi.h"
 #include "tools/image_format.h"
 
 class ByteImage;
