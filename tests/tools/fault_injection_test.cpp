@@ -230,6 +230,8 @@ TEST_F(FaultInjection, EveryWriterUnderEveryFault) {
         continue;
       }
       if (IsMemoryLimit(fault) && SanitizedBuild()) { skip("sanitizer shadow memory"); continue; }
+      // LeakSanitizer starts a thread of its own at exit.
+      if (fault == Fault::NoThreads && SanitizedBuild()) { skip("sanitizer needs a thread"); continue; }
       if ((fault == Fault::DevFullOutput || fault == Fault::FifoOutput) && directoryOutput) { skip("writes a directory"); continue; }
       if ((fault == Fault::DevZeroInput || fault == Fault::StandardInput || fault == Fault::FifoInput) && !w.input) { skip("reads no file"); continue; }
 
