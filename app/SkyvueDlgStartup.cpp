@@ -1,6 +1,6 @@
 // Opening the files of the command line once the window is up, through the
 // File menu's own commands with their dialogs answered by the given paths.
-// Held by tests/app/startup_options_test.cpp.
+// Held by tests/e2e/viewer_e2e_test.cpp.
 #include <cmath>
 
 #include "app/SkyvueDlg.h"

@@ -46,7 +46,7 @@ StartupAction ParseStartupOptions(int argc, char** argv, StartupOptions& options
       } else if (std::strcmp(arg, "--reflectance") == 0) {
         char* end = nullptr;
         const float r = i + 1 < argc ? std::strtof(argv[i + 1], &end) : -1.0f;
-        if (i + 1 >= argc || *end != '\0' || !(r >= 0.0f && r <= 1.0f)) {
+        if (i + 1 >= argc || end == argv[i + 1] || *end != '\0' || !(r >= 0.0f && r <= 1.0f)) {
           error = "--reflectance takes a number from 0 to 1";
           return StartupAction::Error;
         }

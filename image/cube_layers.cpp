@@ -40,7 +40,9 @@ namespace {
 // within 0.52 ulp of it; an estimate more than 2^9 double ulps from the float
 // midpoint nearest to it therefore rounds to the float std::pow rounds to.
 // Anything closer, and every value outside the positive normal floats below
-// 1, goes to std::pow. The test file compares every float of [0, 1).
+// 1, goes to std::pow. tests/image/cube_layers_test.cpp compares every 997th
+// float of [0, 1) and every float just below 1 and around 1/2; its disabled
+// test compares every float of [0, 1) (run it after touching the tables).
 
 constexpr int kCellBits = 12;
 constexpr int kCells = 1 << kCellBits;

@@ -6,6 +6,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 
+echo "== source checks"
+scripts/check-held-by.sh
+
 echo "== release build and tests"
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYVUE_BUILD_BENCH=ON >/dev/null
 cmake --build build/test -j "$jobs"

@@ -2,7 +2,7 @@
 // into bands of rows; each band is drawn whole by one thread, triangles in
 // order, so the picture is the same for any thread count.
 // The count comes from SKYVUE_THREADS (default: the hardware's thread count)
-// or from SetDeviceThreadCount. Held by tests/platform/d3d/device_threads_test.cpp.
+// or from SetDeviceThreadCount. Held by tests/platform/d3d/rasterizer_test.cpp.
 #pragma once
 
 #include <functional>

@@ -189,4 +189,35 @@ TEST_F(CubemapTest, CloseReleasesEveryLayerTexture) {
   for (int i = 0; i < 3; ++i) g_specularLayers[i] = g_diffuseLayers[i] = nullptr;
 }
 
+TEST_F(CubemapTest, ComputeDiffusemapWithoutAnEnvironmentSaysSo) {
+  ASSERT_TRUE(UserMenuCommand(&Dlg(), ID_FILE_COMPUTE_DIFFUSEMAP));
+  EXPECT_EQ(Messages(), std::vector<std::string>{
+                            "No environment map is loaded: load one first, the diffuse map is computed from it."});
+  EXPECT_EQ(g_diffuseLayers[0], nullptr);
+}
+
+// The diffuse layers of the loaded environment, on 64-texel faces and tinted
+// by the diffuse colour like a loaded diffuse map.
+TEST_F(CubemapTest, ComputeDiffusemapFillsTintedDiffuseLayersFromTheEnvironment) {
+  LoadCubemap(m_cross);
+  Dlg().m_diffuseColor = Vec3(0.0f, 1.0f, 0.0f);
+  ASSERT_TRUE(UserMenuCommand(&Dlg(), ID_FILE_COMPUTE_DIFFUSEMAP));
+  EXPECT_TRUE(Messages().empty());
+  for (int layer = 0; layer < 3; ++layer) {
+    SCOPED_TRACE(layer);
+    ASSERT_NE(g_diffuseLayers[layer], nullptr);
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    ASSERT_EQ(g_diffuseLayers[layer]->GetSurfaceDesc(&desc), DD_OK);
+    EXPECT_EQ(desc.dwWidth, 64u);
+    int green = 0;
+    ForEachTexel(g_diffuseLayers[layer], [&](int, int, const BYTE* b) {
+      EXPECT_EQ(b[2], 0);
+      EXPECT_EQ(b[0], 0);
+      green += b[1] != 0;
+    });
+    EXPECT_GT(green, 0);
+  }
+}
+
 }  // namespace

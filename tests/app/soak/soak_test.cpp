@@ -12,7 +12,7 @@
 #include "platform/d3d/com_object.h"
 #include "tests/app/cube_test_support.h"
 #include "tests/app/handler_test_support.h"
-#include "tests/app/soak_support.h"
+#include "tests/app/soak/soak_support.h"
 
 namespace {
 
