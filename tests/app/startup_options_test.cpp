@@ -30,6 +30,7 @@ TEST(StartupOptions, FilesAndOptionsInAnyOrder) {
     std::string environment, diffuse;
     bool teapot;
     float reflectance;
+    bool quit = false;
   };
   const Case cases[] = {
       {{}, "", "", false, -1.0f},
@@ -40,6 +41,7 @@ TEST(StartupOptions, FilesAndOptionsInAnyOrder) {
       {{"--reflectance", "1"}, "", "", false, 1.0f},
       {{"--", "--teapot"}, "--teapot", "", false, -1.0f},  // after "--" every word is a file
       {{"-"}, "-", "", false, -1.0f},
+      {{"--quit-after-frame", "env.hdr"}, "env.hdr", "", false, -1.0f, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -49,6 +51,7 @@ TEST(StartupOptions, FilesAndOptionsInAnyOrder) {
     EXPECT_EQ(p.options.diffuse, c.diffuse);
     EXPECT_EQ(p.options.teapot, c.teapot);
     EXPECT_EQ(p.options.reflectance, c.reflectance);
+    EXPECT_EQ(p.options.quitAfterFrame, c.quit);
     EXPECT_EQ(p.error, "");
   }
 }
