@@ -109,7 +109,7 @@ TEST_F(CubemapTest, BadFileSaysCannotLoadFileAndKeepsTheTextures) {
   IDirectDrawSurface7* before[3] = {g_specularLayers[0], g_specularLayers[1], g_specularLayers[2]};
   const float scale = Dlg().m_envScale;
   const std::string bad = PathIn("bad.hdr");
-  WriteBytes(bad, {'#', '?', 'R', 'A', 'D', 'I', 'A', 'N', 'C', 'E', '\n', 'x'});
+  ASSERT_TRUE(WriteWholeFile(bad, {'#', '?', 'R', 'A', 'D', 'I', 'A', 'N', 'C', 'E', '\n', 'x'}));
   LoadCubemap(bad);
   EXPECT_EQ(Messages(), (std::vector<std::string>{"Cannot Load File"}));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(g_specularLayers[i], before[i]) << i;

@@ -17,6 +17,7 @@
 #include "render/d3d7windowmfc.h"
 #include "render/frame_renderer.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/whole_file.h"
 
 extern IDirectDrawSurface7* g_panoramaTexture;
 
@@ -73,14 +74,6 @@ class HandlerTest : public ViewerTest {
     return static_cast<DWORD>(p[2]) << 16 | static_cast<DWORD>(p[1]) << 8 | p[0];
   }
   std::string PathIn(const std::string& name) { return (m_logDir / name).string(); }
-  static void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  static std::vector<unsigned char> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
 
   std::unique_ptr<CSkyvueDlg> m_dlg;
 };

@@ -219,7 +219,7 @@ TEST(Render, PngOutputHoldsTheSameFrame) {
 TEST(Render, BadInputIsAOneLineError) {
   TestDirectory dir("render-errors");
   ASSERT_TRUE(WriteSixColourCross(dir / "cross.hdr", 8));
-  ASSERT_TRUE(WriteBytes(dir / "text.hdr", {'n', 'o', 't', '\n'}));
+  ASSERT_TRUE(WriteWholeFile(dir / "text.hdr", {'n', 'o', 't', '\n'}));
   const std::string cross = dir / "cross.hdr", out = dir / "o.bmp";
   const struct {
     std::string args;
