@@ -29,16 +29,7 @@ class AnimationTest : public HandlerTest {
     Dlg().m_keyframes.Add(k);
   }
   // A 64 x 32 panorama: blue follows the column, green the row.
-  void GivePanorama() {
-    ByteImage& p = Dlg().m_panoramaImage;
-    p.Allocate(64, 32);
-    for (int row = 0; row < 32; ++row)
-      for (int x = 0; x < 64; ++x) {
-        p.m_rows[row][3 * x] = static_cast<BYTE>(4 * x);
-        p.m_rows[row][3 * x + 1] = static_cast<BYTE>(8 * row);
-        p.m_rows[row][3 * x + 2] = 90;
-      }
-  }
+  void GivePanorama() { FillTestPanorama(Dlg().m_panoramaImage); }
   // Runs "Render..." with the given size typed (or the default 720 x 480).
   void Render(const char* width = nullptr, const char* height = nullptr) {
     Backend().QueueDialog([=](CDialog& d) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/resource.h"
+#include "image/byte_image.h"
 #include "image/environment_globals.h"
 #include "render/d3d7windowmfc.h"
 #include "render/frame_renderer.h"
@@ -77,6 +78,17 @@ class HandlerTest : public ViewerTest {
 
   std::unique_ptr<CSkyvueDlg> m_dlg;
 };
+
+// A 64 x 32 panorama: blue follows the column, green the row, red is 90.
+inline void FillTestPanorama(ByteImage& p) {
+  p.Allocate(64, 32);
+  for (int row = 0; row < 32; ++row)
+    for (int x = 0; x < 64; ++x) {
+      p.m_rows[row][3 * x] = static_cast<BYTE>(4 * x);
+      p.m_rows[row][3 * x + 1] = static_cast<BYTE>(8 * row);
+      p.m_rows[row][3 * x + 2] = 90;
+    }
+}
 
 // Runs the body with the process's current directory set to `dir`.
 class ScopedCurrentDirectory {

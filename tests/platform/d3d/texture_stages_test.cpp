@@ -30,55 +30,40 @@ void ExpectColour(const DerivedState& d, const float (&expected)[4]) {
   for (int k = 0; k < 4; ++k) EXPECT_NEAR(out[k], expected[k], 1e-6) << "component " << k;
 }
 
-// arg1 = TEXTURE (0.55 0.3 0.9 0.45), arg2 = DIFFUSE (0.2 0.4 0.6 0.8), the
-// same operation on colour and alpha.
-TEST(TextureStages, EveryOperation) {
+// One stage, the same operation and arguments on colour and alpha. The
+// operations take arg1 = TEXTURE (0.55 0.3 0.9 0.45) and arg2 = DIFFUSE
+// (0.2 0.4 0.6 0.8); the sources and modifiers go through SELECTARG1.
+TEST(TextureStages, EveryOperationSourceAndModifier) {
   struct Case {
-    DWORD op;
     const char* name;
+    DWORD op, arg1;
     float expected[4];
   };
+  const DWORD t = D3DTA_TEXTURE;
+  const DWORD select = D3DTOP_SELECTARG1;
   const Case cases[] = {
-      {D3DTOP_SELECTARG1, "SELECTARG1", {0.55f, 0.3f, 0.9f, 0.45f}},
-      {D3DTOP_SELECTARG2, "SELECTARG2", {0.2f, 0.4f, 0.6f, 0.8f}},
-      {D3DTOP_MODULATE, "MODULATE", {0.11f, 0.12f, 0.54f, 0.36f}},
-      {D3DTOP_MODULATE2X, "MODULATE2X", {0.22f, 0.24f, 1.0f, 0.72f}},     // 1.08 clamped
-      {D3DTOP_MODULATE4X, "MODULATE4X", {0.44f, 0.48f, 1.0f, 1.0f}},      // 2.16, 1.44 clamped
-      {D3DTOP_ADD, "ADD", {0.75f, 0.7f, 1.0f, 1.0f}},                     // 1.5, 1.25 clamped
-      {D3DTOP_ADDSIGNED, "ADDSIGNED", {0.25f, 0.2f, 1.0f, 0.75f}},
-      {D3DTOP_ADDSIGNED2X, "ADDSIGNED2X", {0.5f, 0.4f, 1.0f, 1.0f}},      // 2.0, 1.5 clamped
-      {D3DTOP_SUBTRACT, "SUBTRACT", {0.35f, 0.0f, 0.3f, 0.0f}},           // -0.1, -0.35 clamped
-      {D3DTOP_ADDSMOOTH, "ADDSMOOTH", {0.64f, 0.58f, 0.96f, 0.89f}},      // a1 + a2 - a1 a2
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ExpectColour(Stages({{c.op, D3DTA_TEXTURE, D3DTA_DIFFUSE, c.op, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0}}),
-                 c.expected);
-  }
-}
-
-// Each source and modifier through SELECTARG1 on colour and alpha.
-TEST(TextureStages, EveryArgumentSourceAndModifier) {
-  struct Case {
-    DWORD arg;
-    const char* name;
-    float expected[4];
-  };
-  const Case cases[] = {
-      {D3DTA_DIFFUSE, "DIFFUSE", {0.2f, 0.4f, 0.6f, 0.8f}},
-      {D3DTA_CURRENT, "CURRENT on stage 0 (the diffuse colour)", {0.2f, 0.4f, 0.6f, 0.8f}},
-      {D3DTA_TEXTURE, "TEXTURE", {0.55f, 0.3f, 0.9f, 0.45f}},
-      {D3DTA_TFACTOR, "TFACTOR", {0.25f, 0.75f, 0.5f, 0.6f}},
-      {D3DTA_SPECULAR, "SPECULAR", {0.7f, 0.1f, 0.35f, 0.9f}},
-      {D3DTA_SPECULAR | D3DTA_COMPLEMENT, "SPECULAR | COMPLEMENT", {0.3f, 0.9f, 0.65f, 0.1f}},
-      {D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE, "TEXTURE | ALPHAREPLICATE", {0.45f, 0.45f, 0.45f, 0.45f}},
-      {D3DTA_TFACTOR | D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE, "TFACTOR | COMPLEMENT | ALPHAREPLICATE",
+      {"SELECTARG1", D3DTOP_SELECTARG1, t, {0.55f, 0.3f, 0.9f, 0.45f}},
+      {"SELECTARG2", D3DTOP_SELECTARG2, t, {0.2f, 0.4f, 0.6f, 0.8f}},
+      {"MODULATE", D3DTOP_MODULATE, t, {0.11f, 0.12f, 0.54f, 0.36f}},
+      {"MODULATE2X", D3DTOP_MODULATE2X, t, {0.22f, 0.24f, 1.0f, 0.72f}},     // 1.08 clamped
+      {"MODULATE4X", D3DTOP_MODULATE4X, t, {0.44f, 0.48f, 1.0f, 1.0f}},      // 2.16, 1.44 clamped
+      {"ADD", D3DTOP_ADD, t, {0.75f, 0.7f, 1.0f, 1.0f}},                     // 1.5, 1.25 clamped
+      {"ADDSIGNED", D3DTOP_ADDSIGNED, t, {0.25f, 0.2f, 1.0f, 0.75f}},
+      {"ADDSIGNED2X", D3DTOP_ADDSIGNED2X, t, {0.5f, 0.4f, 1.0f, 1.0f}},      // 2.0, 1.5 clamped
+      {"SUBTRACT", D3DTOP_SUBTRACT, t, {0.35f, 0.0f, 0.3f, 0.0f}},           // -0.1, -0.35 clamped
+      {"ADDSMOOTH", D3DTOP_ADDSMOOTH, t, {0.64f, 0.58f, 0.96f, 0.89f}},      // a1 + a2 - a1 a2
+      {"DIFFUSE", select, D3DTA_DIFFUSE, {0.2f, 0.4f, 0.6f, 0.8f}},
+      {"CURRENT on stage 0 (the diffuse colour)", select, D3DTA_CURRENT, {0.2f, 0.4f, 0.6f, 0.8f}},
+      {"TFACTOR", select, D3DTA_TFACTOR, {0.25f, 0.75f, 0.5f, 0.6f}},
+      {"SPECULAR", select, D3DTA_SPECULAR, {0.7f, 0.1f, 0.35f, 0.9f}},
+      {"SPECULAR | COMPLEMENT", select, D3DTA_SPECULAR | D3DTA_COMPLEMENT, {0.3f, 0.9f, 0.65f, 0.1f}},
+      {"TEXTURE | ALPHAREPLICATE", select, t | D3DTA_ALPHAREPLICATE, {0.45f, 0.45f, 0.45f, 0.45f}},
+      {"TFACTOR | COMPLEMENT | ALPHAREPLICATE", select, D3DTA_TFACTOR | D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE,
        {0.4f, 0.4f, 0.4f, 0.4f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ExpectColour(Stages({{D3DTOP_SELECTARG1, c.arg, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, c.arg, D3DTA_DIFFUSE, 0}}),
-                 c.expected);
+    ExpectColour(Stages({{c.op, c.arg1, D3DTA_DIFFUSE, c.op, c.arg1, D3DTA_DIFFUSE, 0}}), c.expected);
   }
 }
 
