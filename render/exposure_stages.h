@@ -8,7 +8,7 @@
 // tests/render/exposure_stages_test.cpp.
 #pragma once
 
-#include "platform/d3d/d3d.h"
+#include "platform/api/d3d.h"
 
 // The row of the exposure ladder (platform/d3d/exposure_program.h) for a:
 // stage 1's colour operation and first argument and the residual exposure r

@@ -6,7 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 
-echo "== source checks"
+echo "== source checks: the layers every include keeps to, and the tests "Held by" names"
+python3 scripts/check-layers.py
 scripts/check-held-by.sh
 
 echo "== release build and tests"

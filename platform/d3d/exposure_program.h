@@ -8,7 +8,7 @@
 // tests/platform/d3d/exposure_pattern_test.cpp.
 #pragma once
 
-#include "platform/d3d/d3dtypes.h"
+#include "platform/api/d3dtypes.h"
 
 namespace d3dsoft {
 
