@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "tests/app/handler_test_support.h"
+#include "tests/support/whole_file.h"
 
 namespace {
 
@@ -32,16 +33,7 @@ class AnimationTest : public HandlerTest {
     Dlg().m_keyframes.Add(k);
   }
   // A 64 x 32 panorama: blue follows the column, green the row.
-  void GivePanorama() {
-    ByteImage& p = Dlg().m_panoramaImage;
-    p.Allocate(64, 32);
-    for (int row = 0; row < 32; ++row)
-      for (int x = 0; x < 64; ++x) {
-        p.m_rows[row][3 * x] = static_cast<BYTE>(4 * x);
-        p.m_rows[row][3 * x + 1] = static_cast<BYTE>(8 * row);
-        p.m_rows[row][3 * x + 2] = 90;
-      }
-  }
+  void GivePanorama() { FillTestPanorama(Dlg().m_panoramaImage); }
   // Runs "Render..." with the given size typed (or the default 720 x 480).
   void Render(const char* width = nullptr, const char* height = nullptr) {
     Backend().QueueDialog([=](CDialog& d) {
@@ -90,7 +82,7 @@ TEST_F(AnimationTest, RenderWritesSevenTwentyByFourEightyFramesFromTheStartFrame
   EXPECT_EQ(FilesWritten(), (std::vector<std::string>{"out0010.bmp", "out0011.bmp", "out0012.bmp"}));
   for (const std::string& name : FilesWritten()) {
     SCOPED_TRACE(name);
-    const std::vector<unsigned char> bytes = ReadBytes((m_outDir / name).string());
+    const std::vector<unsigned char> bytes = ReadWholeFileBytes((m_outDir / name).string());
     EXPECT_EQ(bytes.size(), 54u + 720 * 3 * 480);
     EXPECT_EQ(BmpSize(bytes), (std::pair<int32_t, int32_t>{720, 480}));
   }
@@ -101,7 +93,7 @@ TEST_F(AnimationTest, RenderWritesSevenTwentyByFourEightyFramesFromTheStartFrame
   EXPECT_EQ(Text(IDC_PHI), "-14.32");
   EXPECT_EQ(Dlg().m_viewImage.m_width, 720);
   EXPECT_EQ(Dlg().m_viewImage.m_height, 480);
-  EXPECT_EQ(ReadBytes((m_outDir / "out0012.bmp").string()).size(), 54u + 720 * 3 * 480);
+  EXPECT_EQ(ReadWholeFileBytes((m_outDir / "out0012.bmp").string()).size(), 54u + 720 * 3 * 480);
   // It was shown in the view area; the caption is back as it was.
   EXPECT_NE(ClientPixel(16 + 320, 16 + 240), 0x010203u);
   EXPECT_EQ(ClientPixel(15, 15), 0x010203u);
@@ -119,7 +111,7 @@ TEST_F(AnimationTest, RenderFromFrameZeroNumbersTheFilesFromZero) {
   Dlg().m_panoProjection = 1;  // cylindrical, any kind goes through the same loop
   Render("40", "30");
   EXPECT_EQ(FilesWritten(), (std::vector<std::string>{"out0000.bmp", "out0001.bmp"}));
-  EXPECT_EQ(BmpSize(ReadBytes((m_outDir / "out0001.bmp").string())), (std::pair<int32_t, int32_t>{40, 30}));
+  EXPECT_EQ(BmpSize(ReadWholeFileBytes((m_outDir / "out0001.bmp").string())), (std::pair<int32_t, int32_t>{40, 30}));
   EXPECT_EQ(Dlg().m_theta, 1.0f);
 }
 
@@ -242,8 +234,8 @@ TEST_F(AnimationTest, ExportThatCannotFitOnTheDiskIsRefusedBeforeTheFirstFrame) 
   } unmount{m_outDir.string()};
   m_cwd = std::make_unique<ScopedCurrentDirectory>(m_outDir);  // into the mounted file system
   Dlg().m_theta = 2.0f;
-  WriteBytes((m_outDir / "out0000.bmp").string(), std::vector<unsigned char>(100, 7));
-  WriteBytes((m_outDir / "filler").string(), std::vector<unsigned char>(64 * 1024 - 3 * 4096, 0));
+  ASSERT_TRUE(WriteWholeFile((m_outDir / "out0000.bmp").string(), std::vector<unsigned char>(100, 7)));
+  ASSERT_TRUE(WriteWholeFile((m_outDir / "filler").string(), std::vector<unsigned char>(64 * 1024 - 3 * 4096, 0)));
   Render("16", "8");
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0].rfind("The 4 frames need about 0.0 MB, but the disk holding " + m_outDir.string() +
@@ -251,7 +243,7 @@ TEST_F(AnimationTest, ExportThatCannotFitOnTheDiskIsRefusedBeforeTheFirstFrame) 
                                 0),
             0u)
       << Messages()[0];
-  EXPECT_EQ(ReadBytes((m_outDir / "out0000.bmp").string()), std::vector<unsigned char>(100, 7));
+  EXPECT_EQ(ReadWholeFileBytes((m_outDir / "out0000.bmp").string()), std::vector<unsigned char>(100, 7));
   EXPECT_EQ(FilesWritten(), (std::vector<std::string>{"filler", "out0000.bmp"}));
   EXPECT_EQ(Dlg().m_theta, 2.0f);  // nothing was rendered
 }
