@@ -13,26 +13,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/image/scratch_directory.h"
+#include "tests/support/whole_file.h"
 
 namespace {
 
 using AtomicWriter = ScratchDirectoryTest;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 mode_t ModeOf(const std::string& path) {
   struct stat s{};
@@ -54,7 +44,7 @@ TEST_F(AtomicWriter, NewFileHoldsEveryByteAndNoTemporaryRemains) {
     expected += piece;
   }
   ASSERT_TRUE(writer.Commit());
-  EXPECT_EQ(ReadFile(path), expected);
+  EXPECT_EQ(ReadWholeFile(path), expected);
   EXPECT_EQ(Entries(), std::vector<std::string>{"out.bin"});
   const mode_t mask = ::umask(022);
   ::umask(mask);
@@ -63,13 +53,13 @@ TEST_F(AtomicWriter, NewFileHoldsEveryByteAndNoTemporaryRemains) {
 
 TEST_F(AtomicWriter, ReplacedFileKeepsItsPermissionsAndLinksKeepPointingAtIt) {
   const std::string path = PathOf("kept.txt");
-  WriteText(path, "old contents, longer than the new");
+  ASSERT_TRUE(WriteWholeFile(path, "old contents, longer than the new"));
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   const std::string link = PathOf("link.txt");
   ASSERT_EQ(::symlink("kept.txt", link.c_str()), 0);
   std::string error;
   ASSERT_TRUE(WriteFileAtomically(link, "new", 3, &error)) << error;
-  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(ReadWholeFile(path), "new");
   EXPECT_EQ(ModeOf(path), 0640u);
   struct stat s{};
   ASSERT_EQ(::lstat(link.c_str(), &s), 0);
@@ -79,14 +69,14 @@ TEST_F(AtomicWriter, ReplacedFileKeepsItsPermissionsAndLinksKeepPointingAtIt) {
 
 TEST_F(AtomicWriter, WriterDroppedWithoutCommitKeepsThePreviousFile) {
   const std::string path = PathOf("previous.txt");
-  WriteText(path, "previous");
+  ASSERT_TRUE(WriteWholeFile(path, "previous"));
   {
     AtomicFileWriter writer(path);
     ASSERT_TRUE(writer.Open());
     ASSERT_TRUE(writer.Write("half of a new file"));
     EXPECT_EQ(Entries().size(), 2u);  // the target and the temporary
   }
-  EXPECT_EQ(ReadFile(path), "previous");
+  EXPECT_EQ(ReadWholeFile(path), "previous");
   EXPECT_EQ(Entries(), std::vector<std::string>{"previous.txt"});
 
   AtomicFileWriter discarded(path);
@@ -95,15 +85,15 @@ TEST_F(AtomicWriter, WriterDroppedWithoutCommitKeepsThePreviousFile) {
   discarded.Discard();
   EXPECT_FALSE(discarded.Write("more"));
   EXPECT_FALSE(discarded.Commit());
-  EXPECT_EQ(ReadFile(path), "previous");
+  EXPECT_EQ(ReadWholeFile(path), "previous");
   EXPECT_EQ(Entries(), std::vector<std::string>{"previous.txt"});
 }
 
 TEST_F(AtomicWriter, TargetsThatCannotBeWrittenFailWithTheirReason) {
   ASSERT_EQ(::mkdir(PathOf("a-directory").c_str(), 0755), 0);
-  WriteText(PathOf("read-only.txt"), "protected");
+  ASSERT_TRUE(WriteWholeFile(PathOf("read-only.txt"), "protected"));
   ASSERT_EQ(::chmod(PathOf("read-only.txt").c_str(), 0444), 0);
-  WriteText(PathOf("plain-file"), "x");
+  ASSERT_TRUE(WriteWholeFile(PathOf("plain-file"), "x"));
   struct Case {
     std::string path;
     int error;
@@ -125,13 +115,13 @@ TEST_F(AtomicWriter, TargetsThatCannotBeWrittenFailWithTheirReason) {
     EXPECT_EQ(writer.ErrorNumber(), c.error);
     EXPECT_EQ(writer.Error(), c.path + ": " + std::strerror(c.error));
   }
-  EXPECT_EQ(ReadFile(PathOf("read-only.txt")), "protected");
+  EXPECT_EQ(ReadWholeFile(PathOf("read-only.txt")), "protected");
   EXPECT_EQ((std::vector<std::string>{"a-directory", "plain-file", "read-only.txt"}), Entries());
 }
 
 TEST_F(AtomicWriter, ReadOnlyDirectoryKeepsItsFile) {
   const std::string path = PathOf("frame.bmp");
-  WriteText(path, "previous frame");
+  ASSERT_TRUE(WriteWholeFile(path, "previous frame"));
   ASSERT_EQ(::chmod(m_dir.c_str(), 0555), 0);
   // As root, a child that gives root up tries the write.
   const pid_t child = ::fork();
@@ -147,7 +137,7 @@ TEST_F(AtomicWriter, ReadOnlyDirectoryKeepsItsFile) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   ::chmod(m_dir.c_str(), 0755);
-  EXPECT_EQ(ReadFile(path), "previous frame");
+  EXPECT_EQ(ReadWholeFile(path), "previous frame");
   EXPECT_EQ(Entries(), std::vector<std::string>{"frame.bmp"});
 }
 
@@ -171,7 +161,7 @@ TEST_F(AtomicWriter, WriteErrorsAreKeptAndNothingIsCommitted) {
 
 TEST_F(AtomicWriter, FileSizeLimitFailsWithEfbigInsteadOfKillingTheProcess) {
   const std::string path = PathOf("big.bin");
-  WriteText(path, "small previous file");
+  ASSERT_TRUE(WriteWholeFile(path, "small previous file"));
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -187,7 +177,7 @@ TEST_F(AtomicWriter, FileSizeLimitFailsWithEfbigInsteadOfKillingTheProcess) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(ReadFile(path), "small previous file");
+  EXPECT_EQ(ReadWholeFile(path), "small previous file");
   EXPECT_EQ(Entries(), std::vector<std::string>{"big.bin"});
 }
 
@@ -217,7 +207,7 @@ TEST_F(AtomicWriter, ParallelWritersIntoOneNameLeaveOneWholeFile) {
     }
     for (std::thread& t : threads) t.join();
     for (int i = 0; i < kWriters; ++i) EXPECT_EQ(ok[i], 1) << "writer " << i;
-    const std::string result = ReadFile(path);
+    const std::string result = ReadWholeFile(path);
     EXPECT_NE(std::find(contents.begin(), contents.end(), result), contents.end());
     EXPECT_EQ(Entries(), std::vector<std::string>{"shared.pfm"});
   }

@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -113,9 +112,6 @@ std::string Replace(std::string text, const std::string& from, const std::string
   return text;
 }
 
-void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 // Exit status of a shell script, 128 + signal when it was killed, with its
 // standard error.
@@ -182,7 +178,7 @@ class FaultInjection : public ::testing::Test {
       const float k[7] = {theta, 0.25f, 0.0f, 0.0f, 1.0f, 1.25f, 1.0f};
       for (const float& v : k) put(&v);
     }
-    WriteFile(m_inputs["{ANI}"], ani);
+    ASSERT_TRUE(WriteWholeFile(m_inputs["{ANI}"], ani));
     for (const std::string& p : {m_inputs["{HDR}"], m_inputs["{BMP}"], m_inputs["{ANI}"]}) ::chmod(p.c_str(), 0644);
     // Reference outputs, written without any fault.
     for (const Writer& w : kWriters) {
@@ -244,7 +240,7 @@ TEST_F(FaultInjection, EveryWriterUnderEveryFault) {
         mounted = true;
       }
       // The previous output, which no failure may touch.
-      for (const std::string& out : w.outputs) WriteFile(dir + "/" + out, kPrevious);
+      for (const std::string& out : w.outputs) ASSERT_TRUE(WriteWholeFile(dir + "/" + out, kPrevious));
       if (fault == Fault::FullTmpfs) {
         // Fill every block that is left.
         std::system(("dd if=/dev/zero of=" + dir + "/filler bs=4k >/dev/null 2>&1").c_str());
