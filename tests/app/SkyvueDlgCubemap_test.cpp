@@ -2,6 +2,8 @@
 // software device: the file dialog, the normaliser, the three layer textures
 // and what they hold, the failure message, and the release on close.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "image/cube_layers.h"
 #include "tests/app/cube_test_support.h"
@@ -61,7 +63,7 @@ TEST_F(CubemapTest, LoadCubemapNormalisesAndFillsTheThreeLayers) {
   EXPECT_EQ(request.defaultExtension, "hdr");
   EXPECT_EQ(request.initialName, "");
   EXPECT_EQ(request.flags, 0x81000u);
-  EXPECT_EQ(request.filter, "HDR files (*.hdr)|*.hdr|All Files (*.*)|*.*||");
+  EXPECT_EQ(request.filter, "HDR files (*.hdr;*.exr)|*.hdr;*.exr|All Files (*.*)|*.*||");
   EXPECT_TRUE(Messages().empty());
 
   const float scale = static_cast<float>(1.0 / ReadMax());
@@ -110,17 +112,24 @@ TEST_F(CubemapTest, BadFileSaysCannotLoadFileAndKeepsTheTextures) {
   const float scale = Dlg().m_envScale;
   const std::string bad = PathIn("bad.hdr");
   WriteBytes(bad, {'#', '?', 'R', 'A', 'D', 'I', 'A', 'N', 'C', 'E', '\n', 'x'});
+  const std::vector<float> environment(g_environmentImage.m_rows[0],
+                                       g_environmentImage.m_rows[0] + g_environmentImage.FloatCount());
   LoadCubemap(bad);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"Cannot Load File"}));
+  // The message names the file and the reason on a second line.
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"Cannot Load File\nbad.hdr: no valid resolution line"}));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(g_specularLayers[i], before[i]) << i;
   EXPECT_EQ(Dlg().m_envScale, scale);
-  EXPECT_EQ(g_environmentImage.m_rows, nullptr);  // opened, then failed: empty
+  // The failed file was read into an image of its own: the environment that
+  // auto exposure and Compute Diffusemap read is the one still shown.
+  ASSERT_NE(g_environmentImage.m_rows, nullptr);
+  EXPECT_EQ(std::vector<float>(g_environmentImage.m_rows[0], g_environmentImage.m_rows[0] + g_environmentImage.FloatCount()),
+            environment);
 
   Backend().Reset();
   LoadDiffusemap(m_cross);
   IDirectDrawSurface7* diffuse = g_diffuseLayers[0];
   LoadDiffusemap(bad);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"Cannot Load File"}));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"Cannot Load File\nbad.hdr: no valid resolution line"}));
   EXPECT_EQ(g_diffuseLayers[0], diffuse);
 }
 
