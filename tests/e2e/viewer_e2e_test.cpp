@@ -176,6 +176,22 @@ class ViewerEndToEnd : public testing::Test {
     EXPECT_TRUE(ReadPpm(path, shot)) << name;
     return shot;
   }
+  // The viewer's window moved to the top-left corner, its size taken; "" when
+  // none appears.
+  std::string WaitForWindow() {
+    std::string window;
+    for (int i = 0; i < 600 && window.empty(); ++i) {
+      window = Tool("xdotool search --onlyvisible --name 'Skyvue HDR'");
+      if (window.empty()) std::this_thread::sleep_for(50ms);
+    }
+    if (window.empty()) return window;
+    window = window.substr(0, window.find('\n'));
+    Tool("xdotool windowmove " + window + " 0 0");
+    const std::string geometry = Tool("xdotool getwindowgeometry --shell " + window);
+    m_windowWidth = std::stoi(geometry.substr(geometry.find("WIDTH=") + 6));
+    m_windowHeight = std::stoi(geometry.substr(geometry.find("HEIGHT=") + 7));
+    return window;
+  }
   void SaveForReadme(const char* name) {
     if (const char* dir = std::getenv("SKYVUE_SCREENSHOT_DIR")) {
       Tool("import -window root -crop " + std::to_string(m_windowWidth) + "x" + std::to_string(m_windowHeight) +
@@ -295,17 +311,8 @@ TEST_F(ViewerEndToEnd, FirstRunShowsTheSampleWithAMirrorTeapot) {
                     sampleDir + "/sample-diffuse.hdr"},
                    {"DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb"}, (m_dir / "viewer.log").string());
   ASSERT_GT(m_viewer, 0);
-  std::string window;
-  for (int i = 0; i < 600 && window.empty(); ++i) {
-    window = Tool("xdotool search --onlyvisible --name 'Skyvue HDR'");
-    if (window.empty()) std::this_thread::sleep_for(50ms);
-  }
+  const std::string window = WaitForWindow();
   ASSERT_FALSE(window.empty()) << "no viewer window; its output:\n" << FileText((m_dir / "viewer.log").string());
-  window = window.substr(0, window.find('\n'));
-  Tool("xdotool windowmove " + window + " 0 0");
-  const std::string geometry = Tool("xdotool getwindowgeometry --shell " + window);
-  m_windowWidth = std::stoi(geometry.substr(geometry.find("WIDTH=") + 6));
-  m_windowHeight = std::stoi(geometry.substr(geometry.find("HEIGHT=") + 7));
   const int viewTop = 16 + m_windowHeight - 632;
   // The maps are loaded once the pillar behind the teapot shows; then the
   // exposure settles for a moment.
@@ -358,17 +365,8 @@ TEST_F(ViewerEndToEnd, AnOpenExrWorldMapOpensFromTheCommandLine) {
   m_viewer = Spawn({SKYVUE_VIEWER_PATH, world}, {"DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb"},
                    (m_dir / "viewer.log").string());
   ASSERT_GT(m_viewer, 0);
-  std::string window;
-  for (int i = 0; i < 600 && window.empty(); ++i) {
-    window = Tool("xdotool search --onlyvisible --name 'Skyvue HDR'");
-    if (window.empty()) std::this_thread::sleep_for(50ms);
-  }
+  const std::string window = WaitForWindow();
   ASSERT_FALSE(window.empty()) << "no viewer window; its output:\n" << FileText((m_dir / "viewer.log").string());
-  window = window.substr(0, window.find('\n'));
-  Tool("xdotool windowmove " + window + " 0 0");
-  const std::string geometry = Tool("xdotool getwindowgeometry --shell " + window);
-  m_windowWidth = std::stoi(geometry.substr(geometry.find("WIDTH=") + 6));
-  m_windowHeight = std::stoi(geometry.substr(geometry.find("HEIGHT=") + 7));
   const int viewTop = 16 + m_windowHeight - 632;
   // Shown once the view holds many distinct colours; then the exposure settles.
   auto distinctColours = [&](const Screenshot& shot) {
