@@ -15,9 +15,9 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "core/parallel_for.h"
 #include "image/float_image.h"
 #include "image/picture_allocation.h"
 
@@ -62,14 +62,17 @@ void LimitLibrarySizes() {
   });
 }
 
-// The library's own worker threads decode chunks in parallel; the decoded
-// values do not depend on their number.
-void StartLibraryThreads() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    const unsigned n = std::thread::hardware_concurrency();
-    Imf::setGlobalThreadCount(static_cast<int>(n > 1 ? n : 0));
-  });
+// The library decodes chunks on worker threads of its own pool, sized to the
+// program's thread count (none with one thread); the decoded values do not
+// depend on their number.
+void SizeLibraryThreads() {
+  static std::mutex mutex;
+  static int current = -1;
+  const int threads = ThreadCount() > 1 ? ThreadCount() : 0;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (threads == current) return;
+  Imf::setGlobalThreadCount(threads);
+  current = threads;
 }
 
 bool IsFlatPart(const Imf::Header& header) {
@@ -136,7 +139,7 @@ bool OpenExrReader::Open(const char* path, std::string& error) {
   m_file.reset();
   m_info = ExrInfo{};
   LimitLibrarySizes();
-  StartLibraryThreads();
+  SizeLibraryThreads();
   try {
     return OpenFile(std::make_unique<File>(path), error);
   } catch (const std::exception& e) {

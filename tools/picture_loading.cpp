@@ -11,6 +11,7 @@
 #include "image/float_image.h"
 #include "image/openexr_writer.h"
 #include "image/radiance_writer.h"
+#include "platform/gdi/bmp_file.h"
 #include "tools/image_format.h"
 
 int LoadRadiancePicture(const std::string& path, FloatImage& image, HdrReadStatus& status, std::string& error) {
