@@ -11,6 +11,7 @@
 #include "camera/panorama_renderer.h"
 #include "core/vec3.h"
 #include "image/byte_image.h"
+#include "image/float_image.h"
 #include "platform/api/d3dtypes.h"
 #include "platform/api/ddraw.h"
 #include "platform/win/afxwin.h"
@@ -102,7 +103,6 @@ class CSkyvueDlg : public CDialog {
   void LoadCubemapFile(const CString& path);
   void LoadDiffusemapFile(const CString& path);
   void GuardedLayerLoad(void (CSkyvueDlg::*load)(const CString&), IDirectDrawSurface7* layers[3]);
-  bool ReadCrossFile(const CString& path, FloatImage& cross, int* faceW, int* faceH);
   void OnExportCubemap();  // SkyvueDlgExport.cpp
   void UpdateKeyframeDisplay();  // SkyvueDlgKeyframes.cpp
   void ApplyCurrentKeyframe();
@@ -183,6 +183,7 @@ class CSkyvueDlg : public CDialog {
 
   // Cube maps (SkyvueDlgCubemap.cpp).
   bool ChooseHdrFile(CString& path);
+  bool LoadEnvironmentFile(const CString& path, FloatImage& cross, int& faceW, int& faceH);
   bool CreateLayerTextures(IDirectDrawSurface7* layers[3], int faceW, int faceH);
 
   // Keyframes and animation (SkyvueDlgKeyframes.cpp, SkyvueDlgAnimation.cpp).

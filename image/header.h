@@ -7,10 +7,8 @@
 
 class ByteStream;
 
-// A header longer than this is not a picture's (the reader stops there).
-constexpr long long kMaxHeaderBytes = 1 << 20;
-constexpr int kHeaderTooLong = -2;
-
-// Skips the header. 0 when the empty line was found, -1 at end of file,
-// kHeaderTooLong after kMaxHeaderBytes without the empty line.
+// Skips the header. 0 when the empty line was found, -1 at end of file.
 int ReadHeader(ByteStream& stream);
+// The same, but -1 as soon as more than maxBytes (>= 0) have been read without
+// the empty line: a stream of zero bytes or any endless input holds no header.
+int ReadHeader(ByteStream& stream, long long maxBytes);

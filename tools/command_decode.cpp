@@ -1,10 +1,12 @@
-// skyvue-cli decode IN OUT: a Radiance picture to a PFM, a BMP to a PPM.
+// skyvue-cli decode IN OUT: a Radiance or OpenEXR picture to a PFM (or an
+// OpenEXR file), a BMP to a PPM.
 #include <algorithm>
 #include <cctype>
 
 #include "image/byte_image.h"
 #include "image/float_image.h"
 #include "tools/cli_command.h"
+#include "tools/image_format.h"
 #include "tools/picture_loading.h"
 #include "tools/portable_maps.h"
 
@@ -19,19 +21,31 @@ int RunDecode(const ParsedArgs& args) {
   const std::string& in = args.positional[0];
   const std::string& out = args.positional[1];
   std::string error;
+  // One open: the format is sniffed from the buffered first bytes, which the
+  // reader then gets too, so a pipe or standard input ("-") works.
   PictureInput input;
   if (!input.Open(in, error)) return CliError("cannot read " + in + ": " + error);
   const ImageFormat format = input.Format(error);
   if (format == ImageFormat::Unknown) return CliError("cannot read " + in + ": " + error);
-  if (format == ImageFormat::Radiance) {
-    if (EndsWith(out, ".ppm")) return CliError("a Radiance picture decodes to a float map: name the output .pfm");
+  if (format == ImageFormat::Radiance || format == ImageFormat::OpenExr) {
+    if (EndsWith(out, ".ppm")) return CliError("an HDR picture decodes to a float map: name the output .pfm or .exr");
     FloatImage image;
-    HdrReadStatus status;
-    if (!input.LoadRadiance(image, status, error)) return CliError("cannot read " + in + ": " + error);
+    if (format == ImageFormat::Radiance) {
+      HdrReadStatus status;
+      if (!input.LoadRadiance(image, status, error)) return CliError("cannot read " + in + ": " + error);
+    } else {
+      PictureFileInfo info;
+      if (!LoadHdrPicture(in, image, info, error)) return CliError(error);
+    }
+    if (EndsWith(out, ".exr")) {
+      if (!WriteHdrPicture(image, out, error)) return CliError(error);
+      return 0;
+    }
     if (!WritePfm(image, out.c_str(), &error)) return CliError("cannot write " + error);
     return 0;
   }
-  if (EndsWith(out, ".pfm")) return CliError("a BMP picture decodes to a pixel map: name the output .ppm");
+  if (EndsWith(out, ".pfm") || EndsWith(out, ".exr"))
+    return CliError("a BMP picture decodes to a pixel map: name the output .ppm");
   ByteImage image;
   if (!input.LoadBmp(image, error)) return CliError("cannot read " + in + ": " + error);
   if (!WritePpm(image, out.c_str(), &error)) return CliError("cannot write " + error);
@@ -43,9 +57,11 @@ int RunDecode(const ParsedArgs& args) {
 const CliCommand kDecodeCommand = {
     "decode",
     "IN OUT",
-    "decode a Radiance picture to a PFM or a BMP to a PPM",
-    "A Radiance picture becomes a little-endian Portable Float Map (scale -1.0)\n"
-    "whose top row is the picture's first scanline. A 24-bit BMP becomes a binary\n"
+    "decode a Radiance or OpenEXR picture to a PFM (or .exr) or a BMP to a PPM",
+    "A Radiance or OpenEXR picture becomes a little-endian Portable Float Map\n"
+    "(scale -1.0) whose top row is the picture's first scanline (OpenEXR: the top\n"
+    "row of its display window, the library's own decode bit for bit), or an\n"
+    "OpenEXR file (half, ZIP) when OUT ends in .exr. A 24-bit BMP becomes a binary\n"
     "PPM (P6, maxval 255) with the top row of the picture first.",
     {},
     2,

@@ -4,7 +4,6 @@
 
 #include "image/float_image.h"
 #include "image/irradiance.h"
-#include "image/radiance_writer.h"
 #include "tools/cli_command.h"
 #include "tools/picture_loading.h"
 
@@ -32,18 +31,19 @@ int RunIrradiance(const ParsedArgs& args) {
     if (text.empty() || *end != '\0' || !(threshold > 0.0f))
       return CliError("--sun-threshold must be a positive number, not '" + text + "'");
   }
+  // Every layout is made into the cross the viewer loads first, as the
+  // viewer's own Load Cubemap does.
   FloatImage env;
-  HdrReadStatus status;
+  EnvironmentLoadInfo info;
   std::string error;
-  if (!LoadRadiancePicture(args.positional[0], env, status, error))
-    return CliError("cannot read " + args.positional[0] + ": " + error);
+  if (!LoadEnvironmentPicture(args.positional[0], env, 0, info, error)) return CliError(error);
   FloatImage out;
   if (env.m_width < 3 || env.m_height < 4)
     return CliError(args.positional[0] + ": not a cube cross (it must be at least 3 x 4 pixels)");
   // A cross and a face size in range: only memory is left to fail.
   if (!ComputeIrradianceCross(env, faceSize, out, 0, threshold))
     return CliError("not enough memory for the diffuse cross of " + args.positional[0]);
-  if (!WriteHdr(out, args.positional[1].c_str(), true, &error)) return CliError("cannot write " + error);
+  if (!WriteHdrPicture(out, args.positional[1], error)) return CliError(error);
   return 0;
 }
 
@@ -51,12 +51,14 @@ int RunIrradiance(const ParsedArgs& args) {
 
 const CliCommand kIrradianceCommand = {
     "irradiance",
-    "CROSS.hdr OUT.hdr [--size S] [--sun-threshold T]",
-    "compute the diffuse (irradiance) cube cross of an environment cross",
+    "ENV OUT.hdr|OUT.exr [--size S] [--sun-threshold T]",
+    "compute the diffuse (irradiance) cube cross of an environment",
     "The environment is projected onto spherical harmonics up to order 2 (each\n"
     "texel weighted by its solid angle) and the cosine-convolved irradiance is\n"
     "divided by pi, so a white matte surface under a uniform environment L\n"
-    "shows L. The output has the same cross layout as the input.",
+    "shows L. The environment may have any layout the viewer loads (a panorama\n"
+    "or cube strip is made into a cross first); the output is a vertical cross,\n"
+    "OpenEXR (half, ZIP) when its name ends in .exr, else Radiance.",
     kOptions,
     2,
     2,

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "image/byte_stream.h"
+#include "image/openexr_reader.h"
 #include "image/resolu.h"
 
 namespace {
@@ -28,6 +29,7 @@ ImageFormat DetectImageFormat(const unsigned char* bytes, std::size_t size, cons
   char head[32] = {};
   const std::size_t got = size < sizeof head - 1 ? size : sizeof head - 1;
   if (got > 0) std::memcpy(head, bytes, got);
+  if (HasOpenExrMagic(reinterpret_cast<const unsigned char*>(head), got)) return ImageFormat::OpenExr;
   if (got >= 2 && head[0] == '#' && head[1] == '?') return ImageFormat::Radiance;
   if (got >= 2 && head[0] == 'B' && head[1] == 'M') return ImageFormat::Bmp;
   if (char* lineFeed = static_cast<char*>(std::memchr(head, '\n', got))) {
@@ -38,7 +40,7 @@ ImageFormat DetectImageFormat(const unsigned char* bytes, std::size_t size, cons
   const std::string ext = LowerExtension(path);
   if (ext == "hdr" || ext == "pic" || ext == "rgbe") return ImageFormat::Radiance;
   if (ext == "bmp" || ext == "dib") return ImageFormat::Bmp;
-  error = got == 0 ? "empty file of unknown format" : "unknown picture format (neither Radiance nor BMP)";
+  error = got == 0 ? "empty file of unknown format" : "unknown picture format (neither Radiance, OpenEXR nor BMP)";
   return ImageFormat::Unknown;
 }
 
@@ -56,6 +58,8 @@ const char* ImageFormatName(ImageFormat format) {
   switch (format) {
     case ImageFormat::Radiance:
       return "radiance";
+    case ImageFormat::OpenExr:
+      return "openexr";
     case ImageFormat::Bmp:
       return "bmp";
     case ImageFormat::Unknown:

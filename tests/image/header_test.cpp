@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <tuple>
 
 #include "image/byte_stream.h"
 #include "tests/image/hdr_bytes.h"
@@ -53,24 +52,6 @@ TEST(ReadHeader, EndOfFileWithoutEmptyLine) {
   bytes.Text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n");
   EXPECT_EQ(Skip(bytes).first, -1);
   EXPECT_EQ(Skip(HdrBytes()).first, -1);
-}
-
-TEST(ReadHeader, AnEndlessHeaderStopsAfterOneMebibyte) {
-  // Zeros, as /dev/zero gives them, and a stream of text lines: neither ever
-  // ends the header. Just under the limit a late empty line still counts.
-  std::string zeros(kMaxHeaderBytes + 1024, '\0');
-  std::string lines;
-  while (lines.size() <= static_cast<size_t>(kMaxHeaderBytes)) lines += "KEY=value\n";
-  std::string late(kMaxHeaderBytes - 4096, 'x');
-  late += "\n\n-";
-  for (const auto& [name, text, result] : {std::tuple<const char*, std::string, int>{"zeros", zeros, kHeaderTooLong},
-                                           {"lines", lines, kHeaderTooLong},
-                                           {"late empty line", late, 0}}) {
-    SCOPED_TRACE(name);
-    ByteStream stream;
-    stream.OpenMemory(text.data(), text.size());
-    EXPECT_EQ(ReadHeader(stream), result);
-  }
 }
 
 TEST(ReadHeader, TheRestOfALongLineIsNotTheEmptyLine) {

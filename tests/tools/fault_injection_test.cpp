@@ -60,11 +60,11 @@ enum class Fault {
   ReadOnlyMount,      // that tmpfs remounted read-only (root)
   ReadOnlyDirectory,  // mode 0555, written by a user it binds (nobody through setpriv when root)
   FileSizeLimit,      // ulimit -f 8 (8 KiB)
-  Memory8M,           // ulimit -v at five sizes, about where the commands start to run short
-  Memory10M,
-  Memory12M,
+  Memory13M,          // ulimit -v at five sizes, 1 to 12 MB above what the program needs to start
   Memory14M,
-  Memory20M,
+  Memory16M,
+  Memory18M,
+  Memory24M,
   NoThreads,          // ulimit -u 1 (as nobody through setpriv when root): no thread can start
   EightWriters,       // eight runs of the command at once into the same names
   DevFullOutput,      // the output is /dev/full
@@ -80,11 +80,11 @@ const char* FaultName(Fault f) {
     case Fault::ReadOnlyMount: return "read-only mount";
     case Fault::ReadOnlyDirectory: return "read-only directory (non-root)";
     case Fault::FileSizeLimit: return "ulimit -f 8";
-    case Fault::Memory8M: return "ulimit -v 8 MB";
-    case Fault::Memory10M: return "ulimit -v 10 MB";
-    case Fault::Memory12M: return "ulimit -v 12 MB";
-    case Fault::Memory14M: return "ulimit -v 14 MB";
-    case Fault::Memory20M: return "ulimit -v 20 MB";
+    case Fault::Memory13M: return "ulimit -v start + 1 MB";
+    case Fault::Memory14M: return "ulimit -v start + 2 MB";
+    case Fault::Memory16M: return "ulimit -v start + 4 MB";
+    case Fault::Memory18M: return "ulimit -v start + 6 MB";
+    case Fault::Memory24M: return "ulimit -v start + 12 MB";
     case Fault::NoThreads: return "ulimit -u 1 (no thread starts)";
     case Fault::EightWriters: return "8 parallel writers";
     case Fault::DevFullOutput: return "/dev/full output";
@@ -97,14 +97,14 @@ const char* FaultName(Fault f) {
 }
 
 const Fault kFaults[] = {
-    Fault::FullTmpfs, Fault::ReadOnlyMount, Fault::ReadOnlyDirectory, Fault::FileSizeLimit, Fault::Memory8M,
-    Fault::Memory10M, Fault::Memory12M,     Fault::Memory14M,         Fault::Memory20M,     Fault::NoThreads,
+    Fault::FullTmpfs, Fault::ReadOnlyMount, Fault::ReadOnlyDirectory, Fault::FileSizeLimit, Fault::Memory13M,
+    Fault::Memory14M, Fault::Memory16M,     Fault::Memory18M,         Fault::Memory24M,     Fault::NoThreads,
     Fault::EightWriters, Fault::DevFullOutput, Fault::DevZeroInput, Fault::StandardInput, Fault::FifoInput,
     Fault::FifoOutput,
 };
 
 bool IsMemoryLimit(Fault f) {
-  return f == Fault::Memory8M || f == Fault::Memory10M || f == Fault::Memory12M || f == Fault::Memory14M || f == Fault::Memory20M;
+  return f == Fault::Memory13M || f == Fault::Memory14M || f == Fault::Memory16M || f == Fault::Memory18M || f == Fault::Memory24M;
 }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
@@ -128,6 +128,18 @@ Outcome RunScript(const std::string& script, const std::string& errPath) {
   if (WIFSIGNALED(raw)) o.status = 128 + WTERMSIG(raw);
   o.err = ReadWholeFile(errPath);
   return o;
+}
+
+std::string LimitedTo(int kb) { return "ulimit -v " + std::to_string(kb) + "; exec "; }
+
+// The smallest address space (KiB, in 512 KiB steps) in which the tool starts
+// at all: the shared libraries alone take a machine-dependent part of it.
+int StartMemoryKb() {
+  for (int kb = 4096; kb <= 262144; kb += 512) {
+    const std::string script = LimitedTo(kb) + "\"" + SKYVUE_CLI_PATH + "\" --help";
+    if (std::system(("bash -c '" + script + "' >/dev/null 2>&1").c_str()) == 0) return kb;
+  }
+  return 262144;
 }
 
 bool SanitizedBuild() {
@@ -212,6 +224,8 @@ class FaultInjection : public ::testing::Test {
 TEST_F(FaultInjection, EveryWriterUnderEveryFault) {
   const bool root = ::geteuid() == 0;
   const bool setpriv = std::system("command -v setpriv >/dev/null 2>&1") == 0;
+  const int startKb = SanitizedBuild() ? 0 : StartMemoryKb();
+  std::printf("skyvue-cli starts in %d KiB of address space\n", startKb);
   std::string table = "\n| fault | command | status | message |\n|---|---|---|---|\n";
   int serial = 0;
   for (Fault fault : kFaults) {
@@ -284,11 +298,11 @@ TEST_F(FaultInjection, EveryWriterUnderEveryFault) {
           script = std::string("ulimit -u 1; exec ") + (root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
                    command;
           break;
-        case Fault::Memory8M: script = "ulimit -v 8192; exec " + command; break;
-        case Fault::Memory10M: script = "ulimit -v 10240; exec " + command; break;
-        case Fault::Memory12M: script = "ulimit -v 12288; exec " + command; break;
-        case Fault::Memory14M: script = "ulimit -v 14336; exec " + command; break;
-        case Fault::Memory20M: script = "ulimit -v 20480; exec " + command; break;
+        case Fault::Memory13M: script = LimitedTo(startKb + 1024) + command; break;
+        case Fault::Memory14M: script = LimitedTo(startKb + 2048) + command; break;
+        case Fault::Memory16M: script = LimitedTo(startKb + 4096) + command; break;
+        case Fault::Memory18M: script = LimitedTo(startKb + 6144) + command; break;
+        case Fault::Memory24M: script = LimitedTo(startKb + 12288) + command; break;
         case Fault::EightWriters: {
           // Eight at once; the script's status is the first failure.
           script = "p=; for i in 1 2 3 4 5 6 7 8; do " + command + " 2>>" + dir + "/../err-" + std::to_string(serial) +
@@ -360,18 +374,22 @@ TEST_F(FaultInjection, EveryWriterUnderEveryFault) {
         case Fault::ReadOnlyDirectory: expectFailure({named, "Permission denied"}); break;
         case Fault::FileSizeLimit: expectFailure({named, "File too large"}); break;
         case Fault::DevFullOutput: expectFailure({"/dev/full", "No space left on device"}); break;
-        case Fault::DevZeroInput: expectFailure({"/dev/zero"}); break;
-        case Fault::Memory8M:
-        case Fault::Memory10M:
-        case Fault::Memory12M:
+        // The viewer's load messages name the file by its name alone.
+        case Fault::DevZeroInput: expectFailure({"zero"}); break;
+        case Fault::Memory13M:
         case Fault::Memory14M:
-        case Fault::Memory20M:
+        case Fault::Memory16M:
+        case Fault::Memory18M:
+        case Fault::Memory24M:
           // Either done, and exactly right, or refused for lack of memory
           // with everything as it was.
           if (o.status == 0) {
             expectReference();
           } else {
-            expectFailure({"memory"});
+            expectFailure({});
+            EXPECT_TRUE(message.find("memory") != std::string::npos ||
+                        message.find("more than can be allocated") != std::string::npos)
+                << message;
           }
           break;
         case Fault::NoThreads:  // fewer threads, the same result
