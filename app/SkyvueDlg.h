@@ -15,6 +15,8 @@
 #include "platform/d3d/ddraw.h"
 #include "platform/win/afxwin.h"
 
+class FloatImage;
+
 class CSkyvueDlg : public CDialog {
  public:
   explicit CSkyvueDlg(CWnd* pParent = nullptr);
@@ -44,6 +46,9 @@ class CSkyvueDlg : public CDialog {
   BOOL m_rightDragging;
   BOOL m_leftDragging;
   float m_envScale;
+  // Face size of the cross a latitude-longitude map becomes; 0: a quarter of
+  // its width, at most 2048 (--face-size on the command lines).
+  int m_latLongFaceSize = 0;
   Vec3 m_diffuseColor;
   CPoint m_leftDragAnchor;
   CPoint m_rightDragAnchor;
@@ -177,6 +182,10 @@ class CSkyvueDlg : public CDialog {
   // Cube maps (SkyvueDlgCubemap.cpp).
   bool ChooseHdrFile(CString& path);
   bool CreateLayerTextures(IDirectDrawSurface7* layers[3], int faceW, int faceH);
+  // Reads an environment file for the two loaders (a latlong map becomes a
+  // cross on the way), with its progress in the caption when it takes long;
+  // false after the message box.
+  bool ReadEnvironmentFile(const CString& path, FloatImage& picture);
 
   // Keyframes and animation (SkyvueDlgKeyframes.cpp, SkyvueDlgAnimation.cpp).
   Keyframe CaptureCamera() const;

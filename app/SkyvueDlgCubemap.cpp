@@ -1,16 +1,28 @@
 // Load Cubemap and Load Diffusemap: a Radiance cube cross read, normalised
 // (or tinted on the environment's scale) and encoded into three layer cube
 // textures. Held by tests/app/SkyvueDlgCubemap_test.cpp.
+#include <chrono>
+#include <cstring>
+#include <string>
+
 #include "app/SkyvueDlg.h"
-#include "app/environment_conversion.h"
 #include "app/resource.h"
 #include "image/cube_layers.h"
+#include "image/environment_file.h"
 #include "image/environment_globals.h"
 #include "render/d3d7windowmfc.h"
 
 namespace {
 
 constexpr const char* kHdrFilter = "HDR files (*.hdr)|*.hdr|All Files (*.*)|*.*||";
+
+// Loads shorter than this finish before a progress caption would be read.
+constexpr auto kProgressDelay = std::chrono::milliseconds(500);
+
+const char* FileNameOf(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
 
 }  // namespace
 
@@ -52,19 +64,49 @@ bool CSkyvueDlg::CreateLayerTextures(IDirectDrawSurface7* layers[3], int faceW, 
   return true;
 }
 
+bool CSkyvueDlg::ReadEnvironmentFile(const CString& path, FloatImage& picture) {
+  const auto start = std::chrono::steady_clock::now();
+  CString caption;
+  bool showing = false;
+  auto progress = [&](int rowsRead, int rows) {
+    if (!showing) {
+      if (std::chrono::steady_clock::now() - start < kProgressDelay) return;
+      GetWindowText(caption);
+      showing = true;
+    }
+    CString text;
+    // U+2026 (an ellipsis) in UTF-8.
+    text.Format("Loading %s \xE2\x80\xA6 %d %%", FileNameOf(path), static_cast<int>(100LL * rowsRead / rows));
+    SetWindowText(text);
+    UpdateWindow();
+  };
+  const EnvironmentReadResult result = ReadEnvironmentPicture(static_cast<const char*>(path), m_latLongFaceSize,
+                                                              picture, 0, progress);
+  if (showing) SetWindowText(caption);
+  if (result.ok) return true;
+  if (result.bytesNeeded) {
+    MessageBox(("Cannot Load File: " + result.failure).c_str());
+  } else {
+    MessageBox("Cannot Load File");
+  }
+  return false;
+}
+
 void CSkyvueDlg::OnLoadCubemap() {
   CString path;
   if (!ChooseHdrFile(path)) return;
-  if (g_environmentImage.LoadHdr(path) == 0 || !ConvertLatLongToCross(g_environmentImage)) {
-    MessageBox("Cannot Load File");
-    return;
-  }
+  FloatImage loaded;
+  if (!ReadEnvironmentFile(path, loaded)) return;
   int faceW = 0, faceH = 0;
-  const CubeLayersResult size = CubeCrossFaceSize(g_environmentImage, &faceW, &faceH);
+  const CubeLayersResult size = CubeCrossFaceSize(loaded, &faceW, &faceH);
   if (size != CubeLayersResult::Ok) {
     MessageBox(CubeLayersMessage(size));
     return;
   }
+  // The old cross goes before the textures are made, so that the two are
+  // never held at once.
+  g_environmentImage.Swap(loaded);
+  loaded.Free();
   ReleaseLayerSet(g_specularLayers, true);
   if (!CreateLayerTextures(g_specularLayers, faceW, faceH)) return;
   m_envScale = NormaliseEnvironment(g_environmentImage);
@@ -76,10 +118,7 @@ void CSkyvueDlg::OnLoadDiffusemap() {
   CString path;
   if (!ChooseHdrFile(path)) return;
   FloatImage cross;
-  if (cross.LoadHdr(path) == 0 || !ConvertLatLongToCross(cross)) {
-    MessageBox("Cannot Load File");
-    return;
-  }
+  if (!ReadEnvironmentFile(path, cross)) return;
   int faceW = 0, faceH = 0;
   const CubeLayersResult size = CubeCrossFaceSize(cross, &faceW, &faceH);
   if (size != CubeLayersResult::Ok) {

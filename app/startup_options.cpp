@@ -8,9 +8,12 @@ StartupOptions g_startupOptions;
 
 namespace {
 
+// The largest face the cross conversion makes (kMaxCrossFaceSize).
+constexpr long kMaxStartupFaceSize = 8192;
+
 void PrintUsage() {
   std::printf(
-      "usage: skyvue [--teapot] [--reflectance R] [ENV.hdr [DIFFUSE.hdr]]\n\n"
+      "usage: skyvue [--teapot] [--reflectance R] [--face-size N] [ENV.hdr [DIFFUSE.hdr]]\n\n"
       "Skyvue HDR, a viewer for high-dynamic-range environment maps.\n\n"
       "  ENV.hdr      an environment map: a vertical cube cross, or a latitude-longitude\n"
       "               picture (exactly twice as wide as high), opened as File > Load\n"
@@ -20,6 +23,9 @@ void PrintUsage() {
       "  --teapot     show the mirror teapot (Display > Specular Teapot > Opaque)\n"
       "  --reflectance R\n"
       "               start with the specular reflectance R, 0 to 1 (the slider's read-out)\n"
+      "  --face-size N\n"
+      "               faces of N x N texels, 1 to 8192, for the cube a latitude-longitude\n"
+      "               map is turned into (default: a quarter of its width, at most 2048)\n"
       "  --help       show this help\n"
       "  --version    show the version\n\n"
       "Drag with the left button to look around, with the right button to zoom.\n");
@@ -51,6 +57,15 @@ StartupAction ParseStartupOptions(int argc, char** argv, StartupOptions& options
           return StartupAction::Error;
         }
         options.reflectance = r;
+        ++i;
+      } else if (std::strcmp(arg, "--face-size") == 0) {
+        char* end = nullptr;
+        const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+        if (i + 1 >= argc || *end != '\0' || argv[i + 1][0] == '\0' || n < 1 || n > kMaxStartupFaceSize) {
+          error = "--face-size takes a whole number from 1 to 8192";
+          return StartupAction::Error;
+        }
+        options.faceSize = static_cast<int>(n);
         ++i;
       } else {
         error = std::string("unknown option '") + arg + "' (try 'skyvue --help')";

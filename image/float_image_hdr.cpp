@@ -52,26 +52,33 @@ int FloatImage::LoadHdrFromMemory(const void* data, std::size_t size) {
   return ReadHdr(stream);
 }
 
-int FloatImage::ReadHdr(ByteStream& stream, HdrReadStatus* status) {
-  HdrReadStatus local;
-  HdrReadStatus& result = status ? *status : local;
-  result = HdrReadStatus{};
+bool ReadHdrPreamble(ByteStream& stream, HdrReadStatus& status) {
+  status = HdrReadStatus{};
   ReadHeader(stream);
   int length = 0, count = 0;
   const int flags = ReadResolution(stream, length, count);
   if (flags < 0) {
-    Free();
-    result.failure = "no valid resolution line";
-    return 0;
+    status.failure = "no valid resolution line";
+    return false;
   }
-  result.flags = flags;
-  result.length = length;
-  result.count = count;
+  status.flags = flags;
+  status.length = length;
+  status.count = count;
   if (const char* failure = CheckSize(length, count, stream.Remaining())) {
+    status.failure = failure;
+    return false;
+  }
+  return true;
+}
+
+int FloatImage::ReadHdr(ByteStream& stream, HdrReadStatus* status) {
+  HdrReadStatus local;
+  HdrReadStatus& result = status ? *status : local;
+  if (!ReadHdrPreamble(stream, result)) {
     Free();
-    result.failure = failure;
     return 0;
   }
+  const int length = result.length, count = result.count;
   Allocate(length, count);
   if (!m_rows) {
     result.failure = "out of memory";
@@ -84,5 +91,5 @@ int FloatImage::ReadHdr(ByteStream& stream, HdrReadStatus* status) {
       return 0;
     }
   }
-  return flags == kStandardOrientation ? 1 : 2;
+  return result.flags == kStandardOrientation ? 1 : 2;
 }

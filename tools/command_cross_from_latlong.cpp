@@ -1,31 +1,42 @@
-// skyvue-cli cross-from-latlong PANO OUT [--size S]: a latitude-longitude
-// picture as a vertical cube cross in the viewer's layout.
+// skyvue-cli cross-from-latlong PANO OUT [--face-size N]: a latitude-longitude
+// picture as a vertical cube cross in the viewer's layout, converted while it
+// is read.
+#include <memory>
+
+#include "image/cube_cross_layout.h"
+#include "image/environment_file.h"
 #include "image/float_image.h"
-#include "image/latlong_to_cross.h"
+#include "image/latlong_stream.h"
+#include "image/picture_source.h"
 #include "image/radiance_writer.h"
 #include "tools/cli_command.h"
-#include "tools/picture_loading.h"
+#include "tools/face_size_option.h"
 
 namespace {
 
 const OptionSpec kOptions[] = {
-    {"size", "S", "face size, 1 to 8192 (default: a quarter of the picture's width)"},
+    kFaceSizeOption,
+    {"size", "S", "the same as --face-size"},
 };
 
 int RunCrossFromLatLong(const ParsedArgs& args) {
-  FloatImage latlong;
-  HdrReadStatus status;
+  const std::string& in = args.positional[0];
   std::string error;
-  if (!LoadRadiancePicture(args.positional[0], latlong, status, error)) return CliError(error);
-  int faceSize = latlong.m_width / 4 > 0 ? latlong.m_width / 4 : 1;
-  if (faceSize > 8192) faceSize = 8192;
-  if (args.Has("size")) {
+  int faceSize = 0;
+  if (!ParseFaceSize(args, faceSize, error)) return CliError(error);
+  if (args.Has("size") && !args.Has(kFaceSizeOption.name)) {
     const std::string size = args.Get("size", "");
-    if (!ParseIntInRange(size, 1, 8192, faceSize))
+    if (!ParseIntInRange(size, 1, kMaxCrossFaceSize, faceSize))
       return CliError("--size must be a whole number from 1 to 8192, not '" + size + "'");
   }
+  std::unique_ptr<PictureSource> source = OpenPictureSource(in, error);
+  if (!source) return CliError(in + ": " + error);
+  if (faceSize == 0) faceSize = DefaultLatLongFaceSize(source->Width());
   FloatImage cross;
-  if (!CrossFromLatLong(latlong, faceSize, cross)) return CliError("cannot convert " + args.positional[0]);
+  const CrossStreamResult result = CrossFromLatLongSource(*source, faceSize, cross);
+  if (!result.ok) {
+    return CliError(in + ": " + (result.bytesNeeded ? OutOfMemoryReason(result.bytesNeeded) : result.failure));
+  }
   if (!WriteHdr(cross, args.positional[1].c_str(), true)) return CliError("cannot write " + args.positional[1]);
   return 0;
 }
@@ -34,10 +45,12 @@ int RunCrossFromLatLong(const ParsedArgs& args) {
 
 const CliCommand kCrossFromLatLongCommand = {
     "cross-from-latlong",
-    "PANO.hdr OUT.hdr [--size S]",
+    "PANO.hdr OUT.hdr [--face-size N]",
     "convert a latitude-longitude picture into a vertical cube cross",
     "Row 0 of the picture is straight up, its middle column the direction the\n"
-    "viewer looks at first; the cross has the layout the viewer loads.",
+    "viewer looks at first; the cross has the layout the viewer loads. Each\n"
+    "texel is the mean of the picture over the texel's footprint, and the\n"
+    "picture is converted band by band as it is read, never held whole.",
     kOptions,
     2,
     2,

@@ -13,6 +13,7 @@
 #include "platform/win/user_input.h"
 #include "tools/cli_command.h"
 #include "tools/cli_values.h"
+#include "tools/face_size_option.h"
 #include "tools/headless_viewer.h"
 #include "tools/view_picture.h"
 
@@ -40,6 +41,7 @@ const OptionSpec kOptions[] = {
     {"no-mip", nullptr, "no mip-mapping (Display > Mip Map unchecked)"},
     {"stats", nullptr, "print the final exposure and the median frame time"},
     {"threads", "N", "threads of the software device, 1 to 256 (default: all)"},
+    kFaceSizeOption,
 };
 
 struct RenderSettings {
@@ -54,6 +56,7 @@ struct RenderSettings {
   bool hasColor = false;
   int r = 0, g = 0, b = 0;
   int threads = 0;
+  int faceSize = 0;
 };
 
 bool ParseDegrees(const ParsedArgs& args, const char* name, double& value, std::string& error) {
@@ -125,7 +128,7 @@ bool ParseSettings(const ParsedArgs& args, RenderSettings& s, std::string& error
     error = "--threads must be a whole number from 1 to 256, not '" + args.Get("threads", "") + "'";
     return false;
   }
-  return true;
+  return ParseFaceSize(args, s.faceSize, error);
 }
 
 double Median(std::vector<double> values) {
@@ -174,6 +177,7 @@ int RunRender(const ParsedArgs& args) {
   dlg.m_rotation = static_cast<float>(s.rotation);
   if (!viewer.StepSucceeded("settings")) return 1;
 
+  dlg.m_latLongFaceSize = s.faceSize;
   backend.QueueFileDialog(cross);
   viewer.Menu(ID_FILE_LOAD_CUBEMAP);
   if (!viewer.StepSucceeded("Load Cubemap")) return 1;

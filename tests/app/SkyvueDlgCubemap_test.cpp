@@ -114,7 +114,9 @@ TEST_F(CubemapTest, BadFileSaysCannotLoadFileAndKeepsTheTextures) {
   EXPECT_EQ(Messages(), (std::vector<std::string>{"Cannot Load File"}));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(g_specularLayers[i], before[i]) << i;
   EXPECT_EQ(Dlg().m_envScale, scale);
-  EXPECT_EQ(g_environmentImage.m_rows, nullptr);  // opened, then failed: empty
+  // Read into an image of its own: the environment stays as it was.
+  ASSERT_NE(g_environmentImage.m_rows, nullptr);
+  EXPECT_EQ(g_environmentImage.m_width, 3 * kFace);
 
   Backend().Reset();
   LoadDiffusemap(m_cross);

@@ -97,7 +97,6 @@ const char* CommandName(Command c) {
 }
 
 enum class Expect {
-  CannotLoadEmptied,    // "Cannot Load File"; layers kept; the environment image empty
   CannotLoadUntouched,  // "Cannot Load File"; layers kept; the environment image as it was
   TooSmall,             // the too-small-cross message; layers kept
   PanoramaError,        // box "ERROR LOADING FILE", no pixels, no message
@@ -121,8 +120,9 @@ std::vector<Row> Corpus() {
   std::vector<Row> rows;
   const size_t hdrHeader = kGoodHdr.size() - 12 * 16 * 4;
   for (Command c : {Command::Cubemap, Command::Diffusemap}) {
-    // The environment is untouched only when the file cannot be opened.
-    const Expect failed = c == Command::Cubemap ? Expect::CannotLoadEmptied : Expect::CannotLoadUntouched;
+    // A picture is read into an image of its own: a failed load leaves the
+    // environment as it was.
+    const Expect failed = Expect::CannotLoadUntouched;
     for (size_t at : {size_t{0}, size_t{1}, size_t{10}, size_t{30}, hdrHeader - 3, hdrHeader, hdrHeader + 1,
                       hdrHeader + 383, kGoodHdr.size() - 1}) {
       rows.push_back({"truncated", c, Truncated(kGoodHdr, at), failed});
@@ -268,13 +268,6 @@ TEST_F(DamagedFilesTest, EveryDamagedFileGivesItsDocumentedOutcome) {
       EXPECT_EQ(Dlg().m_envScale, envScale);
     };
     switch (row.expect) {
-      case Expect::CannotLoadEmptied:
-        EXPECT_EQ(messages, (std::vector<std::string>{"Cannot Load File"}));
-        layersKept();
-        EXPECT_EQ(g_environmentImage.m_rows, nullptr);
-        EXPECT_EQ(Dlg().m_envScale, envScale);
-        outcome += ", layers kept, environment image empty";
-        break;
       case Expect::CannotLoadUntouched:
         EXPECT_EQ(messages, (std::vector<std::string>{"Cannot Load File"}));
         layersKept();
@@ -285,7 +278,7 @@ TEST_F(DamagedFilesTest, EveryDamagedFileGivesItsDocumentedOutcome) {
         EXPECT_EQ(messages, (std::vector<std::string>{"Cannot Load File: the picture is too small for a cube cross"}));
         layersKept();
         EXPECT_EQ(Dlg().m_envScale, envScale);
-        if (row.command == Command::Diffusemap) environmentUntouched();
+        environmentUntouched();
         outcome += ", layers kept";
         break;
       case Expect::PanoramaError:
