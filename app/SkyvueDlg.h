@@ -49,6 +49,8 @@ class CSkyvueDlg : public CDialog {
   // Face size of the cross a latitude-longitude map becomes; 0: a quarter of
   // its width, at most 2048 (--face-size on the command lines).
   int m_latLongFaceSize = 0;
+  // A load shows its progress in the caption once it has run this long.
+  int m_loadProgressDelayMs = 500;
   Vec3 m_diffuseColor;
   CPoint m_leftDragAnchor;
   CPoint m_rightDragAnchor;

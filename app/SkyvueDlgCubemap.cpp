@@ -16,9 +16,6 @@ namespace {
 
 constexpr const char* kHdrFilter = "HDR files (*.hdr)|*.hdr|All Files (*.*)|*.*||";
 
-// Loads shorter than this finish before a progress caption would be read.
-constexpr auto kProgressDelay = std::chrono::milliseconds(500);
-
 const char* FileNameOf(const char* path) {
   const char* slash = std::strrchr(path, '/');
   return slash ? slash + 1 : path;
@@ -70,7 +67,7 @@ bool CSkyvueDlg::ReadEnvironmentFile(const CString& path, FloatImage& picture) {
   bool showing = false;
   auto progress = [&](int rowsRead, int rows) {
     if (!showing) {
-      if (std::chrono::steady_clock::now() - start < kProgressDelay) return;
+      if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(m_loadProgressDelayMs)) return;
       GetWindowText(caption);
       showing = true;
     }

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -368,8 +369,15 @@ void ForEachBand(const FloatImage& image, int bands, Pass pass) {
     RowBand band(image, first, last - first);
     pass(band.Image(), b);
   };
-  for (int b = 1; b < bands; ++b) pool.emplace_back(run, b);
-  run(0);
+  std::vector<int> inlineBands{0};
+  for (int b = 1; b < bands; ++b) {
+    try {
+      pool.emplace_back(run, b);
+    } catch (const std::system_error&) {
+      inlineBands.push_back(b);  // out of threads: this band runs here
+    }
+  }
+  for (int b : inlineBands) run(b);
   for (std::thread& t : pool) t.join();
 }
 
@@ -497,7 +505,12 @@ CubeLayersResult EncodeCubeLayers(FloatImage& cross, int faceW, int faceH, IDire
   };
   const int threads = ResolveThreads(threadCount, static_cast<int>(jobs.size()));
   std::vector<std::thread> pool;
-  for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+  try {
+    for (int t = 1; t < threads; ++t) pool.emplace_back(worker);
+  } catch (const std::system_error&) {
+    // Out of threads: the jobs are taken from a counter, so fewer workers
+    // still do them all.
+  }
   worker();
   for (std::thread& t : pool) t.join();
 

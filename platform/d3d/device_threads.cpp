@@ -1,11 +1,13 @@
 // Device worker pool (see device_threads.h).
 #include "platform/d3d/device_threads.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -39,7 +41,8 @@ class WorkerPool {
       return;
     }
     if (static_cast<int>(m_workers.size()) < threads - 1) Resize(threads - 1);
-    const int helpers = threads - 1;
+    // Fewer workers than asked when the system had no more threads to give.
+    const int helpers = std::min(threads - 1, static_cast<int>(m_workers.size()));
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_task = &task;
@@ -74,7 +77,12 @@ class WorkerPool {
     // Workers start from the current generation, so a job published right
     // after this cannot be missed.
     const unsigned start = m_generation.load();
-    for (int i = 0; i < workers; ++i) m_workers.emplace_back([this, start, i] { Loop(start, i); });
+    try {
+      for (int i = 0; i < workers; ++i) m_workers.emplace_back([this, start, i] { Loop(start, i); });
+    } catch (const std::system_error&) {
+      // Out of threads (an address-space limit, say): the ones started share
+      // the tasks, which are handed out from a counter.
+    }
   }
 
   void Loop(unsigned seen, int id) {
