@@ -11,6 +11,7 @@
 #include "camera/panorama_renderer.h"
 #include "camera/vec3.h"
 #include "image/byte_image.h"
+#include "image/float_image.h"
 #include "platform/d3d/d3dtypes.h"
 #include "platform/d3d/ddraw.h"
 #include "platform/win/afxwin.h"
@@ -183,11 +184,11 @@ class CSkyvueDlg : public CDialog {
 
   // Cube maps (SkyvueDlgCubemap.cpp).
   bool ChooseHdrFile(CString& path);
-  bool CreateLayerTextures(IDirectDrawSurface7* layers[3], int faceW, int faceH);
   // Reads an environment file for the two loaders (a latlong map becomes a
   // cross on the way), with its progress in the caption when it takes long;
   // false after the message box.
-  bool ReadEnvironmentFile(const CString& path, FloatImage& picture);
+  bool LoadEnvironmentFile(const CString& path, FloatImage& cross, int& faceW, int& faceH);
+  bool CreateLayerTextures(IDirectDrawSurface7* layers[3], int faceW, int faceH);
 
   // Keyframes and animation (SkyvueDlgKeyframes.cpp, SkyvueDlgAnimation.cpp).
   Keyframe CaptureCamera() const;

@@ -1,24 +1,25 @@
-// Load Cubemap and Load Diffusemap: a Radiance cube cross read, normalised
-// (or tinted on the environment's scale) and encoded into three layer cube
-// textures. Held by tests/app/SkyvueDlgCubemap_test.cpp.
+// Load Cubemap and Load Diffusemap: a Radiance or OpenEXR environment of any
+// layout read as a cube cross, normalised (or tinted on the environment's
+// scale) and encoded into three layer cube textures. Held by
+// tests/app/SkyvueDlgCubemap_test.cpp.
 #include <chrono>
-#include <cstring>
 #include <string>
 
 #include "app/SkyvueDlg.h"
 #include "app/resource.h"
 #include "image/cube_layers.h"
-#include "image/environment_file.h"
 #include "image/environment_globals.h"
+#include "image/environment_loading.h"
 #include "render/d3d7windowmfc.h"
 
 namespace {
 
-constexpr const char* kHdrFilter = "HDR files (*.hdr)|*.hdr|All Files (*.*)|*.*||";
+constexpr const char* kHdrFilter = "HDR files (*.hdr;*.exr)|*.hdr;*.exr|All Files (*.*)|*.*||";
 
-const char* FileNameOf(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash ? slash + 1 : path;
+// The last component of a path, as the messages name the file.
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -61,7 +62,11 @@ bool CSkyvueDlg::CreateLayerTextures(IDirectDrawSurface7* layers[3], int faceW, 
   return true;
 }
 
-bool CSkyvueDlg::ReadEnvironmentFile(const CString& path, FloatImage& picture) {
+// Reads the chosen file into a new cross, with its progress in the caption
+// when it takes long; on failure shows the message with the file and the
+// reason on a second line and leaves every state as it was.
+bool CSkyvueDlg::LoadEnvironmentFile(const CString& path, FloatImage& cross, int& faceW, int& faceH) {
+  const std::string name = FileNameOf(static_cast<const char*>(path));
   const auto start = std::chrono::steady_clock::now();
   CString caption;
   bool showing = false;
@@ -73,37 +78,41 @@ bool CSkyvueDlg::ReadEnvironmentFile(const CString& path, FloatImage& picture) {
     }
     CString text;
     // U+2026 (an ellipsis) in UTF-8.
-    text.Format("Loading %s \xE2\x80\xA6 %d %%", FileNameOf(path), static_cast<int>(100LL * rowsRead / rows));
+    text.Format("Loading %s \xE2\x80\xA6 %d %%", name.c_str(), static_cast<int>(100LL * rowsRead / rows));
     SetWindowText(text);
     UpdateWindow();
   };
-  const EnvironmentReadResult result = ReadEnvironmentPicture(static_cast<const char*>(path), m_latLongFaceSize,
-                                                              picture, 0, progress);
+  std::string reason;
+  const EnvironmentLoadResult result =
+      LoadEnvironmentCross(path, cross, m_latLongFaceSize, nullptr, reason, 0, progress);
   if (showing) SetWindowText(caption);
-  if (result.ok) return true;
-  if (result.bytesNeeded) {
-    MessageBox(("Cannot Load File: " + result.failure).c_str());
-  } else {
-    MessageBox("Cannot Load File");
+  if (result != EnvironmentLoadResult::Ok) {
+    if (result == EnvironmentLoadResult::OutOfMemory) {
+      MessageBox(("Cannot Load File: " + reason + "\n" + name).c_str());
+    } else {
+      const char* first = result == EnvironmentLoadResult::UnknownLayout ? kUnknownLayoutMessage : "Cannot Load File";
+      MessageBox((std::string(first) + "\n" + name + ": " + reason).c_str());
+    }
+    return false;
   }
-  return false;
+  const CubeLayersResult size = CubeCrossFaceSize(cross, &faceW, &faceH);
+  if (size != CubeLayersResult::Ok) {
+    MessageBox(CubeLayersMessage(size));
+    return false;
+  }
+  return true;
 }
 
 void CSkyvueDlg::OnLoadCubemap() {
   CString path;
   if (!ChooseHdrFile(path)) return;
-  FloatImage loaded;
-  if (!ReadEnvironmentFile(path, loaded)) return;
+  FloatImage cross;
   int faceW = 0, faceH = 0;
-  const CubeLayersResult size = CubeCrossFaceSize(loaded, &faceW, &faceH);
-  if (size != CubeLayersResult::Ok) {
-    MessageBox(CubeLayersMessage(size));
-    return;
-  }
+  if (!LoadEnvironmentFile(path, cross, faceW, faceH)) return;
   // The old cross goes before the textures are made, so that the two are
   // never held at once.
-  g_environmentImage.Swap(loaded);
-  loaded.Free();
+  g_environmentImage.Swap(cross);
+  cross.Free();
   ReleaseLayerSet(g_specularLayers, true);
   if (!CreateLayerTextures(g_specularLayers, faceW, faceH)) return;
   m_envScale = NormaliseEnvironment(g_environmentImage);
@@ -115,13 +124,8 @@ void CSkyvueDlg::OnLoadDiffusemap() {
   CString path;
   if (!ChooseHdrFile(path)) return;
   FloatImage cross;
-  if (!ReadEnvironmentFile(path, cross)) return;
   int faceW = 0, faceH = 0;
-  const CubeLayersResult size = CubeCrossFaceSize(cross, &faceW, &faceH);
-  if (size != CubeLayersResult::Ok) {
-    MessageBox(CubeLayersMessage(size));
-    return;
-  }
+  if (!LoadEnvironmentFile(path, cross, faceW, faceH)) return;
   ReleaseLayerSet(g_diffuseLayers, true);
   if (!CreateLayerTextures(g_diffuseLayers, faceW, faceH)) return;
   TintDiffuseMap(cross, m_envScale, m_diffuseColor.x, m_diffuseColor.y, m_diffuseColor.z);

@@ -1,4 +1,6 @@
-// Settings shared by the environment commands of the main window.
+// The environment's conversion into a diffuse map (Compute Diffusemap).
+// Pictures of every layout are made into cube crosses by the loaders
+// (image/environment_loading.h).
 #pragma once
 
 // Texels at or above this part of the brightest value of a normalised

@@ -30,7 +30,7 @@
 #include <map>
 
 #include "image/cross_pattern.h"
-#include "image/environment_file.h"
+#include "image/environment_loading.h"
 #include "image/cube_layers.h"
 #include "image/dds_writer.h"
 #include "image/environment_globals.h"
@@ -154,7 +154,8 @@ void BM_LoadPanorama(benchmark::State& state) {
   constexpr int kThreads = 2;
   for (auto _ : state) {
     FloatImage cross;
-    if (!ReadEnvironmentPicture(path, 0, cross, kThreads).ok) {
+    std::string error;
+    if (LoadEnvironmentCross(path.c_str(), cross, 0, nullptr, error, kThreads) != EnvironmentLoadResult::Ok) {
       state.SkipWithError("read failed");
       break;
     }

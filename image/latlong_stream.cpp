@@ -268,8 +268,6 @@ CrossStreamResult Failed(FloatImage& cross, const char* failure, std::size_t byt
 
 }  // namespace
 
-int DefaultLatLongFaceSize(int width) { return std::clamp(width / 4, 1, 2048); }
-
 CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, FloatImage& cross, int threads,
                                          const RowProgress& progress) {
   const int width = source.Width(), height = source.Height();

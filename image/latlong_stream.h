@@ -18,10 +18,6 @@
 class FloatImage;
 class PictureSource;
 
-// The viewer's face size for a panorama `width` pixels wide: a quarter of
-// the width, at most 2048 (and at least 1).
-int DefaultLatLongFaceSize(int width);
-
 struct CrossStreamResult {
   bool ok = false;
   // On failure: the reason, and the bytes of the block that could not be

@@ -4,13 +4,15 @@
 #include <memory>
 
 #include "image/cube_cross_layout.h"
-#include "image/environment_file.h"
+#include "image/environment_layout.h"
 #include "image/float_image.h"
 #include "image/latlong_stream.h"
+#include "image/picture_allocation.h"
+#include "image/picture_file.h"
 #include "image/picture_source.h"
-#include "image/radiance_writer.h"
 #include "tools/cli_command.h"
 #include "tools/face_size_option.h"
+#include "tools/picture_loading.h"
 
 namespace {
 
@@ -29,15 +31,20 @@ int RunCrossFromLatLong(const ParsedArgs& args) {
     if (!ParseIntInRange(size, 1, kMaxCrossFaceSize, faceSize))
       return CliError("--size must be a whole number from 1 to 8192, not '" + size + "'");
   }
-  std::unique_ptr<PictureSource> source = OpenPictureSource(in, error);
+  PictureFileInfo info;
+  std::unique_ptr<PictureSource> source = OpenPictureSource(in.c_str(), &info, error);
   if (!source) return CliError(in + ": " + error);
+  // Any picture may be taken as a panorama here (the command names the
+  // layout), except an OpenEXR cube map, which its attribute says is not one.
+  if (info.format == PictureFormat::OpenExr && info.exr.envmap == ExrEnvmap::Cube)
+    return CliError(in + ": an OpenEXR cube map, not a latitude-longitude picture");
   if (faceSize == 0) faceSize = DefaultLatLongFaceSize(source->Width());
   FloatImage cross;
   const CrossStreamResult result = CrossFromLatLongSource(*source, faceSize, cross);
   if (!result.ok) {
     return CliError(in + ": " + (result.bytesNeeded ? OutOfMemoryReason(result.bytesNeeded) : result.failure));
   }
-  if (!WriteHdr(cross, args.positional[1].c_str(), true)) return CliError("cannot write " + args.positional[1]);
+  if (!WriteHdrPicture(cross, args.positional[1], error)) return CliError(error);
   return 0;
 }
 

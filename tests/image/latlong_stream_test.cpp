@@ -153,11 +153,4 @@ TEST(LatLongStream, FaceSizesOutsideTheRangeAreRefused) {
   }
 }
 
-TEST(LatLongStream, DefaultFaceSizeIsAQuarterOfTheWidthAtMost2048) {
-  const struct {
-    int width, face;
-  } cases[] = {{2, 1}, {4, 1}, {1024, 256}, {4096, 1024}, {8192, 2048}, {16384, 2048}, {24576, 2048}};
-  for (const auto& c : cases) EXPECT_EQ(DefaultLatLongFaceSize(c.width), c.face) << c.width;
-}
-
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <cmath>
 #include <vector>
 
@@ -155,16 +156,19 @@ TEST(EnvironmentCommands, PictureThatCannotBeHeldIsRefusedWithItsSize) {
   WriteConstantHdr(pano, 1024, 512);
   WriteConstantHdr(cross, 6000, 8000);
   const std::string out = CliTempPath("oom.bmp"), outCross = CliTempPath("oom-out.hdr");
+  // The viewer's message names the file on its second line.
+  const std::string panoName = std::filesystem::path(pano).filename().string() + "\n";
+  const std::string crossName = std::filesystem::path(cross).filename().string() + "\n";
   const struct {
     std::string arguments;
     std::string message;
   } cases[] = {
       {"render " + pano + " " + out + " --face-size 2048",
-       "skyvue-cli: Load Cubemap: Cannot Load File: the picture needs 576 MB, more than can be allocated\n"},
+       "skyvue-cli: Load Cubemap: Cannot Load File: the picture needs 576 MB, more than can be allocated: " + panoName},
       {"export-dds " + pano + " --out-dir /tmp --face-size 2048",
-       "skyvue-cli: Load Cubemap: Cannot Load File: the picture needs 576 MB, more than can be allocated\n"},
+       "skyvue-cli: Load Cubemap: Cannot Load File: the picture needs 576 MB, more than can be allocated: " + panoName},
       {"render " + cross + " " + out,
-       "skyvue-cli: Load Cubemap: Cannot Load File: the picture needs 550 MB, more than can be allocated\n"},
+       "skyvue-cli: Load Cubemap: Cannot Load File: the picture needs 550 MB, more than can be allocated: " + crossName},
       {"cross-from-latlong " + pano + " " + outCross + " --face-size 2048",
        "skyvue-cli: " + pano + ": the picture needs 576 MB, more than can be allocated\n"},
   };

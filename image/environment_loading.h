@@ -1,0 +1,31 @@
+// An environment picture file of any format and layout, read and made into the
+// vertical cube cross the cube-map loaders encode. A latitude-longitude
+// panorama is converted band by band while it is read (latlong_stream.h), so
+// it is never held whole; every other layout is read whole and rearranged.
+// Held by tests/image/environment_loading_test.cpp.
+#pragma once
+
+#include <string>
+
+#include "image/environment_layout.h"
+#include "image/latlong_stream.h"
+#include "image/picture_file.h"
+
+class FloatImage;
+
+enum class EnvironmentLoadResult { Ok, Unreadable, UnknownLayout, OutOfMemory };
+
+struct EnvironmentLoadInfo {
+  PictureFileInfo file;
+  EnvironmentLayout layout = EnvironmentLayout::Unknown;
+  int width = 0;   // of the picture as read
+  int height = 0;
+};
+
+// Reads `path` into `cross` as a vertical cube cross (faceSize for panoramas,
+// <= 0 the default). On failure `cross` is left as it was and `error` holds a
+// short reason; `info` may be null. The work runs on up to `threads` threads
+// (<= 0: every hardware thread; the result is the same for any count), and
+// `progress` hears of every band of rows read.
+EnvironmentLoadResult LoadEnvironmentCross(const char* path, FloatImage& cross, int faceSize, EnvironmentLoadInfo* info,
+                                           std::string& error, int threads = 0, const RowProgress& progress = {});

@@ -1,0 +1,255 @@
+#include "image/openexr_reader.h"
+
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfEnvmapAttribute.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfInputPart.h>
+#include <OpenEXR/ImfMultiPartInputFile.h>
+#include <OpenEXR/ImfPartType.h>
+#include <OpenEXR/ImfThreading.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "image/float_image.h"
+#include "image/picture_allocation.h"
+
+namespace {
+
+const char* CompressionName(Imf::Compression c) {
+  switch (c) {
+    case Imf::NO_COMPRESSION: return "none";
+    case Imf::RLE_COMPRESSION: return "rle";
+    case Imf::ZIPS_COMPRESSION: return "zips";
+    case Imf::ZIP_COMPRESSION: return "zip";
+    case Imf::PIZ_COMPRESSION: return "piz";
+    case Imf::PXR24_COMPRESSION: return "pxr24";
+    case Imf::B44_COMPRESSION: return "b44";
+    case Imf::B44A_COMPRESSION: return "b44a";
+    case Imf::DWAA_COMPRESSION: return "dwaa";
+    case Imf::DWAB_COMPRESSION: return "dwab";
+    default: return "unknown";
+  }
+}
+
+const char* PixelTypeName(Imf::PixelType t) {
+  switch (t) {
+    case Imf::HALF: return "half";
+    case Imf::FLOAT: return "float";
+    case Imf::UINT: return "uint";
+    default: return "unknown";
+  }
+}
+
+// The library's own worker threads decode chunks in parallel; the decoded
+// values do not depend on their number.
+void StartLibraryThreads() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const unsigned n = std::thread::hardware_concurrency();
+    Imf::setGlobalThreadCount(static_cast<int>(n > 1 ? n : 0));
+  });
+}
+
+bool IsFlatPart(const Imf::Header& header) {
+  if (!header.hasType()) return true;  // single-part files name no type
+  return header.type() == Imf::SCANLINEIMAGE || header.type() == Imf::TILEDIMAGE;
+}
+
+}  // namespace
+
+bool HasOpenExrMagic(const unsigned char* head, std::size_t size) {
+  return size >= 4 && head[0] == 0x76 && head[1] == 0x2f && head[2] == 0x31 && head[3] == 0x01;
+}
+
+const char* ExrEnvmapName(ExrEnvmap envmap) {
+  switch (envmap) {
+    case ExrEnvmap::LatLong: return "latlong";
+    case ExrEnvmap::Cube: return "cube";
+    case ExrEnvmap::None: break;
+  }
+  return "none";
+}
+
+struct OpenExrReader::File {
+  explicit File(const char* path) : file(path) {}
+  Imf::MultiPartInputFile file;
+  std::unique_ptr<Imf::InputPart> part;
+  Imath::Box2i display;
+  Imath::Box2i data;
+  // The channel read into red, green and blue (Y three times for grey).
+  std::string names[3];
+  std::vector<float> scratch;  // a band of the data window when it is wider than the display window
+};
+
+OpenExrReader::OpenExrReader() = default;
+OpenExrReader::~OpenExrReader() = default;
+
+bool OpenExrReader::Open(const char* path, std::string& error) {
+  m_file.reset();
+  m_info = ExrInfo{};
+  StartLibraryThreads();
+  try {
+    auto file = std::make_unique<File>(path);
+    const int parts = file->file.parts();
+    int chosen = -1;
+    bool grey = false;
+    for (int pass = 0; pass < 2 && chosen < 0; ++pass) {
+      for (int i = 0; i < parts && chosen < 0; ++i) {
+        const Imf::Header& header = file->file.header(i);
+        if (!IsFlatPart(header)) continue;
+        const Imf::ChannelList& channels = header.channels();
+        const bool rgb = channels.findChannel("R") && channels.findChannel("G") && channels.findChannel("B");
+        const bool y = channels.findChannel("Y") != nullptr;
+        if (pass == 0 ? rgb : y) {
+          chosen = i;
+          grey = pass == 1;
+        }
+      }
+    }
+    if (chosen < 0) {
+      error = "no part with R, G and B or Y channels";
+      return false;
+    }
+    const Imf::Header& header = file->file.header(chosen);
+    file->display = header.displayWindow();
+    file->data = header.dataWindow();
+    const long long width = static_cast<long long>(file->display.max.x) - file->display.min.x + 1;
+    const long long height = static_cast<long long>(file->display.max.y) - file->display.min.y + 1;
+    if (width <= 0 || height <= 0 || width > 0x7FFFFFFF || height > 0x7FFFFFFF) {
+      error = "display window of invalid size";
+      return false;
+    }
+    ExrInfo info;
+    info.width = static_cast<int>(width);
+    info.height = static_cast<int>(height);
+    info.part = chosen;
+    info.partCount = parts;
+    info.grey = grey;
+    info.tiled = header.hasTileDescription();
+    info.compression = CompressionName(header.compression());
+    const Imf::ChannelList& channels = header.channels();
+    for (auto it = channels.begin(); it != channels.end(); ++it) {
+      if (info.channels++) info.channelNames += ',';
+      info.channelNames += it.name();
+    }
+    if (grey) {
+      file->names[0] = file->names[1] = file->names[2] = "Y";
+    } else {
+      file->names[0] = "R";
+      file->names[1] = "G";
+      file->names[2] = "B";
+    }
+    for (int c = 0; c < 3; ++c) {
+      const char* type = PixelTypeName(channels.findChannel(file->names[c])->type);
+      if (info.pixelType.empty()) info.pixelType = type;
+      else if (info.pixelType != type) info.pixelType = "mixed";
+    }
+    if (const auto* envmap = header.findTypedAttribute<Imf::EnvmapAttribute>("envmap")) {
+      info.envmap = envmap->value() == Imf::ENVMAP_CUBE ? ExrEnvmap::Cube : ExrEnvmap::LatLong;
+    }
+    info.dataX0 = file->data.min.x - file->display.min.x;
+    info.dataY0 = file->data.min.y - file->display.min.y;
+    info.dataX1 = file->data.max.x - file->display.min.x;
+    info.dataY1 = file->data.max.y - file->display.min.y;
+    file->part = std::make_unique<Imf::InputPart>(file->file, chosen);
+    m_file = std::move(file);
+    m_info = info;
+    return true;
+  } catch (const std::exception& e) {
+    error = e.what();
+  } catch (...) {
+    error = "unreadable OpenEXR file";
+  }
+  m_file.reset();
+  return false;
+}
+
+bool OpenExrReader::ReadRows(int first, int count, float* rgb, std::string& error) {
+  if (!m_file) {
+    error = "no OpenEXR file open";
+    return false;
+  }
+  if (first < 0 || count < 0 || first > m_info.height - count) {
+    error = "rows outside the picture";
+    return false;
+  }
+  const std::size_t rowFloats = 3 * static_cast<std::size_t>(m_info.width);
+  std::fill(rgb, rgb + rowFloats * static_cast<std::size_t>(count), 0.0f);
+  // Rows of the band that the data window covers, in display coordinates.
+  const int y0 = std::max(first, m_info.dataY0);
+  const int y1 = std::min(first + count - 1, m_info.dataY1);
+  const int x0 = std::max(0, m_info.dataX0);
+  const int x1 = std::min(m_info.width - 1, m_info.dataX1);
+  if (y0 > y1 || x0 > x1) return true;
+  try {
+    const bool fits = m_info.dataX0 >= 0 && m_info.dataX1 < m_info.width;
+    // The library writes pixel (x, y) of the data window, in file
+    // coordinates, at base + x * xStride + y * yStride.
+    float* target = nullptr;
+    std::ptrdiff_t firstColumn = 0;  // display column of the target's column 0
+    std::size_t targetRowFloats = rowFloats;
+    if (fits) {
+      target = rgb + static_cast<std::size_t>(y0 - first) * rowFloats;
+    } else {
+      const std::size_t dataWidth = static_cast<std::size_t>(m_info.dataX1 - m_info.dataX0 + 1);
+      targetRowFloats = 3 * dataWidth;
+      m_file->scratch.assign(targetRowFloats * static_cast<std::size_t>(y1 - y0 + 1), 0.0f);
+      target = m_file->scratch.data();
+      firstColumn = m_info.dataX0;
+    }
+    const std::ptrdiff_t xStride = 3 * sizeof(float);
+    const std::ptrdiff_t yStride = static_cast<std::ptrdiff_t>(targetRowFloats * sizeof(float));
+    const std::ptrdiff_t fileX0 = m_file->display.min.x + firstColumn;  // file x of the target's column 0
+    const std::ptrdiff_t fileY0 = m_file->display.min.y + y0;           // file y of the target's row 0
+    char* origin = reinterpret_cast<char*>(target) - fileX0 * xStride - fileY0 * yStride;
+    Imf::FrameBuffer frame;
+    const int channelsToRead = m_info.grey ? 1 : 3;
+    for (int c = 0; c < channelsToRead; ++c) {
+      frame.insert(m_file->names[c], Imf::Slice(Imf::FLOAT, origin + c * static_cast<std::ptrdiff_t>(sizeof(float)),
+                                                xStride, yStride, 1, 1, 0.0));
+    }
+    m_file->part->setFrameBuffer(frame);
+    m_file->part->readPixels(static_cast<int>(fileY0), static_cast<int>(m_file->display.min.y + y1));
+    if (!fits) {
+      for (int y = y0; y <= y1; ++y) {
+        const float* from = m_file->scratch.data() + static_cast<std::size_t>(y - y0) * targetRowFloats +
+                            3 * static_cast<std::size_t>(x0 - m_info.dataX0);
+        float* to = rgb + static_cast<std::size_t>(y - first) * rowFloats + 3 * static_cast<std::size_t>(x0);
+        std::memcpy(to, from, 3 * sizeof(float) * static_cast<std::size_t>(x1 - x0 + 1));
+      }
+    }
+    if (m_info.grey) {
+      for (int y = y0; y <= y1; ++y) {
+        float* row = rgb + static_cast<std::size_t>(y - first) * rowFloats;
+        for (int x = x0; x <= x1; ++x) row[3 * x + 1] = row[3 * x + 2] = row[3 * x];
+      }
+    }
+    return true;
+  } catch (const std::exception& e) {
+    error = e.what();
+  } catch (...) {
+    error = "damaged OpenEXR pixel data";
+  }
+  return false;
+}
+
+bool LoadOpenExr(const char* path, FloatImage& image, ExrInfo* info, std::string& error) {
+  OpenExrReader reader;
+  if (!reader.Open(path, error)) {
+    image.Free();
+    return false;
+  }
+  if (info) *info = reader.Info();
+  if (!AllocatePicture(image, reader.Info().width, reader.Info().height, error)) return false;
+  if (!reader.ReadRows(0, image.m_height, image.m_rows[0], error)) {
+    image.Free();
+    return false;
+  }
+  return true;
+}
