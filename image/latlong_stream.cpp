@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "camera/fast_trig.h"
@@ -20,11 +22,20 @@ namespace {
 // height (reduced rows) and the ring that holds every row a pending texel can
 // still need: the rows of one pass, two half heights and a margin for runs
 // whose footprints do not grow strictly monotonically.
-constexpr int kPassRows = 16;
+constexpr int kPassRows = 12;
 constexpr float kMaxHalfHeight = 6.0f;
-constexpr int kRingRows = kPassRows + 2 * 6 + 8;
+constexpr int kRingRows = 32;  // a power of two, at least kPassRows + 2 * 6 + 8
+constexpr int kRingMask = kRingRows - 1;
+static_assert((kRingRows & kRingMask) == 0 && kRingRows >= kPassRows + 2 * 6 + 8);
+// Footprints are worked out this many texels of a run at a time, in loops
+// the compiler vectorises.
+constexpr int kBatch = 16;
 // Source rows are read in bands of about this many bytes.
 constexpr std::size_t kBandBytes = std::size_t{4} << 20;
+// Footprints up to this many pixels wide are summed pixel by pixel; wider
+// ones (toward the poles) from the row integrals, at a cost that does not grow
+// with the width.
+constexpr float kDirectWidth = 12.0f;
 
 struct FaceFrame {
   float c[3], r[3], d[3];
@@ -38,14 +49,16 @@ struct Footprint {
 // A column of one face, or half a column of a polar face, walked so that the
 // footprints move down the panorama: texels y0, y0 + step, ... (count of them).
 struct Run {
-  int face;
-  int x;
-  int y0;
-  int step;
-  int count;
+  int face = 0;
+  int x = 0;
+  int y0 = 0;
+  int step = 1;
+  int count = 0;
   int done = 0;
-  bool cached = false;  // `next` holds the footprint of texel `done`
-  Footprint next{};
+  // Footprints of texels batchStart .. batchStart + kBatch - 1 (those that
+  // exist), valid when batchStart >= 0.
+  int batchStart = -1;
+  float u0[kBatch] = {}, u1[kBatch] = {}, v0[kBatch] = {}, v1[kBatch] = {};
 };
 
 class Converter {
@@ -82,12 +95,23 @@ class Converter {
   int ReductionFactor() const { return m_k; }
   int ReducedRows() const { return m_reducedRows; }
   std::size_t SlotDoubles() const { return 3 * (static_cast<std::size_t>(m_width) + 1); }
-  double* Slot(int reducedRow) { return m_ring.data() + SlotDoubles() * static_cast<std::size_t>(reducedRow % kRingRows); }
-  void AllocateRing() { m_ring.assign(SlotDoubles() * kRingRows, 0.0); }
-  static std::size_t RingBytes(int width) { return sizeof(double) * 3 * (static_cast<std::size_t>(width) + 1) * kRingRows; }
+  double* Slot(int reducedRow) { return m_ring.data() + SlotDoubles() * static_cast<std::size_t>(reducedRow & kRingMask); }
+  float* RowCopy(int reducedRow) {
+    return m_rowRing.data() + 3 * static_cast<std::size_t>(m_width) * static_cast<std::size_t>(reducedRow & kRingMask);
+  }
+  void AllocateRing() {
+    m_ring.assign(SlotDoubles() * kRingRows, 0.0);
+    m_rowRing.assign(3 * static_cast<std::size_t>(m_width) * kRingRows, 0.0f);
+  }
+  static std::size_t RingBytes(int width) {
+    return (sizeof(double) + sizeof(float)) * 3 * (static_cast<std::size_t>(width) + 1) * kRingRows;
+  }
 
-  // Row integrals of one float row: P[i] = sum of pixels 0..i-1, per channel.
-  void IntegrateRow(const float* row, double* slot) const {
+  // Row integrals of one float row: P[i] = sum of pixels 0..i-1, per channel;
+  // the row itself is kept beside them.
+  void IntegrateRow(const float* row, int reducedRow) {
+    std::memcpy(RowCopy(reducedRow), row, 3 * sizeof(float) * static_cast<std::size_t>(m_width));
+    double* slot = Slot(reducedRow);
     double s0 = 0, s1 = 0, s2 = 0;
     for (int i = 0; i < m_width; ++i) {
       slot[3 * i] = s0;
@@ -103,12 +127,15 @@ class Converter {
   }
 
   // The same in place over a slot that holds the sums of `rows` source rows.
-  void IntegrateSums(double* slot, int rows) const {
+  void IntegrateSums(int reducedRow, int rows) {
+    double* slot = Slot(reducedRow);
+    float* copy = RowCopy(reducedRow);
     const double scale = 1.0 / rows;
     double s[3] = {0, 0, 0};
     for (int i = 0; i <= 3 * m_width - 3; i += 3) {
       for (int c = 0; c < 3; ++c) {
         const double v = slot[i + c] * scale;
+        copy[i + c] = static_cast<float>(v);
         slot[i + c] = s[c];
         s[c] += v;
       }
@@ -129,60 +156,86 @@ class Converter {
   }
 
  private:
+  // Runs go in chunks of columns, each chunk face after face: a thread's
+  // block of runs holds its share of every face (the rows of one pass meet
+  // only some faces), and neighbouring runs read neighbouring pixels.
   void MakeRuns() {
-    // Column-major over all faces: the rows of one pass meet only some faces,
-    // and every block of runs a thread takes should hold its share of them.
+    constexpr int kChunk = 64;
     const int n = m_n, half = n / 2;
-    for (int x = 0; x < n; ++x) {
+    for (int x0 = 0; x0 < n; x0 += kChunk) {
       for (int f = 0; f < kCrossFaceCount; ++f) {
         const FaceFrame& fr = m_frames[f];
-        if (fr.c[2] > 0.5f) {  // the top face: outward from the pole
-          m_runs.push_back(Run{f, x, half - 1, -1, half});
-          m_runs.push_back(Run{f, x, half, 1, n - half});
-        } else if (fr.c[2] < -0.5f) {  // the bottom face: inward to the pole
-          m_runs.push_back(Run{f, x, 0, 1, half});
-          m_runs.push_back(Run{f, x, n - 1, -1, n - half});
-        } else if (fr.d[2] < 0.0f) {  // a side face read upright
-          m_runs.push_back(Run{f, x, 0, 1, n});
-        } else {  // a side face upside down
-          m_runs.push_back(Run{f, x, n - 1, -1, n});
+        for (int x = x0; x < std::min(n, x0 + kChunk); ++x) {
+          if (fr.c[2] > 0.5f) {  // the top face: outward from the pole
+            AddRun(f, x, half - 1, -1, half);
+            AddRun(f, x, half, 1, n - half);
+          } else if (fr.c[2] < -0.5f) {  // the bottom face: inward to the pole
+            AddRun(f, x, 0, 1, half);
+            AddRun(f, x, n - 1, -1, n - half);
+          } else if (fr.d[2] < 0.0f) {  // a side face read upright
+            AddRun(f, x, 0, 1, n);
+          } else {  // a side face upside down
+            AddRun(f, x, n - 1, -1, n);
+          }
         }
       }
     }
   }
 
-  Footprint TexelFootprint(const FaceFrame& fr, int x, int y) const {
-    const float a = m_texelCentre[x], b = m_texelCentre[y];
-    const float dx = fr.c[0] + a * fr.r[0] + b * fr.d[0];
-    const float dy = fr.c[1] + a * fr.r[1] + b * fr.d[1];
-    const float dz = fr.c[2] + a * fr.r[2] + b * fr.d[2];
-    const float rho2 = dx * dx + dy * dy;
-    const float rho = std::sqrt(rho2);
-    const float n2 = rho2 + dz * dz;
-    const float u = (fast_trig::Atan2(dy, dx) + fast_trig::kPi) * m_uScale;
-    const float v = (fast_trig::kHalfPi - fast_trig::Atan2(dz, rho)) * m_vScale;
-    float hu, hv;
-    if (rho2 > 1e-12f * n2) {
+  void AddRun(int face, int x, int y0, int step, int count) {
+    Run run;
+    run.face = face;
+    run.x = x;
+    run.y0 = y0;
+    run.step = step;
+    run.count = count;
+    m_runs.push_back(run);
+  }
+
+  // Footprints of texels first .. first + count - 1 of a run, branch-free so
+  // that the loop vectorises.
+  void RunFootprints(Run& run, int first, int count) const {
+    const FaceFrame& fr = m_frames[run.face];
+    const float a = m_texelCentre[run.x];
+    const float halfWidth = 0.5f * static_cast<float>(m_width);
+    const float top = static_cast<float>(m_reducedHeight);
+    const float poleHalfHeight = 1.41421356f * m_halfTexel * m_vScale;
+    const float ax = fr.c[0] + a * fr.r[0], ay = fr.c[1] + a * fr.r[1], az = fr.c[2] + a * fr.r[2];
+    float bs[kBatch];
+    for (int i = 0; i < count; ++i) bs[i] = m_texelCentre[run.y0 + run.step * (first + i)];
+    for (int i = 0; i < count; ++i) {
+      const float b = bs[i];
+      const float dx = ax + b * fr.d[0], dy = ay + b * fr.d[1], dz = az + b * fr.d[2];
+      const float rho2 = dx * dx + dy * dy;
+      const float rho = std::sqrt(rho2);
+      const float u = (fast_trig::Atan2(dy, dx) + fast_trig::kPi) * m_uScale;
+      const float v = (fast_trig::kHalfPi - fast_trig::Atan2(dz, rho)) * m_vScale;
       // Derivatives of azimuth and elevation along the face's right and down
       // axes; the footprint's half extents are their lengths times half a
-      // texel (a box of the texel's area, whichever way it is turned).
-      const float inv = 1.0f / rho2;
+      // texel (a box of the texel's area, whichever way it is turned). A
+      // texel that holds the pole takes every azimuth and the rows to its
+      // corners.
+      const bool pole = !(rho2 > 1e-12f * (rho2 + dz * dz));
+      const float safeRho = pole ? 1.0f : rho;
+      const float invRho = 1.0f / safeRho;
+      const float inv = invRho * invRho;
+      const float invN2 = 1.0f / (rho2 + dz * dz);
+      const float k = dz * invRho;
       const float dua = (dx * fr.r[1] - dy * fr.r[0]) * inv;
       const float dub = (dx * fr.d[1] - dy * fr.d[0]) * inv;
-      const float k = dz / rho;
-      const float dva = (rho * fr.r[2] - k * (dx * fr.r[0] + dy * fr.r[1])) / n2;
-      const float dvb = (rho * fr.d[2] - k * (dx * fr.d[0] + dy * fr.d[1])) / n2;
-      hu = m_halfTexel * m_uScale * std::sqrt(dua * dua + dub * dub);
-      hv = m_halfTexel * m_vScale * std::sqrt(dva * dva + dvb * dvb);
-    } else {
-      // The texel holds the pole: every azimuth, and the rows to its corners.
-      hu = 0.5f * static_cast<float>(m_width);
-      hv = 1.41421356f * m_halfTexel * m_vScale;
+      const float dva = (safeRho * fr.r[2] - k * (dx * fr.r[0] + dy * fr.r[1])) * invN2;
+      const float dvb = (safeRho * fr.d[2] - k * (dx * fr.d[0] + dy * fr.d[1])) * invN2;
+      float hu = m_halfTexel * m_uScale * std::sqrt(dua * dua + dub * dub);
+      float hv = m_halfTexel * m_vScale * std::sqrt(dva * dva + dvb * dvb);
+      hu = pole ? halfWidth : hu;
+      hv = pole ? poleHalfHeight : hv;
+      hu = std::min(std::max(hu, 0.5f), halfWidth);
+      hv = std::min(std::max(hv, 0.5f), kMaxHalfHeight);
+      run.u0[i] = u - hu;
+      run.u1[i] = u + hu;
+      run.v0[i] = std::max(v - hv, 0.0f);
+      run.v1[i] = std::min(v + hv, top);
     }
-    hu = std::clamp(hu, 0.5f, 0.5f * static_cast<float>(m_width));
-    hv = std::clamp(hv, 0.5f, kMaxHalfHeight);
-    const float top = static_cast<float>(m_reducedHeight);
-    return Footprint{u - hu, u + hu, std::max(v - hv, 0.0f), std::min(v + hv, top)};
   }
 
   // Integral of a row from 0 to u (any u within one turn of [0, width]): the
@@ -212,6 +265,10 @@ class Converter {
     // bounds keep within both; this only guards against rounding).
     first = std::max(first, rowsAvailable - kRingRows + 1);
     end = std::min(end, rowsAvailable);
+    if (fp.u1 - fp.u0 <= kDirectWidth) {
+      EvaluateNarrow(fp, first, end, out);
+      return;
+    }
     double sum[3] = {0, 0, 0};
     double weight = 0.0;
     for (int j = first; j < end; ++j) {
@@ -219,7 +276,7 @@ class Converter {
       const double bottom = std::min<double>(fp.v1, j + 1.0);
       const double wy = bottom - top;
       if (wy <= 0.0) continue;
-      const double* slot = m_ring.data() + SlotDoubles() * static_cast<std::size_t>(j % kRingRows);
+      const double* slot = m_ring.data() + SlotDoubles() * static_cast<std::size_t>(j & kRingMask);
       double s0[3], s1[3];
       RowIntegral(slot, fp.u0, s0);
       RowIntegral(slot, fp.u1, s1);
@@ -230,18 +287,60 @@ class Converter {
     for (int c = 0; c < 3; ++c) out[c] = area > 0.0 ? static_cast<float>(sum[c] / area) : 0.0f;
   }
 
+  // The box mean pixel by pixel, each weighted by its overlap. The column
+  // weights are the same in every row: worked out once.
+  void EvaluateNarrow(const Footprint& fp, int first, int end, float* out) const {
+    const int i0 = static_cast<int>(std::floor(fp.u0));
+    const int count = std::min(static_cast<int>(std::ceil(fp.u1)) - i0, static_cast<int>(kDirectWidth) + 2);
+    float wx[static_cast<int>(kDirectWidth) + 2];
+    int offset[static_cast<int>(kDirectWidth) + 2];
+    float columnWeight = 0.0f;
+    for (int i = 0; i < count; ++i) {
+      const float left = static_cast<float>(i0 + i);
+      wx[i] = std::max(0.0f, std::min(fp.u1, left + 1.0f) - std::max(fp.u0, left));
+      int column = i0 + i;
+      column += column < 0 ? m_width : 0;
+      column -= column >= m_width ? m_width : 0;
+      offset[i] = 3 * column;
+      columnWeight += wx[i];
+    }
+    float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, rowWeight = 0.0f;
+    for (int j = first; j < end; ++j) {
+      const float wy = std::min(fp.v1, j + 1.0f) - std::max(fp.v0, static_cast<float>(j));
+      if (wy <= 0.0f) continue;
+      const float* row = m_rowRing.data() + 3 * static_cast<std::size_t>(m_width) * static_cast<std::size_t>(j & kRingMask);
+      float r0 = 0.0f, r1 = 0.0f, r2 = 0.0f;
+      for (int i = 0; i < count; ++i) {
+        const float* p = row + offset[i];
+        r0 += wx[i] * p[0];
+        r1 += wx[i] * p[1];
+        r2 += wx[i] * p[2];
+      }
+      s0 += wy * r0;
+      s1 += wy * r1;
+      s2 += wy * r2;
+      rowWeight += wy;
+    }
+    const float weight = rowWeight * columnWeight;
+    const float scale = weight > 0.0f ? 1.0f / weight : 0.0f;
+    out[0] = s0 * scale;
+    out[1] = s1 * scale;
+    out[2] = s2 * scale;
+  }
+
   void AdvanceRun(Run& run, int rowsAvailable, bool last) {
     const FaceFrame& fr = m_frames[run.face];
     const float ready = static_cast<float>(rowsAvailable);
     while (run.done < run.count) {
-      const int y = run.y0 + run.step * run.done;
-      if (!run.cached) {
-        run.next = TexelFootprint(fr, run.x, y);
-        run.cached = true;
+      if (run.batchStart < 0 || run.done >= run.batchStart + kBatch) {
+        run.batchStart = run.done;
+        RunFootprints(run, run.done, std::min(kBatch, run.count - run.done));
       }
-      if (!last && run.next.v1 > ready) return;
-      EvaluateTexel(run.next, rowsAvailable, m_cross.Pixel(fr.row * m_n + y, fr.column * m_n + run.x));
-      run.cached = false;
+      const int i = run.done - run.batchStart;
+      const Footprint fp{run.u0[i], run.u1[i], run.v0[i], run.v1[i]};
+      if (!last && fp.v1 > ready) return;
+      const int y = run.y0 + run.step * run.done;
+      EvaluateTexel(fp, rowsAvailable, m_cross.Pixel(fr.row * m_n + y, fr.column * m_n + run.x));
       ++run.done;
     }
   }
@@ -256,6 +355,7 @@ class Converter {
   std::vector<float> m_texelCentre;
   std::vector<Run> m_runs;
   std::vector<double> m_ring;
+  std::vector<float> m_rowRing;
 };
 
 CrossStreamResult Failed(FloatImage& cross, const char* failure, std::size_t bytes = 0) {
@@ -283,21 +383,45 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
     converter.ClearUnusedCells();
     const int k = converter.ReductionFactor();
     const int bandLimit = static_cast<int>(std::clamp<std::size_t>(kBandBytes / (sizeof(float) * rowFloats), 1, 1 << 20));
-    std::vector<float> band(rowFloats * static_cast<std::size_t>(std::min(bandLimit, kPassRows * k)));
-    int rowsRead = 0;       // source rows
+    // Bands never cross a pass boundary, so the ring never takes more rows
+    // than a pass; the sizes follow from the row alone, which lets the next
+    // band be read ahead while this one is converted.
+    const int passSourceRows = kPassRows * k;
+    auto bandRows = [&](int start) {
+      const int boundary = std::min(height, (start / passSourceRows + 1) * passSourceRows);
+      return std::min(bandLimit, boundary - start);
+    };
+    const std::size_t bandFloats = rowFloats * static_cast<std::size_t>(std::min(bandLimit, passSourceRows));
+    std::vector<float> bands[2] = {std::vector<float>(bandFloats), std::vector<float>(bandFloats)};
+    const char* readFailure = nullptr;
+    auto readBand = [&](float* into, int count) {
+      if (source.ReadRows(into, count, threads)) return true;
+      readFailure = source.Failure() ? source.Failure() : "damaged pixel data";
+      return false;
+    };
+    int current = 0;
+    int rowsRead = 0;       // source rows converted
     int reducedDone = 0;    // reduced rows integrated
     int passedAt = 0;       // reduced rows at the last pass
+    int count = bandRows(0);
+    if (!readBand(bands[0].data(), count)) return Failed(cross, readFailure);
     while (rowsRead < height) {
-      // Never more rows than the ring can take before the next pass.
-      const int passEnd = std::min(height, (passedAt + kPassRows) * k);
-      const int count = std::min({bandLimit, passEnd - rowsRead, kPassRows * k});
-      if (!source.ReadRows(band.data(), count, threads)) {
-        return Failed(cross, source.Failure() ? source.Failure() : "damaged pixel data");
+      const int nextStart = rowsRead + count;
+      const int nextCount = nextStart < height ? bandRows(nextStart) : 0;
+      std::thread ahead;
+      bool aheadOk = true;
+      if (nextCount > 0) {
+        float* into = bands[1 - current].data();
+        try {
+          ahead = std::thread([&, into, nextCount] { aheadOk = readBand(into, nextCount); });
+        } catch (const std::system_error&) {
+          aheadOk = readBand(into, nextCount);  // no thread to spare: read it here, after this band
+        }
       }
+      const float* band = bands[current].data();
       if (k == 1) {
         ParallelForBlocks(count, threads, [&](int begin, int end) {
-          for (int i = begin; i < end; ++i)
-            converter.IntegrateRow(band.data() + rowFloats * i, converter.Slot(rowsRead + i));
+          for (int i = begin; i < end; ++i) converter.IntegrateRow(band + rowFloats * i, rowsRead + i);
         });
         reducedDone = rowsRead + count;
       } else {
@@ -307,7 +431,7 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
           for (int i = 0; i < count; ++i) {
             const int row = rowsRead + i;
             double* slot = converter.Slot(row / k);
-            const float* src = band.data() + rowFloats * i;
+            const float* src = band + rowFloats * i;
             if (row % k == 0) {
               for (int c = 3 * begin; c < 3 * end; ++c) slot[c] = src[c];
             } else {
@@ -318,20 +442,21 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
         const int complete = (rowsRead + count == height) ? converter.ReducedRows() : (rowsRead + count) / k;
         const int first = reducedDone;
         ParallelForBlocks(complete - first, threads, [&](int begin, int end) {
-          for (int r = first + begin; r < first + end; ++r) {
-            const int rows = std::min(k, height - r * k);
-            converter.IntegrateSums(converter.Slot(r), rows);
-          }
+          for (int r = first + begin; r < first + end; ++r) converter.IntegrateSums(r, std::min(k, height - r * k));
         });
         reducedDone = complete;
       }
       rowsRead += count;
-      if (progress) progress(rowsRead, height);
       const bool last = rowsRead == height;
       if (last || reducedDone - passedAt >= kPassRows) {
         converter.Pass(reducedDone, last, threads);
         passedAt = reducedDone;
       }
+      if (ahead.joinable()) ahead.join();
+      if (progress) progress(rowsRead, height);
+      if (!aheadOk) return Failed(cross, readFailure);
+      current = 1 - current;
+      count = nextCount;
     }
   } catch (const std::bad_alloc&) {
     return Failed(cross, "out of memory",
