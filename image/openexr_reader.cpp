@@ -153,10 +153,21 @@ bool OpenExrReader::Open(const char* path, std::string& error) {
     if (const auto* envmap = header.findTypedAttribute<Imf::EnvmapAttribute>("envmap")) {
       info.envmap = envmap->value() == Imf::ENVMAP_CUBE ? ExrEnvmap::Cube : ExrEnvmap::LatLong;
     }
-    info.dataX0 = file->data.min.x - file->display.min.x;
-    info.dataY0 = file->data.min.y - file->display.min.y;
-    info.dataX1 = file->data.max.x - file->display.min.x;
-    info.dataY1 = file->data.max.y - file->display.min.y;
+    // The data window relative to the display window, in int range.
+    const long long relative[4] = {static_cast<long long>(file->data.min.x) - file->display.min.x,
+                                   static_cast<long long>(file->data.min.y) - file->display.min.y,
+                                   static_cast<long long>(file->data.max.x) - file->display.min.x,
+                                   static_cast<long long>(file->data.max.y) - file->display.min.y};
+    for (long long v : relative) {
+      if (v < -0x3FFFFFFF || v > 0x3FFFFFFF) {
+        error = "data window out of range";
+        return false;
+      }
+    }
+    info.dataX0 = static_cast<int>(relative[0]);
+    info.dataY0 = static_cast<int>(relative[1]);
+    info.dataX1 = static_cast<int>(relative[2]);
+    info.dataY1 = static_cast<int>(relative[3]);
     file->part = std::make_unique<Imf::InputPart>(file->file, chosen);
     m_file = std::move(file);
     m_info = info;
@@ -197,8 +208,14 @@ bool OpenExrReader::ReadRows(int first, int count, float* rgb, std::string& erro
     if (fits) {
       target = rgb + static_cast<std::size_t>(y0 - first) * rowFloats;
     } else {
-      const std::size_t dataWidth = static_cast<std::size_t>(m_info.dataX1 - m_info.dataX0 + 1);
+      const std::size_t dataWidth = static_cast<std::size_t>(m_info.dataX1) - m_info.dataX0 + 1;
       targetRowFloats = 3 * dataWidth;
+      // The library writes whole rows of the data window: a data window far
+      // wider than the picture must not take more memory than a picture may.
+      if (targetRowFloats * sizeof(float) * static_cast<std::size_t>(y1 - y0 + 1) > PictureAllocationLimit()) {
+        error = "data window too wide to read";
+        return false;
+      }
       m_file->scratch.assign(targetRowFloats * static_cast<std::size_t>(y1 - y0 + 1), 0.0f);
       target = m_file->scratch.data();
       firstColumn = m_info.dataX0;

@@ -299,19 +299,24 @@ TEST(OpenExr, FormatIsToldByTheMagicNumberNotTheName) {
   EXPECT_NE(run.err.find("cannot read " + dir / "cut.exr" + ": "), std::string::npos) << run.err;
 }
 
+// A panorama of a white sky over a black ground.
+void WriteSkyOverBlackGround(const std::string& path, int width) {
+  FloatImage sky;
+  sky.Allocate(width, width / 2);
+  for (int y = 0; y < width / 2; ++y)
+    for (int x = 0; x < width; ++x) {
+      float* p = sky.Pixel(y, x);
+      p[0] = p[1] = p[2] = y < width / 4 ? 1.0f : 0.0f;
+    }
+  ASSERT_EQ(WriteHdr(sky, path.c_str(), true), 1);
+}
+
 // The commands that write a picture write OpenEXR, half and ZIP, when the
 // name ends in .exr; oiiotool reads them back.
 TEST(OpenExr, WritingCommandsWriteHalfZipOpenExr) {
   REQUIRE_TOOL("oiiotool");
   TestDirectory dir("exr-writing");
-  FloatImage latlong;
-  latlong.Allocate(32, 16);
-  for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 32; ++x) {
-      float* p = latlong.Pixel(y, x);
-      p[0] = p[1] = p[2] = y < 8 ? 1.0f : 0.0f;
-    }
-  ASSERT_EQ(WriteHdr(latlong, (dir / "sky.hdr").c_str(), true), 1);
+  WriteSkyOverBlackGround(dir / "sky.hdr", 32);
   const struct {
     std::string arguments;
     std::string output;
@@ -349,14 +354,7 @@ TEST(OpenExr, WritingCommandsWriteHalfZipOpenExr) {
 // the panorama is converted before its irradiance is taken.
 TEST(Irradiance, APanoramaIsConvertedFirst) {
   TestDirectory dir("irradiance-panorama");
-  FloatImage sky;
-  sky.Allocate(64, 32);
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 64; ++x) {
-      float* p = sky.Pixel(y, x);
-      p[0] = p[1] = p[2] = y < 16 ? 1.0f : 0.0f;
-    }
-  ASSERT_EQ(WriteHdr(sky, (dir / "sky.hdr").c_str(), true), 1);
+  WriteSkyOverBlackGround(dir / "sky.hdr", 64);
   CliRun run = RunCli("irradiance " + dir / "sky.hdr" + " " + dir / "diffuse.hdr" + " --size 8");
   ASSERT_EQ(run.status, 0) << run.err;
   FloatImage diffuse;
