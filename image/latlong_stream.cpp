@@ -107,10 +107,25 @@ class Converter {
     return (sizeof(double) + sizeof(float)) * 3 * (static_cast<std::size_t>(width) + 1) * kRingRows;
   }
 
+  // Only rows near enough to a pole for some footprint to be wider than
+  // kDirectWidth need their integrals: a texel's azimuth reach grows as
+  // 1 / cos(latitude), at most sqrt(2) half texels times uScale / cos there.
+  // The latitude is taken at the row's edge nearest the pole, moved by the
+  // largest footprint half height, so every row such a texel touches counts.
+  bool RowNeedsIntegrals(int reducedRow) const {
+    const double nearest = std::min<double>(reducedRow, m_reducedHeight - (reducedRow + 1.0)) - kMaxHalfHeight - 1.0;
+    if (nearest <= 0.0) return true;
+    const double cosLatitude = std::sin(nearest / m_vScale);  // v / vScale is the angle from the pole
+    return 1.41421356 * m_halfTexel * m_uScale > 0.5 * kDirectWidth * cosLatitude;
+  }
+
   // Row integrals of one float row: P[i] = sum of pixels 0..i-1, per channel;
   // the row itself is kept beside them.
   void IntegrateRow(const float* row, int reducedRow) {
     std::memcpy(RowCopy(reducedRow), row, 3 * sizeof(float) * static_cast<std::size_t>(m_width));
+    const bool integrals = RowNeedsIntegrals(reducedRow);
+    m_hasIntegrals[reducedRow & kRingMask] = integrals;
+    if (!integrals) return;
     double* slot = Slot(reducedRow);
     double s0 = 0, s1 = 0, s2 = 0;
     for (int i = 0; i < m_width; ++i) {
@@ -128,6 +143,7 @@ class Converter {
 
   // The same in place over a slot that holds the sums of `rows` source rows.
   void IntegrateSums(int reducedRow, int rows) {
+    m_hasIntegrals[reducedRow & kRingMask] = true;
     double* slot = Slot(reducedRow);
     float* copy = RowCopy(reducedRow);
     const double scale = 1.0 / rows;
@@ -269,6 +285,12 @@ class Converter {
       EvaluateNarrow(fp, first, end, out);
       return;
     }
+    for (int j = first; j < end; ++j) {
+      if (!m_hasIntegrals[j & kRingMask]) {
+        EvaluateWide(fp, first, end, out);
+        return;
+      }
+    }
     double sum[3] = {0, 0, 0};
     double weight = 0.0;
     for (int j = first; j < end; ++j) {
@@ -285,6 +307,26 @@ class Converter {
     }
     const double area = weight * (static_cast<double>(fp.u1) - fp.u0);
     for (int c = 0; c < 3; ++c) out[c] = area > 0.0 ? static_cast<float>(sum[c] / area) : 0.0f;
+  }
+
+  // The same as EvaluateNarrow for any width, for a wide footprint on rows
+  // without integrals (which RowNeedsIntegrals is meant to rule out).
+  void EvaluateWide(const Footprint& fp, int first, int end, float* out) const {
+    const int i0 = static_cast<int>(std::floor(fp.u0));
+    const int i1 = static_cast<int>(std::ceil(fp.u1));
+    double s[3] = {0, 0, 0}, weight = 0;
+    for (int j = first; j < end; ++j) {
+      const float wy = std::min(fp.v1, j + 1.0f) - std::max(fp.v0, static_cast<float>(j));
+      if (wy <= 0.0f) continue;
+      const float* row = m_rowRing.data() + 3 * static_cast<std::size_t>(m_width) * static_cast<std::size_t>(j & kRingMask);
+      for (int i = i0; i < i1; ++i) {
+        const float w = wy * std::max(0.0f, std::min(fp.u1, i + 1.0f) - std::max(fp.u0, static_cast<float>(i)));
+        const int column = ((i % m_width) + m_width) % m_width;
+        for (int c = 0; c < 3; ++c) s[c] += w * row[3 * column + c];
+        weight += w;
+      }
+    }
+    for (int c = 0; c < 3; ++c) out[c] = weight > 0 ? static_cast<float>(s[c] / weight) : 0.0f;
   }
 
   // The box mean pixel by pixel, each weighted by its overlap. The column
@@ -356,6 +398,7 @@ class Converter {
   std::vector<Run> m_runs;
   std::vector<double> m_ring;
   std::vector<float> m_rowRing;
+  bool m_hasIntegrals[kRingRows] = {};
 };
 
 CrossStreamResult Failed(FloatImage& cross, const char* failure, std::size_t bytes = 0) {
