@@ -6,7 +6,9 @@
 // BM_LoadPanorama/<width>: the same road for a run-length latlong panorama of
 // that width (2048-texel faces at most), converted while read, on 2 threads;
 // BM_StbLoadPanorama/<width> is stb_image's stbi_loadf decoding the same file
-// on one thread, the peer the load is measured against.
+// on one thread, the peer the load is measured against. BM_LoadFile and
+// BM_StbLoadFile do the same for the file SKYVUE_BENCH_FILE names (skipped
+// without it), for bench/whole_process.sh.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -148,15 +150,14 @@ const std::string& PanoramaFile(int width) {
   return files[width] = path;
 }
 
-void BM_LoadPanorama(benchmark::State& state) {
+void LoadFileToTextures(benchmark::State& state, const std::string& path) {
   CubeBenchSetup& setup = Setup();
-  const std::string& path = PanoramaFile(static_cast<int>(state.range(0)));
   constexpr int kThreads = 2;
   for (auto _ : state) {
     FloatImage cross;
     std::string error;
     if (LoadEnvironmentCross(path.c_str(), cross, 0, nullptr, error, kThreads) != EnvironmentLoadResult::Ok) {
-      state.SkipWithError("read failed");
+      state.SkipWithError(("read failed: " + error).c_str());
       break;
     }
     g_environmentImage.Swap(cross);
@@ -167,8 +168,7 @@ void BM_LoadPanorama(benchmark::State& state) {
   g_environmentImage.Free();
 }
 
-void BM_StbLoadPanorama(benchmark::State& state) {
-  const std::string& path = PanoramaFile(static_cast<int>(state.range(0)));
+void StbDecode(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
     int width = 0, height = 0, channels = 0;
     float* pixels = stbi_loadf(path.c_str(), &width, &height, &channels, 3);
@@ -176,6 +176,27 @@ void BM_StbLoadPanorama(benchmark::State& state) {
     benchmark::DoNotOptimize(pixels);
     stbi_image_free(pixels);
   }
+}
+
+void BM_LoadPanorama(benchmark::State& state) {
+  LoadFileToTextures(state, PanoramaFile(static_cast<int>(state.range(0))));
+}
+void BM_StbLoadPanorama(benchmark::State& state) { StbDecode(state, PanoramaFile(static_cast<int>(state.range(0)))); }
+
+const char* BenchFile() { return std::getenv("SKYVUE_BENCH_FILE"); }
+void BM_LoadFile(benchmark::State& state) {
+  if (!BenchFile()) {
+    state.SkipWithError("SKYVUE_BENCH_FILE names no file");
+    return;
+  }
+  LoadFileToTextures(state, BenchFile());
+}
+void BM_StbLoadFile(benchmark::State& state) {
+  if (!BenchFile()) {
+    state.SkipWithError("SKYVUE_BENCH_FILE names no file");
+    return;
+  }
+  StbDecode(state, BenchFile());
 }
 
 void BM_LoadCubemap(benchmark::State& state) {
@@ -237,5 +258,7 @@ void BM_ExportDdsNewFiles(benchmark::State& state) {
 BENCHMARK(BM_LoadCubemap)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadPanorama)->Arg(4096)->Arg(8192)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_StbLoadPanorama)->Arg(4096)->Arg(8192)->Arg(16384)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LoadFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_StbLoadFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ExportDds)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ExportDdsNewFiles)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();

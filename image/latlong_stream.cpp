@@ -30,6 +30,10 @@ static_assert((kRingRows & kRingMask) == 0 && kRingRows >= kPassRows + 2 * 6 + 8
 // Footprints are worked out this many texels of a run at a time, in loops
 // the compiler vectorises.
 constexpr int kBatch = 16;
+// The four faces around the horizon: their texel columns cover fixed azimuth
+// ranges, so each row is summed over every such column once, as it arrives,
+// and their texels only add up rows.
+constexpr int kSideFaceCount = 4;
 // Source rows are read in bands of about this many bytes.
 constexpr std::size_t kBandBytes = std::size_t{4} << 20;
 // Footprints up to this many pixels wide are summed pixel by pixel; wider
@@ -90,6 +94,7 @@ class Converter {
     m_texelCentre.resize(static_cast<std::size_t>(faceSize));
     for (int i = 0; i < faceSize; ++i) m_texelCentre[i] = static_cast<float>((2.0 * i + 1.0) / faceSize - 1.0);
     MakeRuns();
+    MakeSideColumns();
   }
 
   int ReductionFactor() const { return m_k; }
@@ -102,9 +107,12 @@ class Converter {
   void AllocateRing() {
     m_ring.assign(SlotDoubles() * kRingRows, 0.0);
     m_rowRing.assign(3 * static_cast<std::size_t>(m_width) * kRingRows, 0.0f);
+    m_sideSums.assign(SideSlotFloats() * kRingRows, 0.0f);
   }
-  static std::size_t RingBytes(int width) {
-    return (sizeof(double) + sizeof(float)) * 3 * (static_cast<std::size_t>(width) + 1) * kRingRows;
+  static std::size_t RingBytes(int width, int faceSize) {
+    return ((sizeof(double) + sizeof(float)) * 3 * (static_cast<std::size_t>(width) + 1) +
+            sizeof(float) * 3 * kSideFaceCount * static_cast<std::size_t>(faceSize)) *
+           kRingRows;
   }
 
   // Only rows near enough to a pole for some footprint to be wider than
@@ -123,6 +131,7 @@ class Converter {
   // the row itself is kept beside them.
   void IntegrateRow(const float* row, int reducedRow) {
     std::memcpy(RowCopy(reducedRow), row, 3 * sizeof(float) * static_cast<std::size_t>(m_width));
+    SumSideColumns(row, reducedRow);
     const bool integrals = RowNeedsIntegrals(reducedRow);
     m_hasIntegrals[reducedRow & kRingMask] = integrals;
     if (!integrals) return;
@@ -157,6 +166,30 @@ class Converter {
       }
     }
     for (int c = 0; c < 3; ++c) slot[3 * m_width + c] = s[c];
+    SumSideColumns(copy, reducedRow);
+  }
+
+  std::size_t SideSlotFloats() const { return 3 * kSideFaceCount * static_cast<std::size_t>(m_n); }
+
+  // Every side-face column's weighted sum of one row, in the order the
+  // pixel-by-pixel box mean takes them.
+  void SumSideColumns(const float* row, int reducedRow) {
+    float* out = m_sideSums.data() + SideSlotFloats() * static_cast<std::size_t>(reducedRow & kRingMask);
+    for (const SideColumn& column : m_sideColumns) {
+      float r0 = 0.0f, r1 = 0.0f, r2 = 0.0f;
+      const float* wx = m_sideWeights.data() + column.firstWeight;
+      const int* offset = m_sideOffsets.data() + column.firstWeight;
+      for (int i = 0; i < column.count; ++i) {
+        const float* p = row + offset[i];
+        r0 += wx[i] * p[0];
+        r1 += wx[i] * p[1];
+        r2 += wx[i] * p[2];
+      }
+      out[0] = r0;
+      out[1] = r1;
+      out[2] = r2;
+      out += 3;
+    }
   }
 
   // Evaluates every texel whose footprint lies within the reduced rows read
@@ -195,6 +228,72 @@ class Converter {
           }
         }
       }
+    }
+  }
+
+  // The azimuth range of each column of the side faces, as RunFootprints
+  // works it out (there it does not depend on the row: the faces' down axis
+  // is vertical), and its pixel weights.
+  void MakeSideColumns() {
+    int side = 0;
+    for (int f = 0; f < kCrossFaceCount; ++f) {
+      if (std::fabs(m_frames[f].c[2]) > 0.5f) continue;
+      m_sideIndex[f] = side++;
+      Run probe;
+      probe.face = f;
+      probe.count = 1;
+      for (int x = 0; x < m_n; ++x) {
+        probe.x = x;
+        RunFootprints(probe, 0, 1);
+        const float u0 = probe.u0[0], u1 = probe.u1[0];
+        SideColumn column;
+        column.firstWeight = m_sideWeights.size();
+        const int i0 = static_cast<int>(std::floor(u0));
+        column.count = static_cast<int>(std::ceil(u1)) - i0;
+        column.weight = 0.0f;
+        for (int i = 0; i < column.count; ++i) {
+          const float left = static_cast<float>(i0 + i);
+          const float w = std::max(0.0f, std::min(u1, left + 1.0f) - std::max(u0, left));
+          int pixel = i0 + i;
+          pixel = ((pixel % m_width) + m_width) % m_width;
+          m_sideWeights.push_back(w);
+          m_sideOffsets.push_back(3 * pixel);
+          column.weight += w;
+        }
+        m_sideColumns.push_back(column);
+      }
+    }
+  }
+
+  // A side-face texel: the column sums of its rows, weighted by the rows'
+  // overlap with the footprint.
+  void EvaluateSide(const Footprint& fp, int side, int x, int first, int end, float* out) const {
+    const std::size_t at = 3 * (static_cast<std::size_t>(side) * m_n + x);
+    float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, rowWeight = 0.0f;
+    for (int j = first; j < end; ++j) {
+      const float wy = std::min(fp.v1, j + 1.0f) - std::max(fp.v0, static_cast<float>(j));
+      if (wy <= 0.0f) continue;
+      const float* r = m_sideSums.data() + SideSlotFloats() * static_cast<std::size_t>(j & kRingMask) + at;
+      s0 += wy * r[0];
+      s1 += wy * r[1];
+      s2 += wy * r[2];
+      rowWeight += wy;
+    }
+    const float weight = rowWeight * m_sideColumns[static_cast<std::size_t>(side) * m_n + x].weight;
+    const float scale = weight > 0.0f ? 1.0f / weight : 0.0f;
+    out[0] = s0 * scale;
+    out[1] = s1 * scale;
+    out[2] = s2 * scale;
+  }
+
+  void Prefetch(const Run& run, int i) const {
+    const int column = static_cast<int>(run.u0[i]);
+    if (column < 0 || column >= m_width || run.u1[i] - run.u0[i] > kDirectWidth) return;
+    for (int j = static_cast<int>(run.v0[i]); j < static_cast<int>(std::ceil(run.v1[i])); ++j) {
+      const float* p = m_rowRing.data() + 3 * (static_cast<std::size_t>(m_width) * static_cast<std::size_t>(j & kRingMask) +
+                                              static_cast<std::size_t>(column));
+      __builtin_prefetch(p);
+      __builtin_prefetch(p + 16);
     }
   }
 
@@ -382,7 +481,19 @@ class Converter {
       const Footprint fp{run.u0[i], run.u1[i], run.v0[i], run.v1[i]};
       if (!last && fp.v1 > ready) return;
       const int y = run.y0 + run.step * run.done;
-      EvaluateTexel(fp, rowsAvailable, m_cross.Pixel(fr.row * m_n + y, fr.column * m_n + run.x));
+      float* out = m_cross.Pixel(fr.row * m_n + y, fr.column * m_n + run.x);
+      const int side = m_sideIndex[run.face];
+      if (side >= 0) {
+        const int first = std::max(static_cast<int>(fp.v0), rowsAvailable - kRingRows + 1);
+        const int end = std::min(static_cast<int>(std::ceil(fp.v1)), rowsAvailable);
+        EvaluateSide(fp, side, run.x, first, end, out);
+      } else {
+        // Polar texels wander across the rows; the pixels of the texel after
+        // next are asked for early so that their fetch overlaps this work.
+        const int ahead = i + 2;
+        if (ahead < kBatch && run.batchStart + ahead < run.count && run.v1[ahead] <= ready) Prefetch(run, ahead);
+        EvaluateTexel(fp, rowsAvailable, out);
+      }
       ++run.done;
     }
   }
@@ -399,6 +510,16 @@ class Converter {
   std::vector<double> m_ring;
   std::vector<float> m_rowRing;
   bool m_hasIntegrals[kRingRows] = {};
+  struct SideColumn {
+    std::size_t firstWeight = 0;
+    int count = 0;
+    float weight = 0.0f;
+  };
+  int m_sideIndex[kCrossFaceCount] = {-1, -1, -1, -1, -1, -1};
+  std::vector<SideColumn> m_sideColumns;  // side face by side face, column by column
+  std::vector<float> m_sideWeights;
+  std::vector<int> m_sideOffsets;
+  std::vector<float> m_sideSums;  // kRingRows slots of SideSlotFloats()
 };
 
 CrossStreamResult Failed(FloatImage& cross, const char* failure, std::size_t bytes = 0) {
@@ -503,7 +624,7 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
     }
   } catch (const std::bad_alloc&) {
     return Failed(cross, "out of memory",
-                  crossBytes + Converter::RingBytes(width) + sizeof(float) * rowFloats * kPassRows);
+                  crossBytes + Converter::RingBytes(width, faceSize) + sizeof(float) * rowFloats * kPassRows);
   }
   CrossStreamResult result;
   result.ok = true;
