@@ -10,6 +10,9 @@
 # Radiance files of 16384 x 8192 and 24576 x 12288 and a 4096 x 2048 half ZIP
 # OpenEXR file.
 #
+# With SKYVUE_BASELINE_CLI naming another build's skyvue-cli (an older
+# commit, say), its render is measured the same way in the same run.
+#
 # usage: bench/whole_process.sh BUILD_DIR [CORE_A CORE_B] [RUNS]
 set -euo pipefail
 build=${1:?usage: bench/whole_process.sh BUILD_DIR [CORE_A CORE_B] [RUNS]}
@@ -50,28 +53,48 @@ measure() {
 }
 
 echo "cores $core_a,$core_b of $(nproc); $runs runs each, medians"
-printf '%-14s %10s %10s %12s %12s %12s %12s\n' file "ours s" "peak MB" "stb 1 core s" "ours/stb" "oiio 2 s" "ours/oiio"
+baseline=${SKYVUE_BASELINE_CLI:-}
+printf '%-14s %10s %10s %12s %12s %12s %12s %10s %10s\n' file "ours s" "peak MB" "stb 1 core s" "ours/stb" "oiio 2 s" \
+  "ours/oiio" "before s" "before MB"
 for file in pano16k.hdr pano24k.hdr pano4k.exr; do
   path="$dir/$file"
-  walls=() rsses=() oiios=()
+  walls=() rsses=() oiios=() bwalls=() brsses=()
   for ((i = 0; i < runs; ++i)); do
     read -r wall rss < <(SKYVUE_THREADS=2 measure taskset -c "$core_a,$core_b" "$cli" render "$path" "$dir/out.bmp" --frames 1)
     walls+=("$wall")
     rsses+=("$rss")
     read -r owall _ < <(measure taskset -c "$core_a,$core_b" oiiotool --threads 2 "$path" --printstats)
     oiios+=("$owall")
+    if [ -n "$baseline" ]; then
+      if read -r bwall brss < <(SKYVUE_THREADS=2 measure taskset -c "$core_a,$core_b" "$baseline" render "$path" \
+        "$dir/out.bmp" --frames 1); then
+        bwalls+=("$bwall")
+        brsses+=("$brss")
+      fi
+    fi
   done
+  before="-" beforeMb="-"
+  if [ ${#bwalls[@]} -gt 0 ]; then
+    before=$(printf '%s\n' "${bwalls[@]}" | median)
+    beforeMb=$(printf '%s\n' "${brsses[@]}" | median)
+  fi
   ours=$(printf '%s\n' "${walls[@]}" | median)
   peak=$(printf '%s\n' "${rsses[@]}" | median)
   oiio=$(printf '%s\n' "${oiios[@]}" | median)
   stb="-"
   ratio="-"
   if [[ $file == *.hdr ]]; then
+    # stb_image refuses pictures whose float size overflows its int arithmetic
+    # (above 2 GB: the 24K one); it then reports no time.
     stb_ms=$(SKYVUE_BENCH_FILE="$path" taskset -c "$core_a" "$bench" --benchmark_filter='^BM_StbLoadFile' \
       --benchmark_format=csv 2>/dev/null | awk -F, '/BM_StbLoadFile/ { print $3 }')
-    stb=$(awk -v ms="$stb_ms" 'BEGIN { printf "%.3f", ms / 1000 }')
-    ratio=$(awk -v a="$ours" -v b="$stb" 'BEGIN { printf "%.2f", a / b }')
+    if [ -n "$stb_ms" ]; then
+      stb=$(awk -v ms="$stb_ms" 'BEGIN { printf "%.3f", ms / 1000 }')
+      ratio=$(awk -v a="$ours" -v b="$stb" 'BEGIN { printf "%.2f", a / b }')
+    else
+      stb="refused"
+    fi
   fi
-  printf '%-14s %10s %10s %12s %12s %12s %12s\n' "$file" "$ours" "$peak" "$stb" "$ratio" "$oiio" \
-    "$(awk -v a="$ours" -v b="$oiio" 'BEGIN { printf "%.2f", a / b }')"
+  printf '%-14s %10s %10s %12s %12s %12s %12s %10s %10s\n' "$file" "$ours" "$peak" "$stb" "$ratio" "$oiio" \
+    "$(awk -v a="$ours" -v b="$oiio" 'BEGIN { printf "%.2f", a / b }')" "$before" "$beforeMb"
 done

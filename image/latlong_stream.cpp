@@ -572,8 +572,15 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
     while (rowsRead < height) {
       const int nextStart = rowsRead + count;
       const int nextCount = nextStart < height ? bandRows(nextStart) : 0;
-      std::thread ahead;
       bool aheadOk = true;
+      std::thread ahead;
+      // Joined on every way out of this band, an exception included.
+      struct Joiner {
+        std::thread& thread;
+        ~Joiner() {
+          if (thread.joinable()) thread.join();
+        }
+      } joiner{ahead};
       if (nextCount > 0) {
         float* into = bands[1 - current].data();
         try {
