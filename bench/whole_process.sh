@@ -66,8 +66,9 @@ for file in pano16k.hdr pano24k.hdr pano4k.exr; do
     read -r owall _ < <(measure taskset -c "$core_a,$core_b" oiiotool --threads 2 "$path" --printstats)
     oiios+=("$owall")
     if [ -n "$baseline" ]; then
+      # An older build may not read the file (OpenEXR): no figure then.
       if read -r bwall brss < <(SKYVUE_THREADS=2 measure taskset -c "$core_a,$core_b" "$baseline" render "$path" \
-        "$dir/out.bmp" --frames 1); then
+        "$dir/out.bmp" --frames 1 2>/dev/null); then
         bwalls+=("$bwall")
         brsses+=("$brss")
       fi

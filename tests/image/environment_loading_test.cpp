@@ -10,14 +10,10 @@
 #include <vector>
 
 #include "image/float_image.h"
+#include "tests/image/temp_path.h"
 #include "image/radiance_writer.h"
 
 namespace {
-
-std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("skyvue-environment-loading-" + std::to_string(getpid()) + "-" + name))
-      .string();
-}
 
 void WriteFlat(const std::string& path, int width, int height) {
   FloatImage image;

@@ -11,17 +11,13 @@
 #include <vector>
 
 #include "image/float_image.h"
+#include "tests/image/temp_path.h"
 #include "image/latlong_stream.h"
 #include "image/openexr_reader.h"
 #include "image/openexr_writer.h"
 #include "image/picture_file.h"
 
 namespace {
-
-std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("skyvue-exr-source-" + std::to_string(getpid()) + "-" + name))
-      .string();
-}
 
 void WritePicture(const std::string& path, int width, int height) {
   FloatImage image;

@@ -11,15 +11,11 @@
 #include <vector>
 
 #include "image/float_image.h"
+#include "tests/image/temp_path.h"
 #include "image/radiance_writer.h"
 #include "tests/image/hdr_bytes.h"
 
 namespace {
-
-std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("skyvue-radiance-source-" + std::to_string(getpid()) + "-" + name))
-      .string();
-}
 
 // Every pixel different, so that a row read twice or out of order shows.
 void FillPicture(FloatImage& image, int width, int height) {
