@@ -148,6 +148,9 @@ CliRun RunCliWithAddressSpace(long megabytes, const std::string& arguments) {
 }
 
 TEST(EnvironmentCommands, PictureThatCannotBeHeldIsRefusedWithItsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit in a small address space";
+#endif
   if (std::system("prlimit --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "prlimit (util-linux) is not installed";
   // A 1024 x 512 panorama asked for 2048-texel faces needs a 6144 x 8192
   // cross (576 MB); a 6000 x 8000 cross read whole needs 550 MB. Neither fits
