@@ -10,7 +10,6 @@
 #include "image/cube_layers.h"
 #include "image/environment_globals.h"
 #include "image/environment_loading.h"
-#include "platform/d3d/device_threads.h"
 #include "render/d3d7windowmfc.h"
 
 namespace {
@@ -85,7 +84,7 @@ bool CSkyvueDlg::LoadEnvironmentFile(const CString& path, FloatImage& cross, int
   };
   std::string reason;
   const EnvironmentLoadResult result =
-      LoadEnvironmentCross(path, cross, m_latLongFaceSize, nullptr, reason, DeviceThreadCount(), progress);
+      LoadEnvironmentCross(path, cross, m_latLongFaceSize, nullptr, reason, 0, progress);
   if (showing) SetWindowText(caption);
   if (result != EnvironmentLoadResult::Ok) {
     if (result == EnvironmentLoadResult::OutOfMemory) {
@@ -116,9 +115,8 @@ void CSkyvueDlg::OnLoadCubemap() {
   cross.Free();
   ReleaseLayerSet(g_specularLayers, true);
   if (!CreateLayerTextures(g_specularLayers, faceW, faceH)) return;
-  m_envScale = NormaliseEnvironment(g_environmentImage, DeviceThreadCount());
-  const CubeLayersResult result =
-      EncodeCubeLayers(g_environmentImage, faceW, faceH, g_specularLayers, DeviceThreadCount());
+  m_envScale = NormaliseEnvironment(g_environmentImage);
+  const CubeLayersResult result = EncodeCubeLayers(g_environmentImage, faceW, faceH, g_specularLayers);
   if (result != CubeLayersResult::Ok) MessageBox(CubeLayersMessage(result));
 }
 
@@ -130,7 +128,7 @@ void CSkyvueDlg::OnLoadDiffusemap() {
   if (!LoadEnvironmentFile(path, cross, faceW, faceH)) return;
   ReleaseLayerSet(g_diffuseLayers, true);
   if (!CreateLayerTextures(g_diffuseLayers, faceW, faceH)) return;
-  TintDiffuseMap(cross, m_envScale, m_diffuseColor.x, m_diffuseColor.y, m_diffuseColor.z, DeviceThreadCount());
-  const CubeLayersResult result = EncodeCubeLayers(cross, faceW, faceH, g_diffuseLayers, DeviceThreadCount());
+  TintDiffuseMap(cross, m_envScale, m_diffuseColor.x, m_diffuseColor.y, m_diffuseColor.z);
+  const CubeLayersResult result = EncodeCubeLayers(cross, faceW, faceH, g_diffuseLayers);
   if (result != CubeLayersResult::Ok) MessageBox(CubeLayersMessage(result));
 }

@@ -6,14 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
-#include "camera/fast_trig.h"
+#include "core/fast_trig.h"
+#include "core/parallel_for.h"
 #include "image/cube_cross_layout.h"
 #include "image/float_image.h"
-#include "image/parallel_blocks.h"
 #include "image/picture_source.h"
 
 namespace {
@@ -192,13 +190,10 @@ class Converter {
     }
   }
 
-  // Evaluates every texel whose footprint lies within the reduced rows read
-  // so far (all of them when `last`).
-  void Pass(int rowsAvailable, bool last, int threads) {
-    ParallelForBlocks(static_cast<int>(m_runs.size()), threads, [&](int begin, int end) {
-      for (int i = begin; i < end; ++i) AdvanceRun(m_runs[i], rowsAvailable, last);
-    });
-  }
+  // Evaluating the texels of run i whose footprints lie within the reduced
+  // rows read so far (all of them when `last`); runs are independent.
+  int RunCount() const { return static_cast<int>(m_runs.size()); }
+  void AdvanceRun(int i, int rowsAvailable, bool last) { AdvanceRun(m_runs[i], rowsAvailable, last); }
 
   void ClearUnusedCells() {
     for (int row = 0; row < m_cross.m_height; ++row) ClearUnusedCellsOfRow(m_cross, m_n, m_n, row);
@@ -570,35 +565,16 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
     int count = bandRows(0);
     if (!readBand(bands[0].data(), count)) return Failed(cross, readFailure);
     while (rowsRead < height) {
-      const int nextStart = rowsRead + count;
-      const int nextCount = nextStart < height ? bandRows(nextStart) : 0;
-      bool aheadOk = true;
-      std::thread ahead;
-      // Joined on every way out of this band, an exception included.
-      struct Joiner {
-        std::thread& thread;
-        ~Joiner() {
-          if (thread.joinable()) thread.join();
-        }
-      } joiner{ahead};
-      if (nextCount > 0) {
-        float* into = bands[1 - current].data();
-        try {
-          ahead = std::thread([&, into, nextCount] { aheadOk = readBand(into, nextCount); });
-        } catch (const std::system_error&) {
-          aheadOk = readBand(into, nextCount);  // no thread to spare: read it here, after this band
-        }
-      }
       const float* band = bands[current].data();
       if (k == 1) {
-        ParallelForBlocks(count, threads, [&](int begin, int end) {
+        ParallelFor(count, threads, [&](int begin, int end) {
           for (int i = begin; i < end; ++i) converter.IntegrateRow(band + rowFloats * i, rowsRead + i);
         });
         reducedDone = rowsRead + count;
       } else {
         // Sum the rows of each reduced row, split by columns so that every
         // sum is formed in row order whatever the thread count.
-        ParallelForBlocks(width, threads, [&](int begin, int end) {
+        ParallelFor(width, threads, [&](int begin, int end) {
           for (int i = 0; i < count; ++i) {
             const int row = rowsRead + i;
             double* slot = converter.Slot(row / k);
@@ -612,20 +588,33 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
         });
         const int complete = (rowsRead + count == height) ? converter.ReducedRows() : (rowsRead + count) / k;
         const int first = reducedDone;
-        ParallelForBlocks(complete - first, threads, [&](int begin, int end) {
+        ParallelFor(complete - first, threads, [&](int begin, int end) {
           for (int r = first + begin; r < first + end; ++r) converter.IntegrateSums(r, std::min(k, height - r * k));
         });
         reducedDone = complete;
       }
       rowsRead += count;
       const bool last = rowsRead == height;
-      if (last || reducedDone - passedAt >= kPassRows) {
-        converter.Pass(reducedDone, last, threads);
-        passedAt = reducedDone;
-      }
-      if (ahead.joinable()) ahead.join();
+      const bool pass = last || reducedDone - passedAt >= kPassRows;
+      const int nextCount = last ? 0 : bandRows(rowsRead);
+      // The pass over the runs and the read of the next band share one loop:
+      // item 0 reads (while the other threads take runs), items 1.. are runs.
+      const int reads = nextCount > 0 ? 1 : 0;
+      const int runs = pass ? converter.RunCount() : 0;
+      bool readOk = true;
+      float* next = bands[1 - current].data();
+      ParallelFor(reads + runs, threads, [&](int begin, int end) {
+        for (int item = begin; item < end; ++item) {
+          if (item < reads) {
+            readOk = readBand(next, nextCount);
+          } else {
+            converter.AdvanceRun(item - reads, reducedDone, last);
+          }
+        }
+      });
+      if (pass) passedAt = reducedDone;
       if (progress) progress(rowsRead, height);
-      if (!aheadOk) return Failed(cross, readFailure);
+      if (!readOk) return Failed(cross, readFailure);
       current = 1 - current;
       count = nextCount;
     }

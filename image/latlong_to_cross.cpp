@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "camera/fast_trig.h"
+#include "core/fast_trig.h"
 #include "image/cube_cross_layout.h"
 #include "image/float_image.h"
 #include "image/float_image_source.h"

@@ -12,6 +12,7 @@
 #include "image/openexr_writer.h"
 #include "image/radiance_writer.h"
 #include "tools/image_format.h"
+#include "platform/gdi/bmp_file.h"
 
 int LoadRadiancePicture(const std::string& path, FloatImage& image, HdrReadStatus& status, std::string& error) {
   ByteStream stream;
