@@ -88,8 +88,14 @@ EnvironmentLayout DetectEnvironmentLayout(int width, int height, ExrEnvmap envma
   if (envmap == ExrEnvmap::LatLong) return EnvironmentLayout::LatLong;
   if (envmap == ExrEnvmap::Cube) return h == 6 * w ? EnvironmentLayout::CubeStrip : EnvironmentLayout::Unknown;
   if (w - 2 * h >= -1 && w - 2 * h <= 1) return EnvironmentLayout::LatLong;
-  if (w / 3 > 0 && w / 3 == h / 4) return EnvironmentLayout::VerticalCross;
-  if (w / 4 > 0 && w / 4 == h / 3) return EnvironmentLayout::HorizontalCross;
+  // Square cells; the few columns and rows the division leaves (fewer than a
+  // cell) are not read, as the loaders have always cut crosses.
+  const auto cross = [](long long across, long long down, long long columns, long long rows) {
+    const long long S = across / columns;
+    return S > 0 && S == down / rows && across - columns * S < S && down - rows * S < S;
+  };
+  if (cross(w, h, 3, 4)) return EnvironmentLayout::VerticalCross;
+  if (cross(w, h, 4, 3)) return EnvironmentLayout::HorizontalCross;
   if (h == 6 * w) return EnvironmentLayout::CubeStrip;
   return EnvironmentLayout::Unknown;
 }

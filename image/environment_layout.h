@@ -2,9 +2,9 @@
 // OpenEXR, its envmap attribute, and their conversion into the vertical cube
 // cross the loaders encode (cube_cross_layout.h).
 //
-// Conventions: a vertical cross is 3 x 4 square cells (W / 3 == H / 4, the few
-// columns and rows the integer division leaves are not read), a horizontal
-// cross 4 x 3 (W / 4 == H / 3): the vertical cross's middle row is its columns
+// Conventions: a vertical cross is 3 x 4 square cells (W / 3 == H / 4; the
+// columns and rows the integer division leaves, fewer than a cell, are not
+// read), a horizontal cross 4 x 3 (W / 4 == H / 3, the same): the vertical cross's middle row is its columns
 // 0 to 2, its column 3 the vertical cross's bottom cell turned by 180 degrees,
 // the cells above and below the centre stay in column 1. A cube strip (W x 6W)
 // is OpenEXR's cube map: square faces stacked +X, -X, +Y, -Y, +Z, -Z of its

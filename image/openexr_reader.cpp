@@ -4,18 +4,20 @@
 #include <OpenEXR/ImfEnvmapAttribute.h>
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfIO.h>
 #include <OpenEXR/ImfInputPart.h>
 #include <OpenEXR/ImfMultiPartInputFile.h>
 #include <OpenEXR/ImfPartType.h>
 #include <OpenEXR/ImfThreading.h>
+#include <OpenEXR/IexBaseExc.h>
 
 #include <algorithm>
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "core/parallel_for.h"
 #include "image/float_image.h"
 #include "image/picture_allocation.h"
 
@@ -46,14 +48,31 @@ const char* PixelTypeName(Imf::PixelType t) {
   }
 }
 
-// The library's own worker threads decode chunks in parallel; the decoded
-// values do not depend on their number.
-void StartLibraryThreads() {
+// Sizes the library refuses before it allocates for them (offset tables,
+// tile buffers): far beyond any picture that can be held, far below what a
+// few hostile header bytes can claim.
+constexpr int kMaxSide = 1 << 20;
+constexpr int kMaxTileSide = 1 << 13;
+
+void LimitLibrarySizes() {
   static std::once_flag once;
   std::call_once(once, [] {
-    const unsigned n = std::thread::hardware_concurrency();
-    Imf::setGlobalThreadCount(static_cast<int>(n > 1 ? n : 0));
+    Imf::Header::setMaxImageSize(kMaxSide, kMaxSide);
+    Imf::Header::setMaxTileSize(kMaxTileSide, kMaxTileSide);
   });
+}
+
+// The library decodes chunks on worker threads of its own pool, sized to the
+// program's thread count (none with one thread); the decoded values do not
+// depend on their number.
+void SizeLibraryThreads() {
+  static std::mutex mutex;
+  static int current = -1;
+  const int threads = ThreadCount() > 1 ? ThreadCount() : 0;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (threads == current) return;
+  Imf::setGlobalThreadCount(threads);
+  current = threads;
 }
 
 bool IsFlatPart(const Imf::Header& header) {
@@ -76,8 +95,34 @@ const char* ExrEnvmapName(ExrEnvmap envmap) {
   return "none";
 }
 
+// Reads from a block of memory, for the in-memory seam the fuzzer uses.
+class OpenExrReader::MemoryStream : public Imf::IStream {
+ public:
+  MemoryStream(const void* data, std::size_t size)
+      : Imf::IStream("memory"), m_data(static_cast<const char*>(data)), m_size(size) {}
+  bool read(char c[], int n) override {
+    if (n < 0 || static_cast<std::size_t>(n) > m_size - m_at) throw Iex::InputExc("unexpected end of file");
+    std::memcpy(c, m_data + m_at, static_cast<std::size_t>(n));
+    m_at += static_cast<std::size_t>(n);
+    return m_at < m_size;
+  }
+  std::uint64_t tellg() override { return m_at; }
+  void seekg(std::uint64_t position) override {
+    if (position > m_size) throw Iex::InputExc("seek past the end of the file");
+    m_at = static_cast<std::size_t>(position);
+  }
+
+ private:
+  const char* m_data;
+  std::size_t m_size;
+  std::size_t m_at = 0;
+};
+
 struct OpenExrReader::File {
   explicit File(const char* path) : file(path) {}
+  explicit File(std::unique_ptr<MemoryStream> memory)
+      : stream(std::move(memory)), file(*stream, 0) {}
+  std::unique_ptr<MemoryStream> stream;  // before file: it is constructed first
   Imf::MultiPartInputFile file;
   std::unique_ptr<Imf::InputPart> part;
   Imath::Box2i display;
@@ -93,9 +138,34 @@ OpenExrReader::~OpenExrReader() = default;
 bool OpenExrReader::Open(const char* path, std::string& error) {
   m_file.reset();
   m_info = ExrInfo{};
-  StartLibraryThreads();
+  LimitLibrarySizes();
+  SizeLibraryThreads();
   try {
-    auto file = std::make_unique<File>(path);
+    return OpenFile(std::make_unique<File>(path), error);
+  } catch (const std::exception& e) {
+    error = e.what();
+  } catch (...) {
+    error = "unreadable OpenEXR file";
+  }
+  return false;
+}
+
+bool OpenExrReader::OpenMemory(const void* data, std::size_t size, std::string& error) {
+  m_file.reset();
+  m_info = ExrInfo{};
+  LimitLibrarySizes();
+  try {
+    return OpenFile(std::make_unique<File>(std::make_unique<MemoryStream>(data, size)), error);
+  } catch (const std::exception& e) {
+    error = e.what();
+  } catch (...) {
+    error = "unreadable OpenEXR file";
+  }
+  return false;
+}
+
+bool OpenExrReader::OpenFile(std::unique_ptr<File> file, std::string& error) {
+  try {
     const int parts = file->file.parts();
     int chosen = -1;
     bool grey = false;

@@ -49,6 +49,9 @@ class OpenExrReader {
 
   // Reads the headers and chooses the part; false with a short reason.
   bool Open(const char* path, std::string& error);
+  // The same over caller-owned memory that must outlive the reader (fuzzers);
+  // it decodes on the calling thread alone.
+  bool OpenMemory(const void* data, std::size_t size, std::string& error);
   const ExrInfo& Info() const { return m_info; }
 
   // Rows first .. first + count - 1 of the picture into `rgb` (3 floats a
@@ -58,6 +61,8 @@ class OpenExrReader {
 
  private:
   struct File;
+  class MemoryStream;
+  bool OpenFile(std::unique_ptr<File> file, std::string& error);
   std::unique_ptr<File> m_file;
   ExrInfo m_info;
 };

@@ -2,7 +2,7 @@
 // window = display window = the image, row 0 the top row. The file is written
 // under a temporary name in the target's directory and renamed over the
 // target, so a failed write leaves the previous file. Held by
-// tests/image/openexr_writer_test.cpp.
+// tests/image/openexr_reader_test.cpp (and tests/tools/command_openexr_test.cpp).
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
 // HDR picture files of either format the viewer reads, told apart by their
 // first bytes (the OpenEXR magic number), never by the name: OpenEXR through
 // the OpenEXR library, everything else through the Radiance reader. Held by
-// tests/image/picture_file_test.cpp.
+// tests/image/openexr_reader_test.cpp (TheFormatIsToldByTheMagicNumber).
 #pragma once
 
 #include <memory>

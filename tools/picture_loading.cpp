@@ -11,8 +11,8 @@
 #include "image/float_image.h"
 #include "image/openexr_writer.h"
 #include "image/radiance_writer.h"
-#include "tools/image_format.h"
 #include "platform/gdi/bmp_file.h"
+#include "tools/image_format.h"
 
 int LoadRadiancePicture(const std::string& path, FloatImage& image, HdrReadStatus& status, std::string& error) {
   ByteStream stream;

@@ -18,6 +18,10 @@ TEST(EnvironmentLayout, ShapesAreToldApartByAspectAndAttribute) {
       {768, 1024, ExrEnvmap::None, EnvironmentLayout::VerticalCross},
       {770, 1026, ExrEnvmap::None, EnvironmentLayout::VerticalCross},  // the division's remainder is not read
       {3, 4, ExrEnvmap::None, EnvironmentLayout::VerticalCross},
+      {5, 5, ExrEnvmap::None, EnvironmentLayout::Unknown},  // the remainder must be less than a cell
+      {4, 4, ExrEnvmap::None, EnvironmentLayout::Unknown},
+      {6, 4, ExrEnvmap::None, EnvironmentLayout::Unknown},
+      {13, 17, ExrEnvmap::None, EnvironmentLayout::VerticalCross},
       {1024, 768, ExrEnvmap::None, EnvironmentLayout::HorizontalCross},
       {4, 3, ExrEnvmap::None, EnvironmentLayout::HorizontalCross},
       {256, 1536, ExrEnvmap::None, EnvironmentLayout::CubeStrip},

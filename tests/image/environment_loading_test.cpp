@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -10,8 +11,9 @@
 #include <vector>
 
 #include "image/float_image.h"
-#include "tests/image/temp_path.h"
+#include "image/openexr_writer.h"
 #include "image/radiance_writer.h"
+#include "tests/image/temp_path.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ void WriteFlat(const std::string& path, int width, int height) {
   ASSERT_EQ(WriteHdr(image, path.c_str(), true), 1);
 }
 
-TEST(EnvironmentLoading, LatLongPicturesBecomeCrossesOfTheDefaultOrAskedSize) {
+TEST(LoadEnvironmentCross, LatLongPicturesBecomeCrossesOfTheDefaultOrAskedSize) {
   const std::string path = TempPath("pano.hdr");
   WriteFlat(path, 64, 32);
   const struct {
@@ -58,7 +60,7 @@ TEST(EnvironmentLoading, LatLongPicturesBecomeCrossesOfTheDefaultOrAskedSize) {
   std::remove(path.c_str());
 }
 
-TEST(EnvironmentLoading, OtherPicturesAreReadAsTheyAre) {
+TEST(LoadEnvironmentCross, OtherPicturesAreReadAsTheyAre) {
   const std::string path = TempPath("cross.hdr");
   WriteFlat(path, 30, 40);
   FloatImage out, expected;
@@ -73,7 +75,7 @@ TEST(EnvironmentLoading, OtherPicturesAreReadAsTheyAre) {
   std::remove(path.c_str());
 }
 
-TEST(EnvironmentLoading, FailuresKeepTheImageAndSayWhy) {
+TEST(LoadEnvironmentCross, FailuresKeepTheImageAndSayWhy) {
   FloatImage out;
   out.Allocate(3, 4);
   float** before = out.m_rows;
@@ -89,6 +91,62 @@ TEST(EnvironmentLoading, FailuresKeepTheImageAndSayWhy) {
   EXPECT_EQ(error, "damaged or truncated pixel data");
   EXPECT_EQ(out.m_rows, before);
   std::remove(path.c_str());
+}
+
+void Fill(FloatImage& image, int width, int height, float value) {
+  image.Allocate(width, height);
+  std::fill(image.m_rows[0], image.m_rows[0] + image.FloatCount(), value);
+}
+
+TEST(LoadEnvironmentCross, EveryLayoutOfEitherFormatBecomesAVerticalCross) {
+  const struct {
+    const char* name;
+    int width, height;
+    EnvironmentLayout layout;
+    int crossWidth, crossHeight;
+  } cases[] = {
+      {"vertical.hdr", 12, 16, EnvironmentLayout::VerticalCross, 12, 16},
+      {"horizontal.exr", 16, 12, EnvironmentLayout::HorizontalCross, 12, 16},
+      {"strip.hdr", 4, 24, EnvironmentLayout::CubeStrip, 12, 16},
+      {"latlong.exr", 32, 16, EnvironmentLayout::LatLong, 24, 32},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = TempPath(c.name);
+    FloatImage picture;
+    Fill(picture, c.width, c.height, 0.5f);
+    std::string error;
+    const bool exr = std::string(c.name).ends_with(".exr");
+    ASSERT_TRUE(exr ? WriteOpenExr(picture, path.c_str(), error) : WriteHdr(picture, path.c_str(), true) == 1);
+    FloatImage cross;
+    EnvironmentLoadInfo info;
+    ASSERT_EQ(LoadEnvironmentCross(path.c_str(), cross, 0, &info, error), EnvironmentLoadResult::Ok) << error;
+    EXPECT_EQ(info.layout, c.layout);
+    EXPECT_EQ(info.file.format, exr ? PictureFormat::OpenExr : PictureFormat::Radiance);
+    EXPECT_EQ(info.width, c.width);
+    EXPECT_EQ(cross.m_width, c.crossWidth);
+    EXPECT_EQ(cross.m_height, c.crossHeight);
+    EXPECT_NEAR(cross.Pixel(cross.m_height / 2 - 1, cross.m_width / 2)[1], 0.5f, 0.01f);  // a face texel
+    std::remove(path.c_str());
+  }
+}
+
+TEST(LoadEnvironmentCross, AFailureLeavesTheCallersImage) {
+  FloatImage cross;
+  Fill(cross, 3, 4, 7.0f);
+  const std::string odd = TempPath("odd.hdr");
+  FloatImage picture;
+  Fill(picture, 13, 5, 1.0f);
+  ASSERT_EQ(WriteHdr(picture, odd.c_str(), true), 1);
+  std::string error;
+  EXPECT_EQ(LoadEnvironmentCross(odd.c_str(), cross, 0, nullptr, error), EnvironmentLoadResult::UnknownLayout);
+  EXPECT_EQ(error, "13 x 5 pixels");
+  EXPECT_EQ(LoadEnvironmentCross(TempPath("missing.exr").c_str(), cross, 0, nullptr, error),
+            EnvironmentLoadResult::Unreadable);
+  EXPECT_EQ(error, "No such file or directory");
+  ASSERT_EQ(cross.m_width, 3);
+  EXPECT_EQ(cross.Pixel(3, 2)[0], 7.0f);
+  std::remove(odd.c_str());
 }
 
 }  // namespace

@@ -129,6 +129,11 @@ bool ReadUncompressedExr(const std::string& path, Pfm& out) {
   return at == data.size();
 }
 
+// skyvue-cli's decode of a picture.
+bool OurDecode(const std::string& picture, const std::string& scratch, Pfm& out) {
+  return RunCli("decode " + picture + " " + scratch).status == 0 && ReadPfm(scratch, out);
+}
+
 // oiiotool's decode of an EXR file.
 bool TheirDecode(const std::string& exr, const std::string& scratch, Pfm& out) {
   return Shell("oiiotool " + exr + " -d float --compression none --scanline -o " + scratch) &&
@@ -215,8 +220,7 @@ TEST(OpenExr, AlphaIsIgnoredAndYAloneIsGrey) {
   ASSERT_TRUE(TheirDecode(dir / "rgb.exr", dir / "theirs.exr", rgb));
   ASSERT_TRUE(TheirDecode(dir / "y.exr", dir / "theirs.exr", y));
 
-  ASSERT_EQ(RunCli("decode " + dir / "rgba.exr" + " " + dir / "ours.pfm").status, 0);
-  ASSERT_TRUE(ReadPfm(dir / "ours.pfm", ours));
+  ASSERT_TRUE(OurDecode(dir / "rgba.exr", dir / "ours.pfm", ours));
   EXPECT_TRUE(SameBits(ours, rgb));
   EXPECT_TRUE(HasLine(Info(dir / "rgba.exr"), "channels: 4"));
 
@@ -240,8 +244,7 @@ TEST(OpenExr, TheDataWindowIsPlacedInTheDisplayWindow) {
 
   // Smaller: 9 x 5 at (6, 4).
   ASSERT_TRUE(Shell("oiiotool " + dir / "full.exr" + " --crop 9x5+6+4 -o " + dir / "small.exr"));
-  ASSERT_EQ(RunCli("decode " + dir / "small.exr" + " " + dir / "ours.pfm").status, 0);
-  ASSERT_TRUE(ReadPfm(dir / "ours.pfm", ours));
+  ASSERT_TRUE(OurDecode(dir / "small.exr", dir / "ours.pfm", ours));
   ASSERT_EQ(ours.width, 20);
   ASSERT_EQ(ours.height, 12);
   for (int y = 0; y < 12; ++y)
@@ -254,8 +257,7 @@ TEST(OpenExr, TheDataWindowIsPlacedInTheDisplayWindow) {
 
   // Larger: a display window of 8 x 6 at (5, 3) inside the 20 x 12 data.
   ASSERT_TRUE(Shell("oiiotool " + dir / "full.exr" + " --fullsize 8x6+5+3 -o " + dir / "large.exr"));
-  ASSERT_EQ(RunCli("decode " + dir / "large.exr" + " " + dir / "ours.pfm").status, 0);
-  ASSERT_TRUE(ReadPfm(dir / "ours.pfm", ours));
+  ASSERT_TRUE(OurDecode(dir / "large.exr", dir / "ours.pfm", ours));
   ASSERT_EQ(ours.width, 8);
   ASSERT_EQ(ours.height, 6);
   for (int y = 0; y < 6; ++y)
