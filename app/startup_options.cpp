@@ -13,7 +13,8 @@ constexpr long kMaxStartupFaceSize = 8192;
 
 void PrintUsage() {
   std::printf(
-      "usage: skyvue [--teapot] [--reflectance R] [--face-size N] [ENV.hdr|ENV.exr [DIFFUSE.hdr|DIFFUSE.exr]]\n\n"
+      "usage: skyvue [--teapot] [--reflectance R] [--face-size N] [--quit-after-frame]\n"
+      "              [ENV.hdr|ENV.exr [DIFFUSE.hdr|DIFFUSE.exr]]\n\n"
       "Skyvue HDR, a viewer for high-dynamic-range environment maps.\n\n"
       "  ENV          an environment map, Radiance or OpenEXR: a vertical (3:4) or\n"
       "               horizontal (4:3) cube cross, a cube strip (1:6, OpenEXR's cube\n"
@@ -27,6 +28,9 @@ void PrintUsage() {
       "  --face-size N\n"
       "               faces of N x N texels, 1 to 8192, for the cube a latitude-longitude\n"
       "               map is turned into (default: a quarter of its width, at most 2048)\n"
+      "  --quit-after-frame\n"
+      "               open the files, show one frame and quit; a message the viewer\n"
+      "               shows goes to stderr and makes the exit status 1\n"
       "  --help       show this help\n"
       "  --version    show the version\n\n"
       "Drag with the left button to look around, with the right button to zoom.\n");
@@ -50,10 +54,12 @@ StartupAction ParseStartupOptions(int argc, char** argv, StartupOptions& options
         return StartupAction::PrintedAndExit;
       } else if (std::strcmp(arg, "--teapot") == 0) {
         options.teapot = true;
+      } else if (std::strcmp(arg, "--quit-after-frame") == 0) {
+        options.quitAfterFrame = true;
       } else if (std::strcmp(arg, "--reflectance") == 0) {
         char* end = nullptr;
         const float r = i + 1 < argc ? std::strtof(argv[i + 1], &end) : -1.0f;
-        if (i + 1 >= argc || *end != '\0' || !(r >= 0.0f && r <= 1.0f)) {
+        if (i + 1 >= argc || end == argv[i + 1] || *end != '\0' || !(r >= 0.0f && r <= 1.0f)) {
           error = "--reflectance takes a number from 0 to 1";
           return StartupAction::Error;
         }

@@ -11,28 +11,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "image/float_image.h"
 #include "image/openexr_writer.h"
 #include "image/picture_file.h"
+#include "tests/support/whole_file.h"
 
 namespace {
 
 std::string TempPath(const std::string& name) {
   return (std::filesystem::temp_directory_path() / ("skyvue-exr-" + std::to_string(::getpid()) + "-" + name)).string();
-}
-
-std::vector<char> ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteAll(const std::string& path, const std::vector<char>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 void MakePicture(FloatImage& image, int width, int height) {
@@ -106,10 +96,10 @@ TEST(OpenExrReader, EveryTruncationAndCorruptionFailsCleanly) {
   MakePicture(picture, 16, 9);
   std::string error;
   ASSERT_TRUE(WriteOpenExr(picture, good.c_str(), error)) << error;
-  const std::vector<char> bytes = ReadAll(good);
+  const std::string bytes = ReadWholeFile(good);
   for (std::size_t size = 0; size < bytes.size(); size += 7) {
     SCOPED_TRACE(size);
-    WriteAll(bad, std::vector<char>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size)));
+    ASSERT_TRUE(WriteWholeFile(bad, std::string_view(bytes).substr(0, size)));
     FloatImage image;
     image.Allocate(2, 2);
     std::string reason;
@@ -119,9 +109,9 @@ TEST(OpenExrReader, EveryTruncationAndCorruptionFailsCleanly) {
   }
   // Bytes flipped in the pixel data: a failure or a whole picture, never a crash.
   for (std::size_t at = bytes.size() / 2; at < bytes.size(); at += 5) {
-    std::vector<char> flipped = bytes;
+    std::string flipped = bytes;
     flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
-    WriteAll(bad, flipped);
+    ASSERT_TRUE(WriteWholeFile(bad, flipped));
     FloatImage image;
     std::string reason;
     if (LoadOpenExr(bad.c_str(), image, nullptr, reason)) {
@@ -160,7 +150,7 @@ TEST(OpenExrWriter, AFailedWriteLeavesThePreviousFileAndNoTemporary) {
   const std::string dir = TempPath("dir");
   std::filesystem::create_directories(dir);
   const std::string path = dir + "/out.exr";
-  WriteAll(path, {'o', 'l', 'd'});
+  ASSERT_TRUE(WriteWholeFile(path, "old"));
   FloatImage empty;
   std::string error;
   EXPECT_FALSE(WriteOpenExr(empty, path.c_str(), error));
@@ -168,7 +158,7 @@ TEST(OpenExrWriter, AFailedWriteLeavesThePreviousFileAndNoTemporary) {
   MakePicture(small, 2, 2);
   EXPECT_FALSE(WriteOpenExr(small, (dir + "/missing/out.exr").c_str(), error));
   EXPECT_FALSE(error.empty());
-  EXPECT_EQ(ReadAll(path), (std::vector<char>{'o', 'l', 'd'}));
+  EXPECT_EQ(ReadWholeFile(path), "old");
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) files += entry.is_regular_file();
   EXPECT_EQ(files, 1);

@@ -295,7 +295,7 @@ TEST(OpenExr, FormatIsToldByTheMagicNumberNotTheName) {
   EXPECT_TRUE(HasLine(Info(dir / "radiance.exr"), "format: radiance"));
   // A damaged EXR is refused with the library's reason, in one line.
   const std::string whole = ReadWholeFile(dir / "picture.exr");
-  ASSERT_TRUE(WriteBytes(dir / "cut.exr", std::vector<unsigned char>(whole.begin(), whole.begin() + 40)));
+  ASSERT_TRUE(WriteWholeFile(dir / "cut.exr", std::vector<unsigned char>(whole.begin(), whole.begin() + 40)));
   CliRun run = RunCli("decode " + dir / "cut.exr" + " " + dir / "o.pfm");
   EXPECT_TRUE(IsOneLineError(run)) << run.err;
   EXPECT_NE(run.err.find("cannot read " + dir / "cut.exr" + ": "), std::string::npos) << run.err;
