@@ -68,36 +68,41 @@ int FloatImage::LoadHdrFromMemory(const void* data, std::size_t size) {
   return ReadHdr(stream);
 }
 
-int ReadHdrHeader(ByteStream& stream, HdrReadStatus& result) {
-  result = HdrReadStatus{};
+bool ReadHdrPreamble(ByteStream& stream, HdrReadStatus& status) {
+  status = HdrReadStatus{};
   if (ReadHeader(stream, kMaxHeaderBytes) != 0 && !stream.AtEof()) {
-    result.failure = "no Radiance header (no empty line in its first megabyte)";
-    return 0;
+    status.failure = "no Radiance header (no empty line in its first megabyte)";
+    return false;
   }
   int length = 0, count = 0;
   const int flags = ReadResolution(stream, length, count);
   if (flags < 0) {
-    result.failure = "no valid resolution line";
-    return 0;
+    status.failure = "no valid resolution line";
+    return false;
   }
-  result.flags = flags;
-  result.length = length;
-  result.count = count;
+  status.flags = flags;
+  status.length = length;
+  status.count = count;
   if (const char* failure = CheckSize(length, count, stream.Remaining())) {
-    result.failure = failure;
-    return 0;
+    status.failure = failure;
+    return false;
   }
-  return flags == kStandardOrientation ? 1 : 2;
+  return true;
+}
+
+int ReadHdrHeader(ByteStream& stream, HdrReadStatus& status) {
+  if (!ReadHdrPreamble(stream, status)) return 0;
+  return status.flags == kStandardOrientation ? 1 : 2;
 }
 
 int FloatImage::ReadHdr(ByteStream& stream, HdrReadStatus* status) {
   HdrReadStatus local;
   HdrReadStatus& result = status ? *status : local;
-  if (ReadHdrHeader(stream, result) == 0) {
+  if (!ReadHdrPreamble(stream, result)) {
     Free();
     return 0;
   }
-  const int length = result.length, count = result.count, flags = result.flags;
+  const int length = result.length, count = result.count;
   std::string allocationFailure;
   if (!AllocatePicture(*this, length, count, allocationFailure)) {
     // The reason must outlive this call; the ceiling depends on the machine only.
@@ -113,5 +118,5 @@ int FloatImage::ReadHdr(ByteStream& stream, HdrReadStatus* status) {
       return 0;
     }
   }
-  return flags == kStandardOrientation ? 1 : 2;
+  return result.flags == kStandardOrientation ? 1 : 2;
 }

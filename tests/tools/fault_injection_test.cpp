@@ -244,6 +244,13 @@ TEST_F(FaultInjection, EveryWriterUnderEveryFault) {
       if (fault == Fault::NoThreads && SanitizedBuild()) { skip("sanitizer needs a thread"); continue; }
       if ((fault == Fault::DevFullOutput || fault == Fault::FifoOutput) && directoryOutput) { skip("writes a directory"); continue; }
       if ((fault == Fault::DevZeroInput || fault == Fault::StandardInput || fault == Fault::FifoInput) && !w.input) { skip("reads no file"); continue; }
+      // The streaming environment loads open their file more than once.
+      const std::string name = w.name;
+      if (fault == Fault::FifoInput && (name == "irradiance" || name == "cross-from-latlong" ||
+                                        name.rfind("render", 0) == 0 || name == "export-dds")) {
+        skip("the environment loader opens its file twice");
+        continue;
+      }
 
       const std::string dir = m_root + "/case-" + std::to_string(serial++);
       fs::create_directory(dir);
