@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/d3d/pipeline_math.h"
 
@@ -66,6 +67,22 @@ void DeriveUnit(const DeviceState& state, int stage, SoftSurface* texture, Textu
 }
 
 }  // namespace
+
+bool SameCoordinates(const TextureUnit& a, const TextureUnit& b) {
+  return a.coordSet == b.coordSet && a.coordMode == b.coordMode && a.transformFlags == b.transformFlags &&
+         std::memcmp(&a.transform, &b.transform, sizeof(D3DMATRIX)) == 0;
+}
+
+bool SameLevelSizes(const TextureUnit& a, const TextureUnit& b) {
+  if (a.cube != b.cube || a.levelCount != b.levelCount) return false;
+  if (!a.cube && (a.addressU != b.addressU || a.addressV != b.addressV)) return false;
+  for (int level = 0; level < a.levelCount; ++level) {
+    const MipLevel& x = a.level[0][level];
+    const MipLevel& y = b.level[0][level];
+    if (x.width != y.width || x.height != y.height || x.pitch != y.pitch) return false;
+  }
+  return true;
+}
 
 void DeriveState(const DeviceState& state, const FvfLayout& layout, bool hasDepthBuffer, DerivedState& out) {
   const DWORD* r = state.render;

@@ -105,6 +105,11 @@ struct DerivedState {
 // the same depth, small enough not to move surfaces visibly.
 constexpr float kDepthBiasStep = 1.0f / 262144.0f;
 
+// Two units read their coordinates alike: set, generation and transform.
+bool SameCoordinates(const TextureUnit& a, const TextureUnit& b);
+// Two units address their texels alike: kind, addressing and level sizes.
+bool SameLevelSizes(const TextureUnit& a, const TextureUnit& b);
+
 void DeriveState(const DeviceState& state, const FvfLayout& layout, bool hasDepthBuffer, DerivedState& out);
 
 }  // namespace d3dsoft

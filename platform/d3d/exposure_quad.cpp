@@ -1,4 +1,4 @@
-// Exposure-pattern quads on point-filtered cube layers (see exposure_quad.h).
+// Exposure-pattern quads on cube layers (see exposure_quad.h).
 #include "platform/d3d/exposure_quad.h"
 
 #include <cmath>
@@ -13,16 +13,6 @@ namespace {
 
 constexpr int kOffsetX[4] = {0, 1, 0, 1};
 constexpr int kOffsetY[4] = {0, 0, 1, 1};
-
-bool PointCube(const TextureUnit& unit) {
-  return unit.cube && unit.magFilter != D3DTFG_LINEAR && unit.minFilter != D3DTFN_LINEAR &&
-         unit.mipFilter != D3DTFP_LINEAR;
-}
-
-bool SameCoordinates(const TextureUnit& a, const TextureUnit& b) {
-  return a.coordSet == b.coordSet && a.coordMode == b.coordMode && a.transformFlags == b.transformFlags &&
-         std::memcmp(&a.transform, &b.transform, sizeof(D3DMATRIX)) == 0;
-}
 
 // Face coordinates of a direction on a given face; false when it points away.
 [[gnu::always_inline]] inline bool OnFace(int face, const float* dir, float& s, float& t) {
@@ -86,16 +76,25 @@ struct QuadFaces {
   return {valid ? u * inv + half : half, valid ? v * inv + half : half, valid & faceIndex};
 }
 
-// Level chosen by the point mip filter for the quad: the nearest level to
-// log2 of the larger texel step, floor(log2(2 · rho²)) / 2 read from the
-// float's exponent. Pixels on another face than the first are projected
-// onto the first pixel's face.
-[[gnu::always_inline]] inline int QuadLevel(const ExposureLayer& unit, const QuadFaces& q, Float4 x, Float4 y,
-                                            Float4 z) {
-  if (!unit.pointMip) return unit.maxMipLevel;
+// The level of detail of a quad, one for both layers: the level read, the
+// weight of the next smaller one (linear mip filter only) and whether the
+// quad is filtered linearly. rho² is the larger squared texel step to the
+// right and downward; pixels on another face than the first are projected
+// onto the first pixel's face. The point mip filter takes the nearest level,
+// floor(log2(2 · rho²)) / 2 read from the float's exponent.
+struct QuadPick {
+  int level;
+  float fraction;
+  bool linear;
+};
+
+[[gnu::always_inline]] inline QuadPick PickLevels(const ExposureLayers& layers, const QuadFaces& q, Float4 x,
+                                                  Float4 y, Float4 z) {
+  const int top = layers.maxMipLevel;
+  if (!layers.needLod) return {top, 0.0f, layers.minLinear};
   const int face = q.face[0];
-  const float w = unit.topWidth[face];
-  const float h = unit.topHeight[face];
+  const float w = layers.topWidth[face];
+  const float h = layers.topHeight[face];
   float r1, r2;
   if (q.face[1] == face && q.face[2] == face) {
     // The usual case, all on one face: both steps in one vector.
@@ -106,28 +105,42 @@ struct QuadFaces {
     float ps[3] = {q.s[0], q.s[1], q.s[2]}, pt[3] = {q.t[0], q.t[1], q.t[2]};
     for (int p = 1; p < 3; ++p) {
       const float dir[3] = {x[p], y[p], z[p]};
-      if (q.face[p] != face && !OnFace(face, dir, ps[p], pt[p])) return unit.maxMipLevel;
+      if (q.face[p] != face && !OnFace(face, dir, ps[p], pt[p])) return {top, 0.0f, layers.magLinear};
     }
     const float ax = (ps[1] - ps[0]) * w, ay = (pt[1] - pt[0]) * h;
     const float bx = (ps[2] - ps[0]) * w, by = (pt[2] - pt[0]) * h;
     r1 = ax * ax + ay * ay, r2 = bx * bx + by * by;
   }
-  const float twice = 2.0f * (r1 > r2 ? r1 : r2);
-  int level = unit.maxMipLevel;
-  if (twice >= 2.0f) {  // below that the quad is magnified: the top level
+  const float r = r1 > r2 ? r1 : r2;
+  if (!(r > 1.0f)) return {top, 0.0f, layers.magLinear};  // magnified: the top level
+  int level = top;
+  float fraction = 0.0f;
+  if (layers.mipFilter == D3DTFP_POINT) {
+    const float twice = 2.0f * r;
     uint32_t bits;
     std::memcpy(&bits, &twice, 4);
     const int exponent = static_cast<int>((bits >> 23) & 0xFF) - 127;
     level = exponent >> 1;
-    if (level < unit.maxMipLevel) level = unit.maxMipLevel;
+  } else if (layers.mipFilter == D3DTFP_LINEAR) {
+    const float lod = std::fmin(0.5f * std::log2(r), 32.0f);
+    const int base = static_cast<int>(lod);  // lod > 0: truncation is the floor
+    level = base;
+    if (base >= top && base < layers.lastLevel) fraction = lod - static_cast<float>(base);
   }
-  return level < unit.lastLevel ? level : unit.lastLevel;
+  if (level < top) level = top;
+  return {level < layers.lastLevel ? level : layers.lastLevel, fraction, layers.minLinear};
 }
 
-// The four texels of a quad from one level of a cube layer. Every lane is
+// Four texels from one layer of a level, one per lane. Every lane is
 // fetched, masked or not: clamping keeps each address inside its face, and
 // only covered pixels are written.
-[[gnu::always_inline]] inline Int4 FetchQuad(const ExposureLayer::Level& l, const QuadFaces& q) {
+[[gnu::always_inline]] inline Int4 Gather(const uint32_t* const* faces, const Int4& face, const Int4& offset) {
+  return Int4{static_cast<int>(faces[face[0]][offset[0]]), static_cast<int>(faces[face[1]][offset[1]]),
+              static_cast<int>(faces[face[2]][offset[2]]), static_cast<int>(faces[face[3]][offset[3]])};
+}
+
+// Offsets of the nearest texels of a level.
+[[gnu::always_inline]] inline Int4 NearestOffsets(const ExposureLayers::Level& l, const QuadFaces& q) {
   Int4 i = __builtin_convertvector(q.s * l.width, Int4);
   Int4 j = __builtin_convertvector(q.t * l.height, Int4);
   const Int4 wMax = Int4{} + l.widthMax;
@@ -135,61 +148,138 @@ struct QuadFaces {
   const Int4 zero = {0, 0, 0, 0};
   i = i > wMax ? wMax : (i < zero ? zero : i);
   j = j > hMax ? hMax : (j < zero ? zero : j);
-  const Int4 offset = j * l.pitch + i;
-  const uint32_t* const* faces = l.faces;
-  return Int4{static_cast<int>(faces[q.face[0]][offset[0]]), static_cast<int>(faces[q.face[1]][offset[1]]),
-              static_cast<int>(faces[q.face[2]][offset[2]]), static_cast<int>(faces[q.face[3]][offset[3]])};
+  return j * l.pitch + i;
 }
 
-// One channel of the exposure result for four pixels (see ExposureShownByte).
-[[gnu::always_inline]] inline Int4 ShowChannel(const ExposureChannel& c, float scale, Int4 a, Int4 b,
-                                               int shift) {
+// Per channel, the texel values 256 · t0 + 16 · t1 (saturating pair, a
+// saturated middle texel as t0 = 256) or 256 · t0 + t1 of four texel pairs
+// (see ExposureTexelValue).
+struct ChannelValues {
+  Float4 c[3];
+};
+
+[[gnu::always_inline]] inline ChannelValues Decode(const bool saturates[3], Int4 a, Int4 b) {
   const Int4 byteMask = {0xFF, 0xFF, 0xFF, 0xFF};
-  const Int4 t0 = (a >> shift) & byteMask;
-  const Int4 t1 = (b >> shift) & byteMask;
-  const Int4 n = (t0 << 8) + (c.saturates ? t1 << 4 : t1);
-  const Float4 v = __builtin_convertvector(n, Float4) * scale + 0.5f;
+  ChannelValues v;
+  for (int k = 0; k < 3; ++k) {
+    const int shift = 16 - 8 * k;
+    Int4 t0 = (a >> shift) & byteMask;
+    const Int4 t1 = (b >> shift) & byteMask;
+    Int4 n;
+    if (saturates[k]) {
+      t0 -= t0 == byteMask;  // true lanes are -1
+      n = (t0 << 8) + (t1 << 4);
+    } else {
+      n = (t0 << 8) + t1;
+    }
+    v.c[k] = __builtin_convertvector(n, Float4);
+  }
+  return v;
+}
+
+// The texel pairs of one layer pair at a point.
+[[gnu::always_inline]] inline ChannelValues PairAt(const ExposureLayers::Level& l, const Int4& face,
+                                                   const Int4& offset, const bool saturates[3]) {
+  const Int4 zero = {0, 0, 0, 0};
+  const Int4 a = l.faces0 != nullptr ? Gather(l.faces0, face, offset) : zero;
+  const Int4 b = l.faces1 != nullptr ? Gather(l.faces1, face, offset) : zero;
+  return Decode(saturates, a, b);
+}
+
+// The values of a level for four pixels: the nearest texel pair, or the
+// bilinear blend of the decoded values of the 2 × 2 texel pairs around each
+// pixel, clamped to its face.
+[[gnu::always_inline]] inline ChannelValues LevelValues(const ExposureLayers::Level& l, bool linear,
+                                                        const QuadFaces& q, const bool saturates[3]) {
+  if (!linear) return PairAt(l, q.face, NearestOffsets(l, q), saturates);
+  const Float4 fx = q.s * l.width - 0.5f;
+  const Float4 fy = q.t * l.height - 0.5f;
+  const Int4 one = {1, 1, 1, 1};
+  // Coordinates are at least -0.5: truncating fx + 1 floors fx.
+  const Int4 x0 = __builtin_convertvector(fx + 1.0f, Int4) - one;
+  const Int4 y0 = __builtin_convertvector(fy + 1.0f, Int4) - one;
+  const Float4 ax = fx - __builtin_convertvector(x0, Float4);
+  const Float4 ay = fy - __builtin_convertvector(y0, Float4);
+  const Int4 zero = {0, 0, 0, 0};
+  const Int4 wMax = Int4{} + l.widthMax;
+  const Int4 hMax = Int4{} + l.heightMax;
+  const Int4 x1 = x0 + one, y1 = y0 + one;
+  const Int4 i0 = x0 < zero ? zero : (x0 > wMax ? wMax : x0);
+  const Int4 i1 = x1 > wMax ? wMax : (x1 < zero ? zero : x1);
+  const Int4 r0 = (y0 < zero ? zero : (y0 > hMax ? hMax : y0)) * l.pitch;
+  const Int4 r1 = (y1 > hMax ? hMax : (y1 < zero ? zero : y1)) * l.pitch;
+  const ChannelValues v00 = PairAt(l, q.face, r0 + i0, saturates);
+  const ChannelValues v10 = PairAt(l, q.face, r0 + i1, saturates);
+  const ChannelValues v01 = PairAt(l, q.face, r1 + i0, saturates);
+  const ChannelValues v11 = PairAt(l, q.face, r1 + i1, saturates);
+  ChannelValues v;
+  for (int k = 0; k < 3; ++k) {
+    const Float4 upper = v00.c[k] + ax * (v10.c[k] - v00.c[k]);
+    const Float4 lower = v01.c[k] + ax * (v11.c[k] - v01.c[k]);
+    v.c[k] = upper + ay * (lower - upper);
+  }
+  return v;
+}
+
+// Shown bytes of four pixels from their values (see ExposureShownValue), rounded.
+[[gnu::always_inline]] inline Int4 Show(Float4 value, float scale) {
+  const Float4 v = value * scale + 0.5f;
   const Float4 top = {255.0f, 255.0f, 255.0f, 255.0f};
-  Int4 shown = __builtin_convertvector(v < top ? v : top, Int4);
-  if (c.saturates) shown = t0 == byteMask ? byteMask : shown;
-  return shown;
+  return __builtin_convertvector(v < top ? v : top, Int4);
 }
 
 }  // namespace
 
-void ViewLayer(const TextureUnit& unit, ExposureLayer& view) {
-  view.pointMip = unit.mipFilter == D3DTFP_POINT;
-  view.maxMipLevel = unit.maxMipLevel;
-  view.lastLevel = unit.levelCount - 1;
+void ViewLayers(const TextureUnit* layer0, const TextureUnit* layer1, ExposureLayers& view) {
+  const TextureUnit& lead = layer0 != nullptr ? *layer0 : *layer1;
+  view.mipFilter = lead.mipFilter;
+  view.magLinear = lead.magFilter == D3DTFG_LINEAR;
+  view.minLinear = lead.minFilter == D3DTFN_LINEAR;
+  view.needLod = lead.mipFilter != D3DTFP_NONE || view.magLinear != view.minLinear;
+  view.maxMipLevel = lead.maxMipLevel > 0 ? lead.maxMipLevel : 0;
+  view.lastLevel = lead.levelCount - 1;
   for (int face = 0; face < kCubeFaceCount; ++face) {
-    view.topWidth[face] = static_cast<float>(unit.level[face][0].width);
-    view.topHeight[face] = static_cast<float>(unit.level[face][0].height);
+    view.topWidth[face] = static_cast<float>(lead.level[face][0].width);
+    view.topHeight[face] = static_cast<float>(lead.level[face][0].height);
   }
-  // All faces of a level share its size.
-  for (int level = 0; level < unit.levelCount && level < kMaxMipLevels; ++level) {
-    const MipLevel& l = unit.level[0][level];
-    view.level[level] = {static_cast<float>(l.width), static_cast<float>(l.height), l.width - 1, l.height - 1,
-                         l.pitch, unit.faceTexels[level]};
+  // All faces of a level share its size, and both layers their sizes.
+  for (int level = 0; level < lead.levelCount && level < kMaxMipLevels; ++level) {
+    const MipLevel& l = lead.level[0][level];
+    view.level[level] = {static_cast<float>(l.width),
+                         static_cast<float>(l.height),
+                         l.width - 1,
+                         l.height - 1,
+                         l.pitch,
+                         layer0 != nullptr ? layer0->faceTexels[level] : nullptr,
+                         layer1 != nullptr ? layer1->faceTexels[level] : nullptr};
   }
 }
 
 bool PrepareExposureFastPath(const DerivedState& d, ExposureFastPath& out) {
-  if (!d.exposure.active || d.stageCount < 2) return false;
+  if (!d.exposure.active || d.stageCount < 2 || d.alphaTest) return false;
   const int u0 = d.stages[0].unit;
   const int u1 = d.stages[1].unit;
-  out.layer0 = u0 >= 0 ? &d.units[u0] : nullptr;
-  out.layer1 = u1 >= 0 ? &d.units[u1] : nullptr;
-  if ((out.layer0 && !PointCube(*out.layer0)) || (out.layer1 && !PointCube(*out.layer1))) return false;
-  if (out.layer0) ViewLayer(*out.layer0, out.view0);
-  if (out.layer1) ViewLayer(*out.layer1, out.view1);
-  out.varying0 = out.layer0 ? out.layer0->varying : 0;
-  out.varying1 = out.layer1 ? out.layer1->varying : 0;
-  out.sharedDirection = !out.layer0 || !out.layer1 || SameCoordinates(*out.layer0, *out.layer1);
+  const TextureUnit* layer0 = u0 >= 0 ? &d.units[u0] : nullptr;
+  const TextureUnit* layer1 = u1 >= 0 ? &d.units[u1] : nullptr;
+  if ((layer0 && !layer0->cube) || (layer1 && !layer1->cube)) return false;
+  out.layer0 = layer0 != nullptr;
+  out.layer1 = layer1 != nullptr;
+  out.layers = ExposureLayers{};
+  if (layer0 != nullptr || layer1 != nullptr) {
+    if (layer0 && layer1 && !SameLevelSizes(*layer0, *layer1)) return false;
+    ViewLayers(layer0, layer1, out.layers);
+  }
+  out.varying0 = layer0 ? layer0->varying : 0;
+  out.varying1 = layer1 ? layer1->varying : 0;
+  out.sharedDirection = !layer0 || !layer1 || SameCoordinates(*layer0, *layer1);
+  // Layers on their own directions are only taken point-filtered at one level.
+  const ExposureLayers& l = out.layers;
+  if (!out.sharedDirection && (l.needLod || l.minLinear)) return false;
   const bool sourceOnly = d.srcBlend == D3DBLEND_ONE && d.destBlend == D3DBLEND_ZERO;
   const bool alphaOver =
       d.srcBlend == D3DBLEND_SRCALPHA && d.destBlend == D3DBLEND_INVSRCALPHA && d.exposure.alpha == 1.0f;
   out.opaqueWrite = !d.blend || sourceOnly || alphaOver;
-  return !d.alphaTest;
+  return true;
 }
 
 namespace {
@@ -206,7 +296,7 @@ namespace {
   // Directions need no division by w: only their direction matters.
   const Float4 ox = {0, 1, 0, 1}, oy = {0, 0, 1, 1};
   const Float4 y = ry + oy;
-  const Plane* p0 = et.planes + path.varying0;
+  const Plane* p0 = et.planes + (path.layer0 ? path.varying0 : path.varying1);
   const Plane* p1 = et.planes + path.varying1;
   // The row's share of each plane, c + dx·x + dy·y evaluated left to right.
   const Float4 dy0[3] = {p0[0].dy * y, p0[1].dy * y, p0[2].dy * y};
@@ -221,16 +311,11 @@ namespace {
   const int fullHi = (span.hi0 < span.hi1 ? span.hi0 : span.hi1) - 1;
   const float scale[3] = {et.channels[0].scale * (1.0f / 16.0f), et.channels[1].scale * (1.0f / 16.0f),
                           et.channels[2].scale * (1.0f / 16.0f)};
-  const ExposureChannel channel[3] = {et.channels[0], et.channels[1], et.channels[2]};
+  const bool saturates[3] = {et.channels[0].saturates, et.channels[1].saturates, et.channels[2].saturates};
   const bool opaqueWrite = path.opaqueWrite, depthTest = d.depthTest, depthWrite = d.depthWrite;
   const bool fullWrite = opaqueWrite && !depthTest && !depthWrite;
-  const bool layer0 = path.layer0 != nullptr, layer1 = path.layer1 != nullptr;
   const bool shared = path.sharedDirection;
-  // A layer without the point mip filter reads one level throughout.
-  const bool mip0 = path.view0.pointMip, mip1 = path.view1.pointMip;
-  const int top0 = path.view0.maxMipLevel > 0 ? path.view0.maxMipLevel : 0;
-  const int top1 = path.view1.maxMipLevel > 0 ? path.view1.maxMipLevel : 0;
-  const ExposureLayer::Level fixed0 = path.view0.level[top0], fixed1 = path.view1.level[top1];
+  const ExposureLayers& layers = path.layers;
   // The target is only written here, never read through the state.
   uint32_t* __restrict const color = target.color;
   float* __restrict const depthBuffer = target.depth;
@@ -264,23 +349,27 @@ namespace {
     const Float4 b0 = c0[1] + dx0[1] * x + dy0[1];
     const Float4 e0 = c0[2] + dx0[2] * x + dy0[2];
     const QuadFaces q0 = CubeFaces4(a0, b0, e0);
-    const Int4 zero = {0, 0, 0, 0};
-    const Int4 texel0 =
-        layer0 ? FetchQuad(mip0 ? path.view0.level[QuadLevel(path.view0, q0, a0, b0, e0)] : fixed0, q0) : zero;
-    Int4 texel1 = zero;
-    if (!layer1) {
-    } else if (shared) {
-      texel1 = FetchQuad(mip1 ? path.view1.level[QuadLevel(path.view1, q0, a0, b0, e0)] : fixed1, q0);
+    ChannelValues v;
+    if (shared) {
+      const QuadPick pick = PickLevels(layers, q0, a0, b0, e0);
+      v = LevelValues(layers.level[pick.level], pick.linear, q0, saturates);
+      if (pick.fraction > 0.0f) {
+        const ChannelValues next = LevelValues(layers.level[pick.level + 1], pick.linear, q0, saturates);
+        for (int k = 0; k < 3; ++k) v.c[k] += pick.fraction * (next.c[k] - v.c[k]);
+      }
     } else {
+      // Both layers present, each on its own direction, nearest texels of the top level.
       const Float4 a1 = c1[0] + dx1[0] * x + dy1[0];
       const Float4 b1 = c1[1] + dx1[1] * x + dy1[1];
       const Float4 e1 = c1[2] + dx1[2] * x + dy1[2];
       const QuadFaces q1 = CubeFaces4(a1, b1, e1);
-      texel1 = FetchQuad(mip1 ? path.view1.level[QuadLevel(path.view1, q1, a1, b1, e1)] : fixed1, q1);
+      const ExposureLayers::Level& l = layers.level[layers.maxMipLevel];
+      v = Decode(saturates, Gather(l.faces0, q0.face, NearestOffsets(l, q0)),
+                 Gather(l.faces1, q1.face, NearestOffsets(l, q1)));
     }
-    const Int4 r = ShowChannel(channel[0], scale[0], texel0, texel1, 16);
-    const Int4 g = ShowChannel(channel[1], scale[1], texel0, texel1, 8);
-    const Int4 b = ShowChannel(channel[2], scale[2], texel0, texel1, 0);
+    const Int4 r = Show(v.c[0], scale[0]);
+    const Int4 g = Show(v.c[1], scale[1]);
+    const Int4 b = Show(v.c[2], scale[2]);
     const Int4 packed = (r << 16) | (g << 8) | b;
     if (fullWrite && mask == 0xFu) {
       using Int2 = int __attribute__((vector_size(8)));

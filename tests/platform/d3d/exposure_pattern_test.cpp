@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 #include "tests/platform/d3d/render_fixture.h"
 
@@ -37,8 +40,10 @@ Layers MakeLayers(IDirect3DDevice7* device, const float v[3]) {
   return layers;
 }
 
-// The viewer's filter choice (1 point, 2 linear), applied to the "user" stages.
+// The viewer's filter choice (1 point, 2 linear) and mip filter (1 none,
+// 2 point, 3 linear), applied to the "user" stages.
 DWORD g_userFilter = 1;
+DWORD g_userMipFilter = 2;
 
 void SetStage(IDirect3DDevice7* d, DWORD stage, IDirectDrawSurface7* texture, DWORD colorOp, DWORD arg1,
               DWORD arg2, DWORD alphaOp, DWORD alphaArg1, DWORD alphaArg2, DWORD texCoordIndex, bool user) {
@@ -48,7 +53,7 @@ void SetStage(IDirect3DDevice7* d, DWORD stage, IDirectDrawSurface7* texture, DW
   d->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, texCoordIndex);
   d->SetTextureStageState(stage, D3DTSS_MAGFILTER, user ? g_userFilter : 1);
   d->SetTextureStageState(stage, D3DTSS_MINFILTER, user ? g_userFilter : 1);
-  d->SetTextureStageState(stage, D3DTSS_MIPFILTER, user ? 2 : 1);
+  d->SetTextureStageState(stage, D3DTSS_MIPFILTER, user ? g_userMipFilter : 1);
   d->SetTextureStageState(stage, D3DTSS_COLORARG1, arg1);
   d->SetTextureStageState(stage, D3DTSS_COLORARG2, arg2);
   d->SetTextureStageState(stage, D3DTSS_ALPHAOP, alphaOp);
@@ -138,6 +143,68 @@ TEST(ExposurePattern, ShowsTheDecodedValueTimesTheExposureInBothBranches) {
     }
   }
   g_userFilter = 1;
+}
+
+// Layers of a busy map whose values cross the middle layer's saturation at
+// 1/16 and the coarse steps, different on every level.
+Layers MakeBusyLayers(IDirect3DDevice7* device) {
+  Layers layers;
+  int (*encode[3])(float) = {Fine, Middle, Coarse};
+  for (int i = 0; i < 3; ++i) {
+    layers.layer[i] = d3dtest::MakeCubeTexture(device, 16, 5, [&](int face, int level, int x, int y) {
+      uint32_t texel = 0;
+      for (int k = 0; k < 3; ++k) {
+        const float v = 0.0625f + 0.06f * std::sin(0.9f * x + 1.3f * y + 0.7f * face + 2.1f * k + level);
+        texel = texel << 8 | static_cast<uint32_t>(encode[i](v));
+      }
+      return texel;
+    });
+  }
+  return layers;
+}
+
+TEST(ExposurePattern, GeneralPathShowsWhatTheFastPathShowsUnderEveryFilter) {
+  RenderFixture f(64, 48);
+  f.SetView({0.5f, 0.35f, 1}, {0, 1, 0});
+  const Layers layers = MakeBusyLayers(f.Device());
+  auto picture = [&] {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < f.Height(); ++y) {
+      for (int x = 0; x < f.Width(); ++x) pixels.push_back(f.Pixel(x, y));
+    }
+    return pixels;
+  };
+  for (DWORD filter : {1u, 2u}) {
+    for (DWORD mip : {1u, 2u, 3u}) {
+      g_userFilter = filter;
+      g_userMipFilter = mip;
+      for (float e : {0.0625f, 0.3f, 0.04f}) {
+        SCOPED_TRACE(testing::Message() << "filter " << filter << " mip " << mip << " e " << e);
+        SetupForExposure(f.Device(), e, layers);
+        f.DrawCube();
+        const std::vector<uint32_t> fast = picture();
+        // An alpha test that passes everything sends the draw down the general path.
+        f.Device()->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, TRUE);
+        f.Device()->SetRenderState(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_ALWAYS);
+        f.DrawCube();
+        f.Device()->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, FALSE);
+        const std::vector<uint32_t> general = picture();
+        int apart = 0;
+        for (size_t i = 0; i < fast.size(); ++i) {
+          for (int k = 0; k < 3; ++k) {
+            apart += std::abs(static_cast<int>((fast[i] >> 8 * k) & 0xFF) - static_cast<int>((general[i] >> 8 * k) & 0xFF)) > 1;
+          }
+        }
+        EXPECT_EQ(apart, 0);
+        std::vector<uint32_t> distinct = fast;
+        std::sort(distinct.begin(), distinct.end());
+        EXPECT_GT(std::unique(distinct.begin(), distinct.end()) - distinct.begin(), 100);  // a busy picture
+      }
+    }
+  }
+  g_userFilter = 1;
+  g_userMipFilter = 2;
+  for (IDirectDrawSurface7* layer : layers.layer) layer->Release();
 }
 
 TEST(ExposurePattern, SaturatedMiddleLayerShowsFullWhateverTheFineLayer) {
