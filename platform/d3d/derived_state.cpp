@@ -138,8 +138,18 @@ void DeriveState(const DeviceState& state, const FvfLayout& layout, bool hasDept
     if ((usesTexture || patternLayer) && state.textures[s] != nullptr) {
       TextureUnit& unit = out.units[out.unitCount];
       DeriveUnit(state, s, state.textures[s], unit);
+      // Units fed the same coordinates (the exposure pattern's two layers)
+      // share one set of varyings.
       unit.varying = out.varyingCount;
-      out.varyingCount += 3;
+      unit.sharedVarying = false;
+      for (int earlier = 0; earlier < out.unitCount; ++earlier) {
+        if (SameCoordinates(out.units[earlier], unit)) {
+          unit.varying = out.units[earlier].varying;
+          unit.sharedVarying = true;
+          break;
+        }
+      }
+      if (!unit.sharedVarying) out.varyingCount += 3;
       if (unit.coordMode != D3DTSS_TCI_PASSTHRU && unit.coordMode != D3DTSS_TCI_CAMERASPACEPOSITION) {
         out.needNormals = true;
       }

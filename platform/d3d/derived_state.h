@@ -40,6 +40,7 @@ struct TextureUnit {
   DWORD transformFlags = 0;  // D3DTTFF_*
   D3DMATRIX transform{};
   int varying = 0;  // first of its three coordinates in the vertex varyings
+  bool sharedVarying = false;  // an earlier unit makes the same coordinates there
 };
 
 struct StageOp {

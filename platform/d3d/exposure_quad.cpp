@@ -155,43 +155,51 @@ struct QuadPick {
 // saturated middle texel as t0 = 256) or 256 · t0 + t1 of four texel pairs
 // (see ExposureTexelValue).
 struct ChannelValues {
-  Float4 c[3];
+  Float4 r, g, b;
 };
 
-[[gnu::always_inline]] inline ChannelValues Decode(const bool saturates[3], Int4 a, Int4 b) {
+// A channel's decoding, branch-free: the fine layer's shift and a mask that
+// turns a saturated middle texel into 256.
+struct ChannelDecode {
+  int fineShift;  // 4 for the saturating pair, else 0
+  Int4 saturated;  // all ones for the saturating pair
+};
+
+template <int kShift>
+[[gnu::always_inline]] inline Float4 DecodeChannel(const ChannelDecode& c, Int4 a, Int4 b) {
   const Int4 byteMask = {0xFF, 0xFF, 0xFF, 0xFF};
-  ChannelValues v;
-  for (int k = 0; k < 3; ++k) {
-    const int shift = 16 - 8 * k;
-    Int4 t0 = (a >> shift) & byteMask;
-    const Int4 t1 = (b >> shift) & byteMask;
-    Int4 n;
-    if (saturates[k]) {
-      t0 -= t0 == byteMask;  // true lanes are -1
-      n = (t0 << 8) + (t1 << 4);
-    } else {
-      n = (t0 << 8) + t1;
-    }
-    v.c[k] = __builtin_convertvector(n, Float4);
-  }
-  return v;
+  const Int4 t0 = (a >> kShift) & byteMask;
+  const Int4 t1 = (b >> kShift) & byteMask;
+  // Comparisons give -1 in true lanes: subtracting adds one.
+  const Int4 n = ((t0 - ((t0 == byteMask) & c.saturated)) << 8) + (t1 << c.fineShift);
+  return __builtin_convertvector(n, Float4);
+}
+
+[[gnu::always_inline]] inline ChannelValues Decode(const ChannelDecode c[3], Int4 a, Int4 b) {
+  return {DecodeChannel<16>(c[0], a, b), DecodeChannel<8>(c[1], a, b), DecodeChannel<0>(c[2], a, b)};
 }
 
 // The texel pairs of one layer pair at a point.
 [[gnu::always_inline]] inline ChannelValues PairAt(const ExposureLayers::Level& l, const Int4& face,
-                                                   const Int4& offset, const bool saturates[3]) {
+                                                   const Int4& offset, const ChannelDecode c[3]) {
   const Int4 zero = {0, 0, 0, 0};
   const Int4 a = l.faces0 != nullptr ? Gather(l.faces0, face, offset) : zero;
   const Int4 b = l.faces1 != nullptr ? Gather(l.faces1, face, offset) : zero;
-  return Decode(saturates, a, b);
+  return Decode(c, a, b);
+}
+
+[[gnu::always_inline]] inline Float4 Lerp(Float4 a, Float4 b, Float4 w) { return a + w * (b - a); }
+
+[[gnu::always_inline]] inline ChannelValues Lerp(const ChannelValues& a, const ChannelValues& b, Float4 w) {
+  return {Lerp(a.r, b.r, w), Lerp(a.g, b.g, w), Lerp(a.b, b.b, w)};
 }
 
 // The values of a level for four pixels: the nearest texel pair, or the
 // bilinear blend of the decoded values of the 2 × 2 texel pairs around each
 // pixel, clamped to its face.
 [[gnu::always_inline]] inline ChannelValues LevelValues(const ExposureLayers::Level& l, bool linear,
-                                                        const QuadFaces& q, const bool saturates[3]) {
-  if (!linear) return PairAt(l, q.face, NearestOffsets(l, q), saturates);
+                                                        const QuadFaces& q, const ChannelDecode c[3]) {
+  if (!linear) return PairAt(l, q.face, NearestOffsets(l, q), c);
   const Float4 fx = q.s * l.width - 0.5f;
   const Float4 fy = q.t * l.height - 0.5f;
   const Int4 one = {1, 1, 1, 1};
@@ -208,17 +216,9 @@ struct ChannelValues {
   const Int4 i1 = x1 > wMax ? wMax : (x1 < zero ? zero : x1);
   const Int4 r0 = (y0 < zero ? zero : (y0 > hMax ? hMax : y0)) * l.pitch;
   const Int4 r1 = (y1 > hMax ? hMax : (y1 < zero ? zero : y1)) * l.pitch;
-  const ChannelValues v00 = PairAt(l, q.face, r0 + i0, saturates);
-  const ChannelValues v10 = PairAt(l, q.face, r0 + i1, saturates);
-  const ChannelValues v01 = PairAt(l, q.face, r1 + i0, saturates);
-  const ChannelValues v11 = PairAt(l, q.face, r1 + i1, saturates);
-  ChannelValues v;
-  for (int k = 0; k < 3; ++k) {
-    const Float4 upper = v00.c[k] + ax * (v10.c[k] - v00.c[k]);
-    const Float4 lower = v01.c[k] + ax * (v11.c[k] - v01.c[k]);
-    v.c[k] = upper + ay * (lower - upper);
-  }
-  return v;
+  const ChannelValues upper = Lerp(PairAt(l, q.face, r0 + i0, c), PairAt(l, q.face, r0 + i1, c), ax);
+  const ChannelValues lower = Lerp(PairAt(l, q.face, r1 + i0, c), PairAt(l, q.face, r1 + i1, c), ax);
+  return Lerp(upper, lower, ay);
 }
 
 // Shown bytes of four pixels from their values (see ExposureShownValue), rounded.
@@ -275,6 +275,7 @@ bool PrepareExposureFastPath(const DerivedState& d, ExposureFastPath& out) {
   // Layers on their own directions are only taken point-filtered at one level.
   const ExposureLayers& l = out.layers;
   if (!out.sharedDirection && (l.needLod || l.minLinear)) return false;
+  out.filtered = l.magLinear || l.minLinear || l.mipFilter == D3DTFP_LINEAR;
   const bool sourceOnly = d.srcBlend == D3DBLEND_ONE && d.destBlend == D3DBLEND_ZERO;
   const bool alphaOver =
       d.srcBlend == D3DBLEND_SRCALPHA && d.destBlend == D3DBLEND_INVSRCALPHA && d.exposure.alpha == 1.0f;
@@ -287,6 +288,9 @@ namespace {
 // The quads [x0, x1] (step 2) of the row pair at qy; pixel columns
 // [lo0, hi0] of the upper row and [lo1, hi1] of the lower one are covered
 // (an empty range for a row outside the triangle or the band).
+// kFiltered: a linear filter or mip filter may be met; without it every quad
+// reads the nearest texels of one level, in leaner code.
+template <bool kFiltered>
 [[gnu::always_inline]] inline void ShadeSpanBody(const DerivedState& d, const ExposureFastPath& path,
                                                  const ExposureTriangle& et, const DrawTarget& target,
                                                  const ExposureSpan& span) {
@@ -311,7 +315,11 @@ namespace {
   const int fullHi = (span.hi0 < span.hi1 ? span.hi0 : span.hi1) - 1;
   const float scale[3] = {et.channels[0].scale * (1.0f / 16.0f), et.channels[1].scale * (1.0f / 16.0f),
                           et.channels[2].scale * (1.0f / 16.0f)};
-  const bool saturates[3] = {et.channels[0].saturates, et.channels[1].saturates, et.channels[2].saturates};
+  ChannelDecode decode[3];
+  for (int k = 0; k < 3; ++k) {
+    const bool saturates = et.channels[k].saturates;
+    decode[k] = {saturates ? 4 : 0, Int4{} + (saturates ? -1 : 0)};
+  }
   const bool opaqueWrite = path.opaqueWrite, depthTest = d.depthTest, depthWrite = d.depthWrite;
   const bool fullWrite = opaqueWrite && !depthTest && !depthWrite;
   const bool shared = path.sharedDirection;
@@ -352,10 +360,9 @@ namespace {
     ChannelValues v;
     if (shared) {
       const QuadPick pick = PickLevels(layers, q0, a0, b0, e0);
-      v = LevelValues(layers.level[pick.level], pick.linear, q0, saturates);
-      if (pick.fraction > 0.0f) {
-        const ChannelValues next = LevelValues(layers.level[pick.level + 1], pick.linear, q0, saturates);
-        for (int k = 0; k < 3; ++k) v.c[k] += pick.fraction * (next.c[k] - v.c[k]);
+      v = LevelValues(layers.level[pick.level], kFiltered && pick.linear, q0, decode);
+      if (kFiltered && pick.fraction > 0.0f) {
+        v = Lerp(v, LevelValues(layers.level[pick.level + 1], pick.linear, q0, decode), Float4{} + pick.fraction);
       }
     } else {
       // Both layers present, each on its own direction, nearest texels of the top level.
@@ -364,12 +371,12 @@ namespace {
       const Float4 e1 = c1[2] + dx1[2] * x + dy1[2];
       const QuadFaces q1 = CubeFaces4(a1, b1, e1);
       const ExposureLayers::Level& l = layers.level[layers.maxMipLevel];
-      v = Decode(saturates, Gather(l.faces0, q0.face, NearestOffsets(l, q0)),
+      v = Decode(decode, Gather(l.faces0, q0.face, NearestOffsets(l, q0)),
                  Gather(l.faces1, q1.face, NearestOffsets(l, q1)));
     }
-    const Int4 r = Show(v.c[0], scale[0]);
-    const Int4 g = Show(v.c[1], scale[1]);
-    const Int4 b = Show(v.c[2], scale[2]);
+    const Int4 r = Show(v.r, scale[0]);
+    const Int4 g = Show(v.g, scale[1]);
+    const Int4 b = Show(v.b, scale[2]);
     const Int4 packed = (r << 16) | (g << 8) | b;
     if (fullWrite && mask == 0xFu) {
       using Int2 = int __attribute__((vector_size(8)));
@@ -394,31 +401,38 @@ namespace {
 
 // The same code built for SSE4.1, whose blends, minima and 32-bit products
 // the quad arithmetic uses throughout; chosen at run time where present.
+template <bool kFiltered>
 __attribute__((target("sse4.1"))) void ShadeSpanSse41(const DerivedState& d, const ExposureFastPath& path,
                                                       const ExposureTriangle& et, const DrawTarget& target,
                                                       const ExposureSpan& span) {
-  ShadeSpanBody(d, path, et, target, span);
+  ShadeSpanBody<kFiltered>(d, path, et, target, span);
 }
 
+template <bool kFiltered>
 void ShadeSpanBaseline(const DerivedState& d, const ExposureFastPath& path, const ExposureTriangle& et,
                        const DrawTarget& target, const ExposureSpan& span) {
-  ShadeSpanBody(d, path, et, target, span);
+  ShadeSpanBody<kFiltered>(d, path, et, target, span);
 }
 
 using SpanFunction = void (*)(const DerivedState&, const ExposureFastPath&, const ExposureTriangle&,
                               const DrawTarget&, const ExposureSpan&);
 
-SpanFunction ChooseSpanFunction() {
+struct SpanFunctions {
+  SpanFunction nearest, filtered;
+};
+
+SpanFunctions ChooseSpanFunctions() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("sse4.1") ? ShadeSpanSse41 : ShadeSpanBaseline;
+  if (__builtin_cpu_supports("sse4.1")) return {ShadeSpanSse41<false>, ShadeSpanSse41<true>};
+  return {ShadeSpanBaseline<false>, ShadeSpanBaseline<true>};
 }
 
 }  // namespace
 
 void ShadeExposureSpan(const DerivedState& d, const ExposureFastPath& path, const ExposureTriangle& et,
                        const DrawTarget& target, const ExposureSpan& span) {
-  static const SpanFunction shade = ChooseSpanFunction();
-  shade(d, path, et, target, span);
+  static const SpanFunctions shade = ChooseSpanFunctions();
+  (path.filtered ? shade.filtered : shade.nearest)(d, path, et, target, span);
 }
 
 }  // namespace d3dsoft

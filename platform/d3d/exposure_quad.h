@@ -34,6 +34,7 @@ struct ExposureFastPath {
   bool layer0 = false, layer1 = false;  // which stages have a layer (a missing one reads 0)
   int varying0 = 0, varying1 = 0;       // their direction varyings
   bool sharedDirection = false;         // else point filtering at one level, each layer on its own direction
+  bool filtered = false;                // a linear filter or linear mip filter
   bool opaqueWrite = false;             // blending leaves the source colour as it is
 };
 

@@ -307,6 +307,9 @@ void RasterizeBand(const DrawBatch& batch, int bandY0, int bandY1) {
   ExposureFastPath fastPath;
   const bool fast = PrepareExposureFastPath(d, fastPath);
   const bool exposureOpaque = fast && fastPath.opaqueWrite;
+  ExposureChannel channels[3];
+  float channelColor[3] = {};
+  bool haveChannels = false;
   for (int chunk = 0; chunk < batch.chunkCount; ++chunk) {
     const TriangleChunk& triangles = batch.chunks[chunk];
     const std::vector<Plane>& planes = triangles.planes;
@@ -322,10 +325,16 @@ void RasterizeBand(const DrawBatch& batch, int bandY0, int bandY1) {
       TriangleContext ctx{
           d, tri, planes.data() + tri.firstPlane, target, patternUnit0, patternUnit1, {}, exposureOpaque};
       if (d.exposure.active && tri.flatColor) {
-        for (int k = 0; k < 3; ++k) {
-          ctx.channels[k] =
-              MakeExposureChannel(tri.color[k] * d.exposure.argumentPerColor, d.exposure.grey[k]);
+        // Lit meshes give every triangle the same colour: made once per run.
+        if (!haveChannels || tri.color[0] != channelColor[0] || tri.color[1] != channelColor[1] ||
+            tri.color[2] != channelColor[2]) {
+          for (int k = 0; k < 3; ++k) {
+            channels[k] = MakeExposureChannel(tri.color[k] * d.exposure.argumentPerColor, d.exposure.grey[k]);
+            channelColor[k] = tri.color[k];
+          }
+          haveChannels = true;
         }
+        for (int k = 0; k < 3; ++k) ctx.channels[k] = channels[k];
       }
       const bool fastTriangle = fast && tri.flatColor;
       ExposureTriangle exposureTriangle{

@@ -107,7 +107,8 @@ bool SetupTriangleFromClip(const ClipVertex& ca, const ClipVertex& cb, const Cli
   out.firstPlane = static_cast<int>(planes.size());
   planes.resize(planes.size() + static_cast<size_t>(varyingCount));
   Plane* varyingPlanes = planes.data() + out.firstPlane;
-  for (int k = 0; k < varyingCount; ++k) {
+  // A flat colour is read from the triangle, never from its planes.
+  for (int k = out.flatColor ? 4 : 0; k < varyingCount; ++k) {
     varyingPlanes[k] =
         plane(v[0].varying[k] * v[0].invW, v[1].varying[k] * v[1].invW, v[2].varying[k] * v[2].invW);
   }
