@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "platform/d3d/d3dx.h"
 #include "platform/d3d/device_threads.h"
@@ -258,3 +260,31 @@ void BM_RenderFrameFullFiltered(benchmark::State& state) {
 BENCHMARK(BM_RenderFrameFullFiltered)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The floor under a frame: every pixel of the 640 × 480 target written once
+// from two texels read from two 256 × 256 layers along a turned, magnified
+// path like the background's, in bands of 16 rows on the device's threads.
+void BM_FrameFloor(benchmark::State& state) {
+  SetDeviceThreadCount(static_cast<int>(state.range(0)));
+  constexpr int kWidth = 640, kHeight = 480, kSize = 256;
+  static std::vector<uint32_t> target(kWidth * kHeight), fine(kSize * kSize), middle(kSize * kSize);
+  for (int i = 0; i < kSize * kSize; ++i) fine[i] = i * 2654435761u, middle[i] = i * 40503u;
+  // Texel steps per pixel in 16.16 fixed point: 0.37 along x, 0.11 across.
+  constexpr int kAlong = 24248, kAcross = 7209;
+  for (auto _ : state) {
+    RunDeviceTasks(kHeight / 16, [&](int band) {
+      for (int y = band * 16; y < band * 16 + 16; ++y) {
+        uint32_t* row = target.data() + static_cast<size_t>(y) * kWidth;
+        int u = y * kAcross, v = y * kAlong;
+        for (int x = 0; x < kWidth; ++x, u += kAlong, v -= kAcross) {
+          const int texel = ((v >> 16) & (kSize - 1)) * kSize + ((u >> 16) & (kSize - 1));
+          row[x] = fine[texel] + middle[texel];
+        }
+      }
+    });
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  SetDeviceThreadCount(0);
+}
+BENCHMARK(BM_FrameFloor)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

@@ -158,34 +158,58 @@ struct ChannelValues {
   Float4 r, g, b;
 };
 
-// A channel's decoding, branch-free: the fine layer's shift and a mask that
-// turns a saturated middle texel into 256.
+// How the channels of a triangle decode: none from the saturating pair, all
+// of them, or a mix told per channel at run time.
+enum PairMode { kPlainPairs, kSaturatingPairs, kMixedPairs };
+
+// A channel's decoding for kMixedPairs, branch-free: the fine layer's shift
+// and a mask that turns a saturated middle texel into 256.
 struct ChannelDecode {
-  int fineShift;  // 4 for the saturating pair, else 0
+  int fineShift;   // 4 for the saturating pair, else 0
   Int4 saturated;  // all ones for the saturating pair
 };
 
 template <int kShift>
+[[gnu::always_inline]] inline Int4 ShiftRight(Int4 v) {
+  if constexpr (kShift >= 0) {
+    return v >> kShift;
+  } else {
+    return v << -kShift;
+  }
+}
+
+template <int kShift, PairMode kMode>
 [[gnu::always_inline]] inline Float4 DecodeChannel(const ChannelDecode& c, Int4 a, Int4 b) {
   const Int4 byteMask = {0xFF, 0xFF, 0xFF, 0xFF};
-  const Int4 t0 = (a >> kShift) & byteMask;
-  const Int4 t1 = (b >> kShift) & byteMask;
-  // Comparisons give -1 in true lanes: subtracting adds one.
-  const Int4 n = ((t0 - ((t0 == byteMask) & c.saturated)) << 8) + (t1 << c.fineShift);
+  Int4 n;
+  if constexpr (kMode == kPlainPairs) {
+    n = (ShiftRight<kShift - 8>(a) & (byteMask << 8)) + (ShiftRight<kShift>(b) & byteMask);
+  } else {
+    const Int4 t0 = ShiftRight<kShift>(a) & byteMask;
+    // Comparisons give -1 in true lanes: subtracting adds one.
+    if constexpr (kMode == kSaturatingPairs) {
+      n = ((t0 - (t0 == byteMask)) << 8) + (ShiftRight<kShift - 4>(b) & (byteMask << 4));
+    } else {
+      n = ((t0 - ((t0 == byteMask) & c.saturated)) << 8) + ((ShiftRight<kShift>(b) & byteMask) << c.fineShift);
+    }
+  }
   return __builtin_convertvector(n, Float4);
 }
 
+template <PairMode kMode>
 [[gnu::always_inline]] inline ChannelValues Decode(const ChannelDecode c[3], Int4 a, Int4 b) {
-  return {DecodeChannel<16>(c[0], a, b), DecodeChannel<8>(c[1], a, b), DecodeChannel<0>(c[2], a, b)};
+  return {DecodeChannel<16, kMode>(c[0], a, b), DecodeChannel<8, kMode>(c[1], a, b),
+          DecodeChannel<0, kMode>(c[2], a, b)};
 }
 
 // The texel pairs of one layer pair at a point.
+template <PairMode kMode>
 [[gnu::always_inline]] inline ChannelValues PairAt(const ExposureLayers::Level& l, const Int4& face,
                                                    const Int4& offset, const ChannelDecode c[3]) {
   const Int4 zero = {0, 0, 0, 0};
   const Int4 a = l.faces0 != nullptr ? Gather(l.faces0, face, offset) : zero;
   const Int4 b = l.faces1 != nullptr ? Gather(l.faces1, face, offset) : zero;
-  return Decode(c, a, b);
+  return Decode<kMode>(c, a, b);
 }
 
 [[gnu::always_inline]] inline Float4 Lerp(Float4 a, Float4 b, Float4 w) { return a + w * (b - a); }
@@ -197,9 +221,10 @@ template <int kShift>
 // The values of a level for four pixels: the nearest texel pair, or the
 // bilinear blend of the decoded values of the 2 × 2 texel pairs around each
 // pixel, clamped to its face.
+template <PairMode kMode>
 [[gnu::always_inline]] inline ChannelValues LevelValues(const ExposureLayers::Level& l, bool linear,
                                                         const QuadFaces& q, const ChannelDecode c[3]) {
-  if (!linear) return PairAt(l, q.face, NearestOffsets(l, q), c);
+  if (!linear) return PairAt<kMode>(l, q.face, NearestOffsets(l, q), c);
   const Float4 fx = q.s * l.width - 0.5f;
   const Float4 fy = q.t * l.height - 0.5f;
   const Int4 one = {1, 1, 1, 1};
@@ -216,8 +241,8 @@ template <int kShift>
   const Int4 i1 = x1 > wMax ? wMax : (x1 < zero ? zero : x1);
   const Int4 r0 = (y0 < zero ? zero : (y0 > hMax ? hMax : y0)) * l.pitch;
   const Int4 r1 = (y1 > hMax ? hMax : (y1 < zero ? zero : y1)) * l.pitch;
-  const ChannelValues upper = Lerp(PairAt(l, q.face, r0 + i0, c), PairAt(l, q.face, r0 + i1, c), ax);
-  const ChannelValues lower = Lerp(PairAt(l, q.face, r1 + i0, c), PairAt(l, q.face, r1 + i1, c), ax);
+  const ChannelValues upper = Lerp(PairAt<kMode>(l, q.face, r0 + i0, c), PairAt<kMode>(l, q.face, r0 + i1, c), ax);
+  const ChannelValues lower = Lerp(PairAt<kMode>(l, q.face, r1 + i0, c), PairAt<kMode>(l, q.face, r1 + i1, c), ax);
   return Lerp(upper, lower, ay);
 }
 
@@ -290,7 +315,7 @@ namespace {
 // (an empty range for a row outside the triangle or the band).
 // kFiltered: a linear filter or mip filter may be met; without it every quad
 // reads the nearest texels of one level, in leaner code.
-template <bool kFiltered>
+template <bool kFiltered, PairMode kMode>
 [[gnu::always_inline]] inline void ShadeSpanBody(const DerivedState& d, const ExposureFastPath& path,
                                                  const ExposureTriangle& et, const DrawTarget& target,
                                                  const ExposureSpan& span) {
@@ -360,9 +385,9 @@ template <bool kFiltered>
     ChannelValues v;
     if (shared) {
       const QuadPick pick = PickLevels(layers, q0, a0, b0, e0);
-      v = LevelValues(layers.level[pick.level], kFiltered && pick.linear, q0, decode);
+      v = LevelValues<kMode>(layers.level[pick.level], kFiltered && pick.linear, q0, decode);
       if (kFiltered && pick.fraction > 0.0f) {
-        v = Lerp(v, LevelValues(layers.level[pick.level + 1], pick.linear, q0, decode), Float4{} + pick.fraction);
+        v = Lerp(v, LevelValues<kMode>(layers.level[pick.level + 1], pick.linear, q0, decode), Float4{} + pick.fraction);
       }
     } else {
       // Both layers present, each on its own direction, nearest texels of the top level.
@@ -371,7 +396,7 @@ template <bool kFiltered>
       const Float4 e1 = c1[2] + dx1[2] * x + dy1[2];
       const QuadFaces q1 = CubeFaces4(a1, b1, e1);
       const ExposureLayers::Level& l = layers.level[layers.maxMipLevel];
-      v = Decode(decode, Gather(l.faces0, q0.face, NearestOffsets(l, q0)),
+      v = Decode<kMode>(decode, Gather(l.faces0, q0.face, NearestOffsets(l, q0)),
                  Gather(l.faces1, q1.face, NearestOffsets(l, q1)));
     }
     const Int4 r = Show(v.r, scale[0]);
@@ -401,38 +426,49 @@ template <bool kFiltered>
 
 // The same code built for SSE4.1, whose blends, minima and 32-bit products
 // the quad arithmetic uses throughout; chosen at run time where present.
-template <bool kFiltered>
+template <bool kFiltered, PairMode kMode>
 __attribute__((target("sse4.1"))) void ShadeSpanSse41(const DerivedState& d, const ExposureFastPath& path,
                                                       const ExposureTriangle& et, const DrawTarget& target,
                                                       const ExposureSpan& span) {
-  ShadeSpanBody<kFiltered>(d, path, et, target, span);
+  ShadeSpanBody<kFiltered, kMode>(d, path, et, target, span);
 }
 
-template <bool kFiltered>
+template <bool kFiltered, PairMode kMode>
 void ShadeSpanBaseline(const DerivedState& d, const ExposureFastPath& path, const ExposureTriangle& et,
                        const DrawTarget& target, const ExposureSpan& span) {
-  ShadeSpanBody<kFiltered>(d, path, et, target, span);
+  ShadeSpanBody<kFiltered, kMode>(d, path, et, target, span);
 }
 
 using SpanFunction = void (*)(const DerivedState&, const ExposureFastPath&, const ExposureTriangle&,
                               const DrawTarget&, const ExposureSpan&);
 
+// By filtering (nearest, filtered), then by PairMode.
 struct SpanFunctions {
-  SpanFunction nearest, filtered;
+  SpanFunction shade[2][3];
 };
 
 SpanFunctions ChooseSpanFunctions() {
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("sse4.1")) return {ShadeSpanSse41<false>, ShadeSpanSse41<true>};
-  return {ShadeSpanBaseline<false>, ShadeSpanBaseline<true>};
+  if (__builtin_cpu_supports("sse4.1")) {
+    return {{{ShadeSpanSse41<false, kPlainPairs>, ShadeSpanSse41<false, kSaturatingPairs>,
+              ShadeSpanSse41<false, kMixedPairs>},
+             {ShadeSpanSse41<true, kPlainPairs>, ShadeSpanSse41<true, kSaturatingPairs>,
+              ShadeSpanSse41<true, kMixedPairs>}}};
+  }
+  return {{{ShadeSpanBaseline<false, kPlainPairs>, ShadeSpanBaseline<false, kSaturatingPairs>,
+            ShadeSpanBaseline<false, kMixedPairs>},
+           {ShadeSpanBaseline<true, kPlainPairs>, ShadeSpanBaseline<true, kSaturatingPairs>,
+            ShadeSpanBaseline<true, kMixedPairs>}}};
 }
 
 }  // namespace
 
 void ShadeExposureSpan(const DerivedState& d, const ExposureFastPath& path, const ExposureTriangle& et,
                        const DrawTarget& target, const ExposureSpan& span) {
-  static const SpanFunctions shade = ChooseSpanFunctions();
-  (path.filtered ? shade.filtered : shade.nearest)(d, path, et, target, span);
+  static const SpanFunctions functions = ChooseSpanFunctions();
+  const bool s0 = et.channels[0].saturates, s1 = et.channels[1].saturates, s2 = et.channels[2].saturates;
+  const PairMode mode = s0 && s1 && s2 ? kSaturatingPairs : (!s0 && !s1 && !s2 ? kPlainPairs : kMixedPairs);
+  functions.shade[path.filtered ? 1 : 0][mode](d, path, et, target, span);
 }
 
 }  // namespace d3dsoft
