@@ -246,6 +246,88 @@ template <PairMode kMode>
   return Lerp(upper, lower, ay);
 }
 
+// Filtered quads of a uniform pair mode go pixel by pixel instead: the four
+// texel pairs of a pixel's footprint decode for all channels at once, lanes
+// blue, green, red and the unused byte, whose scale is 0.
+using Byte16 = unsigned char __attribute__((vector_size(16)));
+using Word8 = unsigned short __attribute__((vector_size(16)));
+using Short8 = short __attribute__((vector_size(16)));
+
+// The values of four taps (lanes of a: stage-0 texels, of b: stage-1 texels),
+// one Float4 per tap: 256 · t0 + t1, or for the saturating pair a sixteenth
+// of 256 · t0' + 16 · t1 (its scale is sixteen times larger).
+template <PairMode kMode>
+[[gnu::always_inline]] inline void DecodeTaps(Int4 a, Int4 b, Float4 out[4]) {
+  const Byte16 ab = reinterpret_cast<Byte16>(a), bb = reinterpret_cast<Byte16>(b);
+  Word8 low, high;  // taps 0 and 1, taps 2 and 3, one word per channel
+  if constexpr (kMode == kPlainPairs) {
+    // Interleaved bytes: the stage-1 byte low, the stage-0 byte high.
+    low = reinterpret_cast<Word8>(__builtin_shuffle(bb, ab, Byte16{0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23}));
+    high = reinterpret_cast<Word8>(
+        __builtin_shuffle(bb, ab, Byte16{8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31}));
+  } else {
+    const Byte16 zero = {};
+    const Byte16 lowMask = {0, 16, 1, 16, 2, 16, 3, 16, 4, 16, 5, 16, 6, 16, 7, 16};
+    const Byte16 highMask = {8, 16, 9, 16, 10, 16, 11, 16, 12, 16, 13, 16, 14, 16, 15, 16};
+    Short8 t0Low = reinterpret_cast<Short8>(__builtin_shuffle(ab, zero, lowMask));
+    Short8 t0High = reinterpret_cast<Short8>(__builtin_shuffle(ab, zero, highMask));
+    const Short8 t1Low = reinterpret_cast<Short8>(__builtin_shuffle(bb, zero, lowMask));
+    const Short8 t1High = reinterpret_cast<Short8>(__builtin_shuffle(bb, zero, highMask));
+    const Short8 full = Short8{} + 255;
+    // A saturated middle texel counts as 256 (true lanes are -1).
+    t0Low -= t0Low == full;
+    t0High -= t0High == full;
+    low = reinterpret_cast<Word8>((t0Low << 4) + t1Low);
+    high = reinterpret_cast<Word8>((t0High << 4) + t1High);
+  }
+  const Word8 zero = {};
+  out[0] = __builtin_convertvector(reinterpret_cast<Int4>(__builtin_shuffle(low, zero, Word8{0, 8, 1, 8, 2, 8, 3, 8})), Float4);
+  out[1] = __builtin_convertvector(reinterpret_cast<Int4>(__builtin_shuffle(low, zero, Word8{4, 8, 5, 8, 6, 8, 7, 8})), Float4);
+  out[2] = __builtin_convertvector(reinterpret_cast<Int4>(__builtin_shuffle(high, zero, Word8{0, 8, 1, 8, 2, 8, 3, 8})), Float4);
+  out[3] = __builtin_convertvector(reinterpret_cast<Int4>(__builtin_shuffle(high, zero, Word8{4, 8, 5, 8, 6, 8, 7, 8})), Float4);
+}
+
+// The bilinear values of a level for each pixel of a quad (lanes blue,
+// green, red, unused), from the same footprint as LevelValues.
+template <PairMode kMode>
+[[gnu::always_inline]] inline void BilinearPixels(const ExposureLayers::Level& l, const QuadFaces& q, Float4 out[4]) {
+  const Float4 fx = q.s * l.width - 0.5f;
+  const Float4 fy = q.t * l.height - 0.5f;
+  const Int4 one = {1, 1, 1, 1};
+  const Int4 x0 = __builtin_convertvector(fx + 1.0f, Int4) - one;
+  const Int4 y0 = __builtin_convertvector(fy + 1.0f, Int4) - one;
+  const Float4 ax = fx - __builtin_convertvector(x0, Float4);
+  const Float4 ay = fy - __builtin_convertvector(y0, Float4);
+  const Int4 zero = {0, 0, 0, 0};
+  const Int4 wMax = Int4{} + l.widthMax;
+  const Int4 hMax = Int4{} + l.heightMax;
+  const Int4 x1 = x0 + one, y1 = y0 + one;
+  const Int4 i0 = x0 < zero ? zero : (x0 > wMax ? wMax : x0);
+  const Int4 i1 = x1 > wMax ? wMax : (x1 < zero ? zero : x1);
+  const Int4 r0 = (y0 < zero ? zero : (y0 > hMax ? hMax : y0)) * l.pitch;
+  const Int4 r1 = (y1 > hMax ? hMax : (y1 < zero ? zero : y1)) * l.pitch;
+  const Int4 o00 = r0 + i0, o10 = r0 + i1, o01 = r1 + i0, o11 = r1 + i1;
+  for (int p = 0; p < 4; ++p) {
+    Int4 a = zero, b = zero;
+    if (l.faces0 != nullptr) {
+      const uint32_t* t = l.faces0[q.face[p]];
+      a = Int4{static_cast<int>(t[o00[p]]), static_cast<int>(t[o10[p]]), static_cast<int>(t[o01[p]]),
+               static_cast<int>(t[o11[p]])};
+    }
+    if (l.faces1 != nullptr) {
+      const uint32_t* t = l.faces1[q.face[p]];
+      b = Int4{static_cast<int>(t[o00[p]]), static_cast<int>(t[o10[p]]), static_cast<int>(t[o01[p]]),
+               static_cast<int>(t[o11[p]])};
+    }
+    Float4 tap[4];
+    DecodeTaps<kMode>(a, b, tap);
+    const Float4 wx = Float4{} + ax[p], wy = Float4{} + ay[p];
+    const Float4 upper = Lerp(tap[0], tap[1], wx);
+    const Float4 lower = Lerp(tap[2], tap[3], wx);
+    out[p] = Lerp(upper, lower, wy);
+  }
+}
+
 // Shown bytes of four pixels from their values (see ExposureShownValue), rounded.
 [[gnu::always_inline]] inline Int4 Show(Float4 value, float scale) {
   const Float4 v = value * scale + 0.5f;
@@ -340,6 +422,10 @@ template <bool kFiltered, PairMode kMode>
   const int fullHi = (span.hi0 < span.hi1 ? span.hi0 : span.hi1) - 1;
   const float scale[3] = {et.channels[0].scale * (1.0f / 16.0f), et.channels[1].scale * (1.0f / 16.0f),
                           et.channels[2].scale * (1.0f / 16.0f)};
+  // Per-pixel lanes blue, green, red, unused; the saturating pair's values
+  // come in sixteenths.
+  const float pixelFactor = kMode == kSaturatingPairs ? 16.0f : 1.0f;
+  const Float4 pixelScale = {scale[2] * pixelFactor, scale[1] * pixelFactor, scale[0] * pixelFactor, 0.0f};
   ChannelDecode decode[3];
   for (int k = 0; k < 3; ++k) {
     const bool saturates = et.channels[k].saturates;
@@ -383,11 +469,37 @@ template <bool kFiltered, PairMode kMode>
     const Float4 e0 = c0[2] + dx0[2] * x + dy0[2];
     const QuadFaces q0 = CubeFaces4(a0, b0, e0);
     ChannelValues v;
+    Int4 r, g, b;
+    bool shown = false;
     if (shared) {
       const QuadPick pick = PickLevels(layers, q0, a0, b0, e0);
-      v = LevelValues<kMode>(layers.level[pick.level], kFiltered && pick.linear, q0, decode);
-      if (kFiltered && pick.fraction > 0.0f) {
-        v = Lerp(v, LevelValues<kMode>(layers.level[pick.level + 1], pick.linear, q0, decode), Float4{} + pick.fraction);
+      if constexpr (kFiltered && kMode != kMixedPairs) {
+        if (pick.linear) {
+          Float4 value[4];
+          BilinearPixels<kMode>(layers.level[pick.level], q0, value);
+          if (pick.fraction > 0.0f) {
+            Float4 next[4];
+            BilinearPixels<kMode>(layers.level[pick.level + 1], q0, next);
+            const Float4 f = Float4{} + pick.fraction;
+            for (int p = 0; p < 4; ++p) value[p] = Lerp(value[p], next[p], f);
+          }
+          Int4 pixel[4];
+          const Float4 top = {255.0f, 255.0f, 255.0f, 255.0f};
+          for (int p = 0; p < 4; ++p) {
+            const Float4 t = value[p] * pixelScale + 0.5f;
+            pixel[p] = __builtin_convertvector(t < top ? t : top, Int4);
+          }
+          // Lanes blue, green, red of each pixel into one vector per channel.
+          b = Int4{pixel[0][0], pixel[1][0], pixel[2][0], pixel[3][0]};
+          g = Int4{pixel[0][1], pixel[1][1], pixel[2][1], pixel[3][1]};
+          r = Int4{pixel[0][2], pixel[1][2], pixel[2][2], pixel[3][2]};
+          shown = true;
+        }
+      }
+      if (!shown) v = LevelValues<kMode>(layers.level[pick.level], kFiltered && pick.linear, q0, decode);
+      if (kFiltered && !shown && pick.fraction > 0.0f) {
+        v = Lerp(v, LevelValues<kMode>(layers.level[pick.level + 1], pick.linear, q0, decode),
+                 Float4{} + pick.fraction);
       }
     } else {
       // Both layers present, each on its own direction, nearest texels of the top level.
@@ -399,9 +511,11 @@ template <bool kFiltered, PairMode kMode>
       v = Decode<kMode>(decode, Gather(l.faces0, q0.face, NearestOffsets(l, q0)),
                  Gather(l.faces1, q1.face, NearestOffsets(l, q1)));
     }
-    const Int4 r = Show(v.r, scale[0]);
-    const Int4 g = Show(v.g, scale[1]);
-    const Int4 b = Show(v.b, scale[2]);
+    if (!shown) {
+      r = Show(v.r, scale[0]);
+      g = Show(v.g, scale[1]);
+      b = Show(v.b, scale[2]);
+    }
     const Int4 packed = (r << 16) | (g << 8) | b;
     if (fullWrite && mask == 0xFu) {
       using Int2 = int __attribute__((vector_size(8)));
