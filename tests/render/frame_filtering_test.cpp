@@ -96,13 +96,25 @@ class LayerSet {
   void Bind() const {
     for (int i = 0; i < kLayerCount; ++i) g_specularLayers[i] = g_diffuseLayers[i] = m_layers[i];
   }
-  // The encoded value c of a level-0 texel, (256 · coarse + fine) / 65536.
-  float Value(int face, int x, int y, int channel) const {
-    auto texel = [&](int layer) {
-      const d3dsoft::SoftSurface* s = d3dsoft::AsSoftSurface(m_layers[layer])->Face(face);
-      return Channel(s->Texels()[static_cast<size_t>(y) * s->PitchTexels() + x] & 0xFFFFFF, channel);
-    };
-    return static_cast<float>(256 * texel(2) + texel(0)) / 65536.0f;
+  // The encoded values c = (256 · coarse + fine) / 65536 of the level-0
+  // texels of faces size × size, by face, row, column and channel.
+  std::vector<float> Values(int size) const {
+    std::vector<float> values(static_cast<size_t>(6) * size * size * 3);
+    for (int face = 0; face < 6; ++face) {
+      const d3dsoft::SoftSurface* fine = d3dsoft::AsSoftSurface(m_layers[0])->Face(face);
+      const d3dsoft::SoftSurface* coarse = d3dsoft::AsSoftSurface(m_layers[2])->Face(face);
+      for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+          const uint32_t f = fine->Texels()[static_cast<size_t>(y) * fine->PitchTexels() + x];
+          const uint32_t c = coarse->Texels()[static_cast<size_t>(y) * coarse->PitchTexels() + x];
+          for (int k = 0; k < 3; ++k) {
+            values[((static_cast<size_t>(face) * size + y) * size + x) * 3 + k] =
+                static_cast<float>(256 * Channel(c, k) + Channel(f, k)) / 65536.0f;
+          }
+        }
+      }
+    }
+    return values;
   }
 
  private:
@@ -247,6 +259,7 @@ TEST_F(FrameFiltering, BilinearViewOfAPhotographStaysWithinTheTexelsAroundEachPi
   LayerSet layers(cross, kFace);
   ASSERT_TRUE(layers.Ok());
   layers.Bind();
+  const std::vector<float> values = layers.Values(kFace);
   // About eight pixels per texel: a narrow view, magnified on every level.
   const float fovX = 0.6f;
   const float fovY = static_cast<float>(2.0 * std::atan(std::tan(fovX / 2.0) * kHeight / kWidth));
@@ -277,14 +290,16 @@ TEST_F(FrameFiltering, BilinearViewOfAPhotographStaysWithinTheTexelsAroundEachPi
             const int cj = std::clamp(static_cast<int>(t * kFace), 0, kFace - 1);
             const uint32_t shown = picture[static_cast<size_t>(y) * kWidth + x];
             for (int k = 0; k < 3; ++k) {
-              double low = 255, high = 0;
+              float low = 1, high = 0;
               for (int j = std::max(0, cj - 1); j <= std::min(kFace - 1, cj + 1); ++j) {
                 for (int i = std::max(0, ci - 1); i <= std::min(kFace - 1, ci + 1); ++i) {
-                  const double v = 255.0 * std::min(1.0, 256.0 * e * layers.Value(face, i, j, k));
+                  const float v = values[((static_cast<size_t>(face) * kFace + j) * kFace + i) * 3 + k];
                   low = std::min(low, v);
                   high = std::max(high, v);
                 }
               }
+              low = static_cast<float>(255.0 * std::min(1.0, 256.0 * e * low));
+              high = static_cast<float>(255.0 * std::min(1.0, 256.0 * e * high));
               const int c = Channel(shown, k);
               if (c < low - 1.0 || c > high + 1.0) {
                 ++outside;
