@@ -148,10 +148,10 @@ Mesh Teapot() {
       for (int b = 0; b < kDivisions; ++b) {
         const unsigned i = base + a * (kDivisions + 1) + b;
         const unsigned j = i + kDivisions + 1;
-        mesh.indices.insert(mesh.indices.end(), {static_cast<unsigned short>(i), static_cast<unsigned short>(j),
-                                                 static_cast<unsigned short>(j + 1), static_cast<unsigned short>(i),
-                                                 static_cast<unsigned short>(j + 1),
-                                                 static_cast<unsigned short>(i + 1)});
+        mesh.indices.insert(mesh.indices.end(),
+                            {static_cast<unsigned short>(i), static_cast<unsigned short>(j),
+                             static_cast<unsigned short>(j + 1), static_cast<unsigned short>(i),
+                             static_cast<unsigned short>(j + 1), static_cast<unsigned short>(i + 1)});
       }
     }
   }
@@ -168,13 +168,15 @@ Mesh Teapot() {
 Mesh Grid() {
   Mesh mesh;
   for (int i = 0; i < 16; ++i) {
-    for (int j = 0; j < 16; ++j) mesh.vertices.insert(mesh.vertices.end(), {j / 15.0f - 0.5f, i / 15.0f - 0.5f, 0, 0, 0, 1});
+    for (int j = 0; j < 16; ++j)
+      mesh.vertices.insert(mesh.vertices.end(), {j / 15.0f - 0.5f, i / 15.0f - 0.5f, 0, 0, 0, 1});
   }
   for (int i = 0; i < 15; ++i) {
     for (int j = 0; j < 15; ++j) {
       const unsigned short v = static_cast<unsigned short>(i * 16 + j);
-      mesh.indices.insert(mesh.indices.end(), {v, static_cast<unsigned short>(v + 16), static_cast<unsigned short>(v + 17),
-                                               static_cast<unsigned short>(v + 1), v, static_cast<unsigned short>(v + 17)});
+      mesh.indices.insert(mesh.indices.end(),
+                          {v, static_cast<unsigned short>(v + 16), static_cast<unsigned short>(v + 17),
+                           static_cast<unsigned short>(v + 1), v, static_cast<unsigned short>(v + 17)});
     }
   }
   return mesh;
@@ -187,7 +189,8 @@ class Peer {
   Peer() {
     m_context = OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, nullptr);
     m_buffer.resize(static_cast<size_t>(kWidth) * kHeight);
-    if (m_context == nullptr || !OSMesaMakeCurrent(m_context, m_buffer.data(), GL_UNSIGNED_BYTE, kWidth, kHeight)) {
+    if (m_context == nullptr ||
+        !OSMesaMakeCurrent(m_context, m_buffer.data(), GL_UNSIGNED_BYTE, kWidth, kHeight)) {
       m_context = nullptr;
       return;
     }
@@ -226,7 +229,8 @@ class Peer {
   }
 
   void SetFilter(Filter filter) {
-    static const GLint kMin[3] = {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_LINEAR};
+    static const GLint kMin[3] = {GL_NEAREST_MIPMAP_NEAREST, GL_LINEAR_MIPMAP_NEAREST,
+                                  GL_LINEAR_MIPMAP_LINEAR};
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, kMin[filter]);
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, filter == kNearest ? GL_NEAREST : GL_LINEAR);
   }
@@ -236,7 +240,8 @@ class Peer {
     glMatrixMode(GL_PROJECTION);
     const float n = 0.01f, f = 20.0f;
     glLoadIdentity();
-    glFrustum(-n * std::tan(kFovX / 2), n * std::tan(kFovX / 2), -n * std::tan(kFovY / 2), n * std::tan(kFovY / 2), n, f);
+    glFrustum(-n * std::tan(kFovX / 2), n * std::tan(kFovX / 2), -n * std::tan(kFovY / 2),
+              n * std::tan(kFovY / 2), n, f);
     // Background: the cube around the camera, its directions as coordinates.
     const Matrix envView = LookAt({0, 0, 0}, {0.4f, 0.9f, -0.17f}, {0, 0, 1});
     glMatrixMode(GL_MODELVIEW);
@@ -271,8 +276,8 @@ class Peer {
             texels[static_cast<size_t>(y) * size + x] = r | g << 8 | b << 16 | 0xFF000000u;
           }
         }
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     texels.data());
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, GL_RGBA8, size, size, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, texels.data());
       }
     }
     glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -293,7 +298,8 @@ class Peer {
   void Draw(const Mesh& mesh) {
     glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), mesh.vertices.data());
     glNormalPointer(GL_FLOAT, 6 * sizeof(float), mesh.vertices.data() + 3);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()), GL_UNSIGNED_SHORT, mesh.indices.data());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()), GL_UNSIGNED_SHORT,
+                   mesh.indices.data());
   }
 
   void DrawObjects(const Matrix& envView) {
@@ -315,16 +321,18 @@ class Peer {
         const Matrix rotate = pair == 0 ? Identity() : Rotation(pair == 1 ? 0 : 1, 1.5707964f);
         const Matrix move = Translation(pair == 2 ? side * 0.96f : 0, pair == 1 ? side * 0.24f : 0,
                                         pair == 0 ? side * 2.16f : 0);
-        const Matrix face = Multiply(Multiply(Multiply(Multiply(Scaling(size[pair][0], size[pair][1], 1), rotate), move),
-                                              Rotation(2, rotation)),
-                                     view);
+        const Matrix face =
+            Multiply(Multiply(Multiply(Multiply(Scaling(size[pair][0], size[pair][1], 1), rotate), move),
+                              Rotation(2, rotation)),
+                     view);
         glLoadMatrixf(&face.m[0][0]);
         Draw(m_grid);
       }
     }
   }
 
-  static constexpr float kCube[24] = {1, 1, 1, -1, 1, 1, 1, -1, 1, -1, -1, 1, 1, 1, -1, -1, 1, -1, 1, -1, -1, -1, -1, -1};
+  static constexpr float kCube[24] = {1, 1, 1,  -1, 1, 1,  1, -1, 1,  -1, -1, 1,
+                                      1, 1, -1, -1, 1, -1, 1, -1, -1, -1, -1, -1};
   static constexpr unsigned short kCubeIndices[36] = {0, 1, 2, 1, 2, 3, 4, 5, 6, 5, 6, 7, 0, 4, 2, 2, 6, 4,
                                                       1, 3, 5, 3, 7, 5, 0, 1, 4, 1, 4, 5, 2, 3, 6, 3, 6, 7};
   OSMesaContext m_context = nullptr;

@@ -39,7 +39,7 @@ struct TextureUnit {
   DWORD coordMode = 0;       // high word: D3DTSS_TCI_*
   DWORD transformFlags = 0;  // D3DTTFF_*
   D3DMATRIX transform{};
-  int varying = 0;  // first of its three coordinates in the vertex varyings
+  int varying = 0;             // first of its three coordinates in the vertex varyings
   bool sharedVarying = false;  // an earlier unit makes the same coordinates there
 };
 

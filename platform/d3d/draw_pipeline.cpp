@@ -85,8 +85,8 @@ HRESULT DrawIndexedList(const DeviceState& state, SoftSurface& renderTarget, Sof
       if (any == 0) {
         // Wholly inside: set up straight from the processed vertices.
         SetupTriangle setup;
-        if (SetupScreenTriangle(screen[tri[0]], screen[tri[1]], screen[tri[2]], view, d.cullMode, d.varyingCount, setup,
-                          chunk.planes)) {
+        if (SetupScreenTriangle(screen[tri[0]], screen[tri[1]], screen[tri[2]], view, d.cullMode,
+                                d.varyingCount, setup, chunk.planes)) {
           chunk.triangles.push_back(setup);
         }
         continue;

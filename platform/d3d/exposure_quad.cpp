@@ -134,7 +134,8 @@ struct QuadPick {
 // Four texels from one layer of a level, one per lane. Every lane is
 // fetched, masked or not: clamping keeps each address inside its face, and
 // only covered pixels are written.
-[[gnu::always_inline]] inline Int4 Gather(const uint32_t* const* faces, const Int4& face, const Int4& offset) {
+[[gnu::always_inline]] inline Int4 Gather(const uint32_t* const* faces, const Int4& face,
+                                          const Int4& offset) {
   return Int4{static_cast<int>(faces[face[0]][offset[0]]), static_cast<int>(faces[face[1]][offset[1]]),
               static_cast<int>(faces[face[2]][offset[2]]), static_cast<int>(faces[face[3]][offset[3]])};
 }
@@ -190,7 +191,8 @@ template <int kShift, PairMode kMode>
     if constexpr (kMode == kSaturatingPairs) {
       n = ((t0 - (t0 == byteMask)) << 8) + (ShiftRight<kShift - 4>(b) & (byteMask << 4));
     } else {
-      n = ((t0 - ((t0 == byteMask) & c.saturated)) << 8) + ((ShiftRight<kShift>(b) & byteMask) << c.fineShift);
+      n = ((t0 - ((t0 == byteMask) & c.saturated)) << 8) +
+          ((ShiftRight<kShift>(b) & byteMask) << c.fineShift);
     }
   }
   return __builtin_convertvector(n, Float4);
@@ -218,21 +220,22 @@ template <PairMode kMode>
   return {Lerp(a.r, b.r, w), Lerp(a.g, b.g, w), Lerp(a.b, b.b, w)};
 }
 
-// The values of a level for four pixels: the nearest texel pair, or the
-// bilinear blend of the decoded values of the 2 × 2 texel pairs around each
-// pixel, clamped to its face.
-template <PairMode kMode>
-[[gnu::always_inline]] inline ChannelValues LevelValues(const ExposureLayers::Level& l, bool linear,
-                                                        const QuadFaces& q, const ChannelDecode c[3]) {
-  if (!linear) return PairAt<kMode>(l, q.face, NearestOffsets(l, q), c);
+// The 2 × 2 texels around each of four pixels, clamped to their face
+// (offsets of columns i0, i1 in rows j0, j1), and the weights of the second
+// column and row.
+struct Footprint {
+  Int4 o00, o10, o01, o11;
+  Float4 ax, ay;
+};
+
+[[gnu::always_inline]] inline Footprint BilinearFootprint(const ExposureLayers::Level& l,
+                                                          const QuadFaces& q) {
   const Float4 fx = q.s * l.width - 0.5f;
   const Float4 fy = q.t * l.height - 0.5f;
   const Int4 one = {1, 1, 1, 1};
   // Coordinates are at least -0.5: truncating fx + 1 floors fx.
   const Int4 x0 = __builtin_convertvector(fx + 1.0f, Int4) - one;
   const Int4 y0 = __builtin_convertvector(fy + 1.0f, Int4) - one;
-  const Float4 ax = fx - __builtin_convertvector(x0, Float4);
-  const Float4 ay = fy - __builtin_convertvector(y0, Float4);
   const Int4 zero = {0, 0, 0, 0};
   const Int4 wMax = Int4{} + l.widthMax;
   const Int4 hMax = Int4{} + l.heightMax;
@@ -241,9 +244,27 @@ template <PairMode kMode>
   const Int4 i1 = x1 > wMax ? wMax : (x1 < zero ? zero : x1);
   const Int4 r0 = (y0 < zero ? zero : (y0 > hMax ? hMax : y0)) * l.pitch;
   const Int4 r1 = (y1 > hMax ? hMax : (y1 < zero ? zero : y1)) * l.pitch;
-  const ChannelValues upper = Lerp(PairAt<kMode>(l, q.face, r0 + i0, c), PairAt<kMode>(l, q.face, r0 + i1, c), ax);
-  const ChannelValues lower = Lerp(PairAt<kMode>(l, q.face, r1 + i0, c), PairAt<kMode>(l, q.face, r1 + i1, c), ax);
-  return Lerp(upper, lower, ay);
+  return {r0 + i0,
+          r0 + i1,
+          r1 + i0,
+          r1 + i1,
+          fx - __builtin_convertvector(x0, Float4),
+          fy - __builtin_convertvector(y0, Float4)};
+}
+
+// The values of a level for four pixels: the nearest texel pair, or the
+// bilinear blend of the decoded values of the 2 × 2 texel pairs around each
+// pixel, clamped to its face.
+template <PairMode kMode>
+[[gnu::always_inline]] inline ChannelValues LevelValues(const ExposureLayers::Level& l, bool linear,
+                                                        const QuadFaces& q, const ChannelDecode c[3]) {
+  if (!linear) return PairAt<kMode>(l, q.face, NearestOffsets(l, q), c);
+  const Footprint f = BilinearFootprint(l, q);
+  const ChannelValues upper =
+      Lerp(PairAt<kMode>(l, q.face, f.o00, c), PairAt<kMode>(l, q.face, f.o10, c), f.ax);
+  const ChannelValues lower =
+      Lerp(PairAt<kMode>(l, q.face, f.o01, c), PairAt<kMode>(l, q.face, f.o11, c), f.ax);
+  return Lerp(upper, lower, f.ay);
 }
 
 // Filtered quads of a uniform pair mode go pixel by pixel instead: the four
@@ -262,7 +283,8 @@ template <PairMode kMode>
   Word8 low, high;  // taps 0 and 1, taps 2 and 3, one word per channel
   if constexpr (kMode == kPlainPairs) {
     // Interleaved bytes: the stage-1 byte low, the stage-0 byte high.
-    low = reinterpret_cast<Word8>(__builtin_shuffle(bb, ab, Byte16{0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23}));
+    low = reinterpret_cast<Word8>(
+        __builtin_shuffle(bb, ab, Byte16{0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23}));
     high = reinterpret_cast<Word8>(
         __builtin_shuffle(bb, ab, Byte16{8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31}));
   } else {
@@ -281,32 +303,24 @@ template <PairMode kMode>
     high = reinterpret_cast<Word8>((t0High << 4) + t1High);
   }
   const Word8 zero = {};
-  out[0] = __builtin_convertvector(reinterpret_cast<Int4>(__builtin_shuffle(low, zero, Word8{0, 8, 1, 8, 2, 8, 3, 8})), Float4);
-  out[1] = __builtin_convertvector(reinterpret_cast<Int4>(__builtin_shuffle(low, zero, Word8{4, 8, 5, 8, 6, 8, 7, 8})), Float4);
-  out[2] = __builtin_convertvector(reinterpret_cast<Int4>(__builtin_shuffle(high, zero, Word8{0, 8, 1, 8, 2, 8, 3, 8})), Float4);
-  out[3] = __builtin_convertvector(reinterpret_cast<Int4>(__builtin_shuffle(high, zero, Word8{4, 8, 5, 8, 6, 8, 7, 8})), Float4);
+  out[0] = __builtin_convertvector(
+      reinterpret_cast<Int4>(__builtin_shuffle(low, zero, Word8{0, 8, 1, 8, 2, 8, 3, 8})), Float4);
+  out[1] = __builtin_convertvector(
+      reinterpret_cast<Int4>(__builtin_shuffle(low, zero, Word8{4, 8, 5, 8, 6, 8, 7, 8})), Float4);
+  out[2] = __builtin_convertvector(
+      reinterpret_cast<Int4>(__builtin_shuffle(high, zero, Word8{0, 8, 1, 8, 2, 8, 3, 8})), Float4);
+  out[3] = __builtin_convertvector(
+      reinterpret_cast<Int4>(__builtin_shuffle(high, zero, Word8{4, 8, 5, 8, 6, 8, 7, 8})), Float4);
 }
 
 // The bilinear values of a level for each pixel of a quad (lanes blue,
 // green, red, unused), from the same footprint as LevelValues.
 template <PairMode kMode>
-[[gnu::always_inline]] inline void BilinearPixels(const ExposureLayers::Level& l, const QuadFaces& q, Float4 out[4]) {
-  const Float4 fx = q.s * l.width - 0.5f;
-  const Float4 fy = q.t * l.height - 0.5f;
-  const Int4 one = {1, 1, 1, 1};
-  const Int4 x0 = __builtin_convertvector(fx + 1.0f, Int4) - one;
-  const Int4 y0 = __builtin_convertvector(fy + 1.0f, Int4) - one;
-  const Float4 ax = fx - __builtin_convertvector(x0, Float4);
-  const Float4 ay = fy - __builtin_convertvector(y0, Float4);
+[[gnu::always_inline]] inline void BilinearPixels(const ExposureLayers::Level& l, const QuadFaces& q,
+                                                  Float4 out[4]) {
+  const Footprint f = BilinearFootprint(l, q);
+  const Int4 &o00 = f.o00, &o10 = f.o10, &o01 = f.o01, &o11 = f.o11;
   const Int4 zero = {0, 0, 0, 0};
-  const Int4 wMax = Int4{} + l.widthMax;
-  const Int4 hMax = Int4{} + l.heightMax;
-  const Int4 x1 = x0 + one, y1 = y0 + one;
-  const Int4 i0 = x0 < zero ? zero : (x0 > wMax ? wMax : x0);
-  const Int4 i1 = x1 > wMax ? wMax : (x1 < zero ? zero : x1);
-  const Int4 r0 = (y0 < zero ? zero : (y0 > hMax ? hMax : y0)) * l.pitch;
-  const Int4 r1 = (y1 > hMax ? hMax : (y1 < zero ? zero : y1)) * l.pitch;
-  const Int4 o00 = r0 + i0, o10 = r0 + i1, o01 = r1 + i0, o11 = r1 + i1;
   for (int p = 0; p < 4; ++p) {
     Int4 a = zero, b = zero;
     if (l.faces0 != nullptr) {
@@ -321,7 +335,7 @@ template <PairMode kMode>
     }
     Float4 tap[4];
     DecodeTaps<kMode>(a, b, tap);
-    const Float4 wx = Float4{} + ax[p], wy = Float4{} + ay[p];
+    const Float4 wx = Float4{} + f.ax[p], wy = Float4{} + f.ay[p];
     const Float4 upper = Lerp(tap[0], tap[1], wx);
     const Float4 lower = Lerp(tap[2], tap[3], wx);
     out[p] = Lerp(upper, lower, wy);
@@ -509,7 +523,7 @@ template <bool kFiltered, PairMode kMode>
       const QuadFaces q1 = CubeFaces4(a1, b1, e1);
       const ExposureLayers::Level& l = layers.level[layers.maxMipLevel];
       v = Decode<kMode>(decode, Gather(l.faces0, q0.face, NearestOffsets(l, q0)),
-                 Gather(l.faces1, q1.face, NearestOffsets(l, q1)));
+                        Gather(l.faces1, q1.face, NearestOffsets(l, q1)));
     }
     if (!shown) {
       r = Show(v.r, scale[0]);

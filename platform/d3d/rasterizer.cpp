@@ -39,8 +39,8 @@ struct TriangleContext {
 };
 
 // Texture coordinates of unit `u` at the four pixels of a quad.
-void QuadCoordinates(const TriangleContext& ctx, const TextureUnit& unit, float rx, float ry, const float w[4],
-                     float coord[4][3]) {
+void QuadCoordinates(const TriangleContext& ctx, const TextureUnit& unit, float rx, float ry,
+                     const float w[4], float coord[4][3]) {
   const Plane* cp = ctx.planes + unit.varying;
   for (int p = 0; p < 4; ++p) {
     const float x = rx + static_cast<float>(kOffsetX[p]);
@@ -137,7 +137,8 @@ void ShowPatternQuad(const TriangleContext& ctx, float rx, float ry, const float
         }
       }
       for (int k = 0; k < 3; ++k) {
-        const float v = levels == 2 ? value[0][k] + choice.fraction * (value[1][k] - value[0][k]) : value[0][k];
+        const float v =
+            levels == 2 ? value[0][k] + choice.fraction * (value[1][k] - value[0][k]) : value[0][k];
         shown[p][k] = ExposureShownValue(channels[p][k], v);
       }
     }
@@ -362,7 +363,8 @@ void RasterizeBand(const DrawBatch& batch, int bandY0, int bandY1) {
         const int x0 = (row0 ? (row1 ? std::min(lo0, lo1) : lo0) : lo1) & ~1;
         const int x1 = row0 ? (row1 ? std::max(hi0, hi1) : hi0) : hi1;
         if (fastTriangle) {
-          ShadeExposureSpan(d, fastPath, exposureTriangle, target, ExposureSpan{qy, x0, x1, lo0, hi0, lo1, hi1});
+          ShadeExposureSpan(d, fastPath, exposureTriangle, target,
+                            ExposureSpan{qy, x0, x1, lo0, hi0, lo1, hi1});
           continue;
         }
         for (int qx = x0; qx <= x1; qx += 2) {

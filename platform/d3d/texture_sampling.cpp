@@ -163,7 +163,8 @@ LevelChoice ChooseLevel(const TextureUnit& unit, float lod) {
   return c;
 }
 
-void Sample2D(const TextureUnit& unit, const LevelChoice& choice, bool linear, float s, float t, float out[4]) {
+void Sample2D(const TextureUnit& unit, const LevelChoice& choice, bool linear, float s, float t,
+              float out[4]) {
   SampleLevel(unit.level[0][choice.level], linear, s, t, unit.addressU, unit.addressV, out);
   if (choice.fraction > 0.0f) {
     float next[4];
@@ -172,7 +173,8 @@ void Sample2D(const TextureUnit& unit, const LevelChoice& choice, bool linear, f
   }
 }
 
-void SampleCube(const TextureUnit& unit, const LevelChoice& choice, bool linear, const float dir[3], float out[4]) {
+void SampleCube(const TextureUnit& unit, const LevelChoice& choice, bool linear, const float dir[3],
+                float out[4]) {
   float s, t;
   const int face = CubeFaceCoordinates(dir[0], dir[1], dir[2], s, t);
   SampleLevel(unit.level[face][choice.level], linear, s, t, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP, out);

@@ -71,8 +71,10 @@ inline bool LinearFilter(const TextureUnit& unit, const LevelChoice& choice) {
 }
 
 // `linear` filters bilinearly within each level, else the nearest texel.
-void Sample2D(const TextureUnit& unit, const LevelChoice& choice, bool linear, float s, float t, float out[4]);
-void SampleCube(const TextureUnit& unit, const LevelChoice& choice, bool linear, const float dir[3], float out[4]);
+void Sample2D(const TextureUnit& unit, const LevelChoice& choice, bool linear, float s, float t,
+              float out[4]);
+void SampleCube(const TextureUnit& unit, const LevelChoice& choice, bool linear, const float dir[3],
+                float out[4]);
 
 // The texels a filter reads on one level of one face: the 2 × 2 footprint
 // (i0, j0), (i1, j0), (i0, j1), (i1, j1) with the weights ax, ay of the second

@@ -39,12 +39,13 @@ ScreenVertex ToScreen(const ClipVertex& v, const Viewport& view) {
 bool SetupTriangleFromClip(const ClipVertex& ca, const ClipVertex& cb, const ClipVertex& cc,
                            const Viewport& view, DWORD cullMode, int varyingCount, SetupTriangle& out,
                            std::vector<Plane>& planes) {
-  return SetupScreenTriangle(ToScreen(ca, view), ToScreen(cb, view), ToScreen(cc, view), view, cullMode, varyingCount,
-                       out, planes);
+  return SetupScreenTriangle(ToScreen(ca, view), ToScreen(cb, view), ToScreen(cc, view), view, cullMode,
+                             varyingCount, out, planes);
 }
 
-bool SetupScreenTriangle(const ScreenVertex& sa, const ScreenVertex& sb, const ScreenVertex& sc, const Viewport& view,
-                   DWORD cullMode, int varyingCount, SetupTriangle& out, std::vector<Plane>& planes) {
+bool SetupScreenTriangle(const ScreenVertex& sa, const ScreenVertex& sb, const ScreenVertex& sc,
+                         const Viewport& view, DWORD cullMode, int varyingCount, SetupTriangle& out,
+                         std::vector<Plane>& planes) {
   ScreenVertex v[3] = {sa, sb, sc};
   // Twice the signed area; positive for clockwise order on the screen.
   const int64_t area = (v[1].fx - v[0].fx) * (v[2].fy - v[0].fy) - (v[2].fx - v[0].fx) * (v[1].fy - v[0].fy);

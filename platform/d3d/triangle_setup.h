@@ -47,8 +47,9 @@ ScreenVertex ToScreen(const ClipVertex& v, const Viewport& view);
 
 // Sets up the triangle (a, b, c) of screen vertices; appends its varying
 // planes to `planes`. Returns false when culled or empty.
-bool SetupScreenTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, const Viewport& view,
-                   DWORD cullMode, int varyingCount, SetupTriangle& out, std::vector<Plane>& planes);
+bool SetupScreenTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                         const Viewport& view, DWORD cullMode, int varyingCount, SetupTriangle& out,
+                         std::vector<Plane>& planes);
 
 // The same from clip vertices (a polygon's after clipping).
 bool SetupTriangleFromClip(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,

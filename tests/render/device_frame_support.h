@@ -23,6 +23,16 @@ inline const DeviceScene& DeviceSceneResources() {
   return scene;
 }
 
+// Puts the scene resources into the globals a frame draws (a test's guard
+// of the globals restores them).
+inline void UseDeviceSceneResources() {
+  const DeviceScene& resources = DeviceSceneResources();
+  g_cubeMesh = resources.cube;
+  g_gridMesh = resources.grid;
+  g_specularTeapot = resources.specular;
+  g_diffuseTeapot = resources.diffuse;
+}
+
 // Puts the shared render window back as a test found it: render and stage
 // states, textures, transforms, material and the picture (depth cleared to
 // far), so that other tests on the same device see no trace of a frame.
@@ -90,4 +100,3 @@ class RenderWindowKeeper {
   D3DMATERIAL7 m_material{};
   std::vector<BYTE> m_picture;
 };
-

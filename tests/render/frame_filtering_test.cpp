@@ -4,7 +4,6 @@
 // edge is crossed monotonically, and mip-mapping adds no isolated odd
 // pixels to the mirror teapot. Frames are the same for any thread count.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,8 +40,8 @@ Picture ReadPicture() {
   desc.dwSize = sizeof desc;
   EXPECT_EQ(g_renderWindow.m_primary->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), 0);
   for (int y = 0; y < kHeight; ++y) {
-    const auto* row =
-        reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(desc.lpSurface) + static_cast<size_t>(desc.lPitch) * y);
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(desc.lpSurface) +
+                                                        static_cast<size_t>(desc.lPitch) * y);
     for (int x = 0; x < kWidth; ++x) picture[static_cast<size_t>(y) * kWidth + x] = row[x] & 0xFFFFFF;
   }
   g_renderWindow.m_primary->Unlock(nullptr);
@@ -78,9 +77,10 @@ class LayerSet {
     for (int i = 0; i < kLayerCount; ++i) {
       DWORD flags = 0, width = static_cast<DWORD>(face), height = static_cast<DWORD>(face), levels = 9;
       D3DX_SURFACEFORMAT format = D3DX_SF_R8G8B8;
-      EXPECT_EQ(D3DXCreateCubeMapTexture(g_renderWindow.m_device, &flags, i == 0 ? DDSCAPS2_CUBEMAP_ALLFACES : 0, 0,
-                                         &width, &height, &format, nullptr, &m_layers[i], &levels),
-                0);
+      EXPECT_EQ(
+          D3DXCreateCubeMapTexture(g_renderWindow.m_device, &flags, i == 0 ? DDSCAPS2_CUBEMAP_ALLFACES : 0, 0,
+                                   &width, &height, &format, nullptr, &m_layers[i], &levels),
+          0);
     }
     m_ok = EncodeCubeLayers(cross, face, face, m_layers) == CubeLayersResult::Ok;
   }
@@ -127,11 +127,7 @@ class FrameFiltering : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(g_renderWindow.m_ready);
     m_keeper = std::make_unique<RenderWindowKeeper>();
-    const DeviceScene& resources = DeviceSceneResources();
-    g_cubeMesh = resources.cube;
-    g_gridMesh = resources.grid;
-    g_specularTeapot = resources.specular;
-    g_diffuseTeapot = resources.diffuse;
+    UseDeviceSceneResources();
   }
   void TearDown() override {
     m_keeper.reset();  // unbinds the layers before the test's sets go
@@ -212,7 +208,8 @@ bool LoadPhotograph(FloatImage& latlong, std::string& why) {
     return false;
   }
   const std::string hdr =
-      (std::filesystem::temp_directory_path() / ("skyvue-filtering-" + std::to_string(getpid()) + ".hdr")).string();
+      (std::filesystem::temp_directory_path() / ("skyvue-filtering-" + std::to_string(getpid()) + ".hdr"))
+          .string();
   const std::string command = std::string("oiiotool ") + path + " --ch R,G,B -o " + hdr + " >/dev/null 2>&1";
   const bool converted = std::system(command.c_str()) == 0 && latlong.LoadHdr(hdr.c_str()) != 0;
   std::remove(hdr.c_str());
@@ -245,7 +242,8 @@ void PixelDirection(const D3DMATRIX& envView, const D3DMATRIX& projection, int x
   const double nx = (x + 0.5) / (kWidth / 2.0) - 1.0, ny = 1.0 - (y + 0.5) / (kHeight / 2.0);
   const double camera[3] = {nx / projection._11, ny / projection._22, -1.0};
   const float* r = &envView._11;
-  for (int j = 0; j < 3; ++j) d[j] = camera[0] * r[j * 4] + camera[1] * r[j * 4 + 1] + camera[2] * r[j * 4 + 2];
+  for (int j = 0; j < 3; ++j)
+    d[j] = camera[0] * r[j * 4] + camera[1] * r[j * 4 + 1] + camera[2] * r[j * 4 + 2];
 }
 
 TEST_F(FrameFiltering, BilinearViewOfAPhotographStaysWithinTheTexelsAroundEachPixel) {
@@ -272,8 +270,8 @@ TEST_F(FrameFiltering, BilinearViewOfAPhotographStaysWithinTheTexelsAroundEachPi
       // Mid-tones at one half, then four times as bright: both layer pairs.
       const double target = AutoExposureTarget(cross, view.theta, view.phi, fovX, fovY);
       for (double gain : {1.0, 4.0, 0.05}) {
-        SCOPED_TRACE(testing::Message() << filters.name << ", view " << view.theta << " " << view.phi << ", exposure "
-                                        << gain * target);
+        SCOPED_TRACE(testing::Message() << filters.name << ", view " << view.theta << " " << view.phi
+                                        << ", exposure " << gain * target);
         FrameState state = ManualFrame(view.theta, view.phi, std::min(1.0, gain * target));
         state.m_fovX = fovX;
         state.m_fovY = fovY;
@@ -319,7 +317,7 @@ TEST_F(FrameFiltering, CrossingAFaceEdgeMovesMonotonicallyFromOneColourToTheOthe
   // Uniform faces whose values straddle the middle layer's saturation at
   // 1/16 and the coarse steps, channel by channel.
   constexpr int kFace = 64;
-  const float faceValues[6][3] = {{0.0620f, 0.0040f, 0.300f}, {0.0700f, 0.0031f, 0.0610f},
+  const float faceValues[6][3] = {{0.0620f, 0.0040f, 0.300f},  {0.0700f, 0.0031f, 0.0610f},
                                   {0.0630f, 0.0080f, 0.0200f}, {0.0590f, 0.0625f, 0.0039f},
                                   {0.0100f, 0.0660f, 0.0630f}, {0.0625f, 0.0020f, 0.0645f}};
   const int cells[6][2] = {{0, 1}, {2, 1}, {1, 3}, {1, 1}, {1, 0}, {1, 2}};  // column, row
@@ -344,8 +342,11 @@ TEST_F(FrameFiltering, CrossingAFaceEdgeMovesMonotonicallyFromOneColourToTheOthe
   struct View {
     float theta, phi, fovX;
   };
-  const View views[] = {{0.785f, 0.0f, 1.4959965f}, {0.785f, 0.5f, 1.4959965f}, {2.356f, -0.3f, 2.7f},
-                        {0.2f, 0.785f, 2.7f},        {-0.3f, -0.80f, 1.0f}};
+  const View views[] = {{0.785f, 0.0f, 1.4959965f},
+                        {0.785f, 0.5f, 1.4959965f},
+                        {2.356f, -0.3f, 2.7f},
+                        {0.2f, 0.785f, 2.7f},
+                        {-0.3f, -0.80f, 1.0f}};
   constexpr int kReach = 16;  // pixels on each side of an edge
   for (const Filters& filters : kAllFilters) {
     for (const View& view : views) {
@@ -400,7 +401,8 @@ int IsolatedPixels(const Picture& picture) {
       bool alone = true;
       for (int dy = -1; dy <= 1 && alone; ++dy) {
         for (int dx = -1; dx <= 1 && alone; ++dx) {
-          if ((dx != 0 || dy != 0) && picture[static_cast<size_t>(y + dy) * kWidth + x + dx] == p) alone = false;
+          if ((dx != 0 || dy != 0) && picture[static_cast<size_t>(y + dy) * kWidth + x + dx] == p)
+            alone = false;
         }
       }
       count += alone;
@@ -429,8 +431,8 @@ TEST_F(FrameFiltering, MipMappingAddsNoIsolatedPixelsToThePointFilteredMirrorTea
       state.m_rotation = rotation;
       const int off = IsolatedPixels(Render(state, kAllFilters[0]));
       const int on = IsolatedPixels(Render(state, kAllFilters[1]));
-      SCOPED_TRACE(testing::Message() << "rotation " << rotation << ", exposure " << state.m_exposure << ": " << on
-                                      << " isolated pixels with mip-mapping, " << off << " without");
+      SCOPED_TRACE(testing::Message() << "rotation " << rotation << ", exposure " << state.m_exposure << ": "
+                                      << on << " isolated pixels with mip-mapping, " << off << " without");
       EXPECT_LE(on, off);
     }
   }

@@ -192,7 +192,8 @@ TEST(ExposurePattern, GeneralPathShowsWhatTheFastPathShowsUnderEveryFilter) {
         int apart = 0;
         for (size_t i = 0; i < fast.size(); ++i) {
           for (int k = 0; k < 3; ++k) {
-            apart += std::abs(static_cast<int>((fast[i] >> 8 * k) & 0xFF) - static_cast<int>((general[i] >> 8 * k) & 0xFF)) > 1;
+            apart += std::abs(static_cast<int>((fast[i] >> 8 * k) & 0xFF) -
+                              static_cast<int>((general[i] >> 8 * k) & 0xFF)) > 1;
           }
         }
         EXPECT_EQ(apart, 0);
