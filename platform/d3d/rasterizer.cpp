@@ -244,22 +244,10 @@ void ShadeQuad(const TriangleContext& ctx, int qx, int qy, unsigned mask) {
   }
 }
 
-// floor(n / d) for d > 0, exact. A double division (several times cheaper
-// than a 64-bit one) is within one of the quotient while that stays below
-// 2^50; the products settle it.
+// floor(n / d) for d > 0, exactly in integers.
 inline int64_t FloorDivide(int64_t n, int64_t d) {
-  const double estimate = std::floor(static_cast<double>(n) / static_cast<double>(d));
-  if (!(std::fabs(estimate) < 1.0e15)) {
-    const int64_t q = n / d;
-    return q * d > n ? q - 1 : q;
-  }
-  int64_t q = static_cast<int64_t>(estimate);
-  if (q * d > n) {
-    --q;
-  } else if ((q + 1) * d <= n) {
-    ++q;
-  }
-  return q;
+  const int64_t q = n / d;
+  return q * d > n ? q - 1 : q;
 }
 // The first pixel i with a·i + c >= 0 (a > 0): ceil(-c / a).
 inline int64_t FirstInside(int64_t a, int64_t c) { return -FloorDivide(c, a); }
