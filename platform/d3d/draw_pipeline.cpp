@@ -86,7 +86,7 @@ HRESULT DrawIndexedList(const DeviceState& state, SoftSurface& renderTarget, Sof
         // Wholly inside: set up straight from the processed vertices.
         SetupTriangle setup;
         if (SetupScreenTriangle(screen[tri[0]], screen[tri[1]], screen[tri[2]], view, d.cullMode,
-                                d.varyingCount, setup, chunk.planes)) {
+                                d.varyingCount, d.specularEnable, setup, chunk.planes)) {
           chunk.triangles.push_back(setup);
         }
         continue;
@@ -97,7 +97,7 @@ HRESULT DrawIndexedList(const DeviceState& state, SoftSurface& renderTarget, Sof
       for (int k = 1; k + 1 < count; ++k) {
         SetupTriangle setup;
         if (SetupTriangleFromClip(polygon[0], polygon[k], polygon[k + 1], view, d.cullMode, d.varyingCount,
-                                  setup, chunk.planes)) {
+                                  d.specularEnable, setup, chunk.planes)) {
           chunk.triangles.push_back(setup);
         }
       }

@@ -37,15 +37,15 @@ ScreenVertex ToScreen(const ClipVertex& v, const Viewport& view) {
 }
 
 bool SetupTriangleFromClip(const ClipVertex& ca, const ClipVertex& cb, const ClipVertex& cc,
-                           const Viewport& view, DWORD cullMode, int varyingCount, SetupTriangle& out,
-                           std::vector<Plane>& planes) {
+                           const Viewport& view, DWORD cullMode, int varyingCount, bool specular,
+                           SetupTriangle& out, std::vector<Plane>& planes) {
   return SetupScreenTriangle(ToScreen(ca, view), ToScreen(cb, view), ToScreen(cc, view), view, cullMode,
-                             varyingCount, out, planes);
+                             varyingCount, specular, out, planes);
 }
 
 bool SetupScreenTriangle(const ScreenVertex& sa, const ScreenVertex& sb, const ScreenVertex& sc,
-                         const Viewport& view, DWORD cullMode, int varyingCount, SetupTriangle& out,
-                         std::vector<Plane>& planes) {
+                         const Viewport& view, DWORD cullMode, int varyingCount, bool specular,
+                         SetupTriangle& out, std::vector<Plane>& planes) {
   ScreenVertex v[3] = {sa, sb, sc};
   // Twice the signed area; positive for clockwise order on the screen.
   const int64_t area = (v[1].fx - v[0].fx) * (v[2].fy - v[0].fy) - (v[2].fx - v[0].fx) * (v[1].fy - v[0].fy);
@@ -108,7 +108,9 @@ bool SetupScreenTriangle(const ScreenVertex& sa, const ScreenVertex& sb, const S
   planes.resize(planes.size() + static_cast<size_t>(varyingCount));
   Plane* varyingPlanes = planes.data() + out.firstPlane;
   // A flat colour is read from the triangle, never from its planes.
-  for (int k = out.flatColor ? 4 : 0; k < varyingCount; ++k) {
+  for (int k = out.flatColor ? kSpecularVarying : kColorVarying; k < varyingCount; ++k) {
+    if (k == kSpecularVarying && !specular) k = kFirstTexVarying;
+    if (k >= varyingCount) break;
     varyingPlanes[k] =
         plane(v[0].varying[k] * v[0].invW, v[1].varying[k] * v[1].invW, v[2].varying[k] * v[2].invW);
   }
