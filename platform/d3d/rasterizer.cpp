@@ -38,7 +38,7 @@ struct TriangleContext {
   bool exposureOpaque;             // exposure results are written without blending
 };
 
-// Texture coordinates of unit `u` at the four pixels of a quad.
+// Texture coordinates of a unit at the four pixels of a quad.
 void QuadCoordinates(const TriangleContext& ctx, const TextureUnit& unit, float rx, float ry,
                      const float w[4], float coord[4][3]) {
   const Plane* cp = ctx.planes + unit.varying;
