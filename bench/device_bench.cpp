@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/parallel_for.h"
 #include "platform/d3d/d3dx.h"
-#include "platform/d3d/device_threads.h"
 #include "platform/d3d/surface.h"
 #include "render/exposure_stages.h"
 #include "render/filter_settings.h"
@@ -169,14 +169,14 @@ void Opaque(IDirect3DDevice7* d, DWORD bias) {
 }
 
 void BM_RenderFrameBackground(benchmark::State& state) {
-  SetDeviceThreadCount(static_cast<int>(state.range(0)));
+  SetThreadCount(static_cast<int>(state.range(0)));
   Scene& s = GetScene();
   D3DXMATRIX envView;
   for (auto _ : state) {
     DrawBackground(s, envView);
     s.device->EndScene();
   }
-  SetDeviceThreadCount(0);
+  SetThreadCount(0);
 }
 BENCHMARK(BM_RenderFrameBackground)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -238,16 +238,16 @@ void DrawFullFrame(Scene& s) {
 }
 
 void BM_RenderFrameFull(benchmark::State& state) {
-  SetDeviceThreadCount(static_cast<int>(state.range(0)));
+  SetThreadCount(static_cast<int>(state.range(0)));
   Scene& s = GetScene();
   for (auto _ : state) DrawFullFrame(s);
-  SetDeviceThreadCount(0);
+  SetThreadCount(0);
 }
 BENCHMARK(BM_RenderFrameFull)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The same frame with "Bilinear Interpolation" and "Mip Map" on.
 void BM_RenderFrameFullFiltered(benchmark::State& state) {
-  SetDeviceThreadCount(static_cast<int>(state.range(0)));
+  SetThreadCount(static_cast<int>(state.range(0)));
   Scene& s = GetScene();
   const int texFilter = g_texFilter, mipFilter = g_mipFilter;
   g_texFilter = D3DTFG_LINEAR;
@@ -255,7 +255,7 @@ void BM_RenderFrameFullFiltered(benchmark::State& state) {
   for (auto _ : state) DrawFullFrame(s);
   g_texFilter = texFilter;
   g_mipFilter = mipFilter;
-  SetDeviceThreadCount(0);
+  SetThreadCount(0);
 }
 BENCHMARK(BM_RenderFrameFullFiltered)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -265,15 +265,15 @@ BENCHMARK(BM_RenderFrameFullFiltered)->Arg(1)->Arg(2)->Unit(benchmark::kMillisec
 // from two texels read from two 256 × 256 layers along a turned, magnified
 // path like the background's, in bands of 16 rows on the device's threads.
 void BM_FrameFloor(benchmark::State& state) {
-  SetDeviceThreadCount(static_cast<int>(state.range(0)));
+  SetThreadCount(static_cast<int>(state.range(0)));
   constexpr int kWidth = 640, kHeight = 480, kSize = 256;
   static std::vector<uint32_t> target(kWidth * kHeight), fine(kSize * kSize), middle(kSize * kSize);
   for (int i = 0; i < kSize * kSize; ++i) fine[i] = i * 2654435761u, middle[i] = i * 40503u;
   // Texel steps per pixel in 16.16 fixed point: 0.37 along x, 0.11 across.
   constexpr int kAlong = 24248, kAcross = 7209;
   for (auto _ : state) {
-    RunDeviceTasks(kHeight / 16, [&](int band) {
-      for (int y = band * 16; y < band * 16 + 16; ++y) {
+    ParallelFor(kHeight / 16, 0, [&](int first, int last) {
+      for (int y = first * 16; y < last * 16; ++y) {
         uint32_t* row = target.data() + static_cast<size_t>(y) * kWidth;
         int u = y * kAcross, v = y * kAlong;
         for (int x = 0; x < kWidth; ++x, u += kAlong, v -= kAcross) {
@@ -285,6 +285,6 @@ void BM_FrameFloor(benchmark::State& state) {
     benchmark::DoNotOptimize(target.data());
     benchmark::ClobberMemory();
   }
-  SetDeviceThreadCount(0);
+  SetThreadCount(0);
 }
 BENCHMARK(BM_FrameFloor)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

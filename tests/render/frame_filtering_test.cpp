@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "core/parallel_for.h"
 #include "image/cube_layers.h"
 #include "image/environment_globals.h"
 #include "image/latlong_to_cross.h"
 #include "image/sample_environment.h"
-#include "platform/d3d/device_threads.h"
 #include "platform/d3d/surface.h"
 #include "render/auto_exposure.h"
 #include "render/filter_settings.h"
@@ -131,7 +131,7 @@ class FrameFiltering : public ::testing::Test {
   }
   void TearDown() override {
     m_keeper.reset();  // unbinds the layers before the test's sets go
-    SetDeviceThreadCount(0);
+    SetThreadCount(0);
   }
 
   // Draws the frame; the state receives the frame's exposure and matrices.
@@ -183,7 +183,7 @@ TEST_F(FrameFiltering, PointFilteringShowsThePictureItAlwaysHadForAnyThreadCount
     state.m_rotation = 0.4f;
     for (int threads : {1, 2, 5}) {
       SCOPED_TRACE(testing::Message() << scene.name << ", " << threads << " threads");
-      SetDeviceThreadCount(threads);
+      SetThreadCount(threads);
       const uint64_t hash = PictureHash(Render(state, kAllFilters[0]));
       EXPECT_EQ(hash, scene.hash);
     }
