@@ -6,7 +6,8 @@
 // four pixels at a time, a span of quads per call. Filtered layers are
 // decoded texel by texel before their values are blended (see
 // exposure_pattern.h). Its picture matches the general path's within one step
-// of 8-bit rounding. Held by tests/platform/d3d/exposure_pattern_test.cpp.
+// of 8-bit rounding. Held by tests/render/exposure_stages_test.cpp and
+// tests/render/frame_filtering_test.cpp.
 #pragma once
 
 #include "platform/d3d/exposure_pattern.h"
