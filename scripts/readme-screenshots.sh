@@ -2,8 +2,9 @@
 # Retakes the README's screenshots on a virtual X server: the viewer on the
 # sample environment with "Bilinear Interpolation" and "Mip Map" on (mip-maps
 # are on at start; bilinear filtering is switched on through the Display
-# menu), once as it starts (docs/screenshot-main.png) and once with the
-# mirror teapot (docs/screenshot-viewer.png).
+# menu), once as it starts (docs/screenshot-main.png), once with the mirror
+# teapot (docs/screenshot-viewer.png) and, when Debian's blender-data is
+# installed, on its forest.exr world map (docs/screenshot-openexr.png).
 # Usage: scripts/readme-screenshots.sh [BUILD_DIR]   (default build/test)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -62,3 +63,8 @@ shoot() {
 shoot "$root/docs/screenshot-main.png" "$sample"
 shoot "$root/docs/screenshot-viewer.png" --teapot --reflectance 0.8 "$sample" "$(dirname "$sample")/sample-diffuse.hdr"
 echo "wrote docs/screenshot-main.png and docs/screenshot-viewer.png"
+forest=$(ls /usr/share/blender/datafiles/studiolights/world/forest.exr /usr/share/blender/*/datafiles/studiolights/world/forest.exr 2>/dev/null | head -1 || true)
+if [ -n "$forest" ]; then
+  shoot "$root/docs/screenshot-openexr.png" "$forest"
+  echo "wrote docs/screenshot-openexr.png"
+fi

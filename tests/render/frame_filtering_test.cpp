@@ -4,8 +4,6 @@
 // edge is crossed monotonically, and mip-mapping adds no isolated odd
 // pixels to the mirror teapot. Frames are the same for any thread count.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +18,7 @@
 #include "image/cube_layers.h"
 #include "image/environment_globals.h"
 #include "image/latlong_to_cross.h"
+#include "image/openexr_reader.h"
 #include "image/sample_environment.h"
 #include "platform/d3d/surface.h"
 #include "render/auto_exposure.h"
@@ -195,27 +194,8 @@ struct Ranges {
   std::vector<uint8_t> low, high;  // per pixel and channel
 };
 
-// A real photograph: one of Debian's blender-data lat-long maps, read by
-// OpenImageIO and written as Radiance for our reader.
-bool LoadPhotograph(FloatImage& latlong, std::string& why) {
-  const char* path = "/usr/share/blender/datafiles/studiolights/world/city.exr";
-  if (!std::filesystem::exists(path)) {
-    why = "blender-data is not installed";
-    return false;
-  }
-  if (std::system("command -v oiiotool >/dev/null 2>&1") != 0) {
-    why = "oiiotool is not installed";
-    return false;
-  }
-  const std::string hdr =
-      (std::filesystem::temp_directory_path() / ("skyvue-filtering-" + std::to_string(getpid()) + ".hdr"))
-          .string();
-  const std::string command = std::string("oiiotool ") + path + " --ch R,G,B -o " + hdr + " >/dev/null 2>&1";
-  const bool converted = std::system(command.c_str()) == 0 && latlong.LoadHdr(hdr.c_str()) != 0;
-  std::remove(hdr.c_str());
-  if (!converted) why = "oiiotool could not convert the photograph";
-  return converted;
-}
+// A real photograph: one of Debian's blender-data lat-long maps.
+constexpr const char* kPhotograph = "/usr/share/blender/datafiles/studiolights/world/city.exr";
 
 // Face (D3D order +X, -X, +Y, -Y, +Z, -Z) and face coordinates of a cube-map
 // direction, as Direct3D defines them.
@@ -247,9 +227,10 @@ void PixelDirection(const D3DMATRIX& envView, const D3DMATRIX& projection, int x
 }
 
 TEST_F(FrameFiltering, BilinearViewOfAPhotographStaysWithinTheTexelsAroundEachPixel) {
+  if (!std::filesystem::exists(kPhotograph)) GTEST_SKIP() << "blender-data is not installed";
   FloatImage latlong;
-  std::string why;
-  if (!LoadPhotograph(latlong, why)) GTEST_SKIP() << why;
+  std::string error;
+  ASSERT_TRUE(LoadOpenExr(kPhotograph, latlong, nullptr, error)) << error;
   constexpr int kFace = 256;
   FloatImage cross;
   ASSERT_EQ(CrossFromLatLong(latlong, kFace, cross), 1);
