@@ -4,6 +4,7 @@
 // edge is crossed monotonically, and mip-mapping adds no isolated odd
 // pixels to the mirror teapot. Frames are the same for any thread count.
 #include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -185,6 +186,29 @@ TEST_F(FrameFiltering, PointFilteringShowsThePictureItAlwaysHadForAnyThreadCount
       SetThreadCount(threads);
       const uint64_t hash = PictureHash(Render(state, kAllFilters[0]));
       EXPECT_EQ(hash, scene.hash);
+    }
+  }
+}
+
+TEST_F(FrameFiltering, FilteredFramesAreTheSameForAnyThreadCount) {
+  FloatImage cross;
+  ASSERT_EQ(MakeSampleEnvironment(cross, 128), 1);
+  NormaliseEnvironment(cross);
+  LayerSet layers(cross, 128);
+  ASSERT_TRUE(layers.Ok());
+  layers.Bind();
+  FrameState state = ManualFrame(0.3f, 0.1f, 0.0);
+  state.m_exposureSliderPos = 40000;
+  state.m_specularTeapot = state.m_diffuseTeapot = state.m_monolith = true;
+  state.m_rotation = 0.4f;
+  for (const Filters& filters : {kAllFilters[1], kAllFilters[2], kAllFilters[3]}) {
+    SCOPED_TRACE(filters.name);
+    SetThreadCount(1);
+    const uint64_t one = PictureHash(Render(state, filters));
+    for (int threads : {2, 3, 7}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads");
+      SetThreadCount(threads);
+      EXPECT_EQ(PictureHash(Render(state, filters)), one);
     }
   }
 }
