@@ -1,0 +1,115 @@
+// skyvue-cli ibl ENV OUTDIR [options]: the engine-ready image-based lighting
+// files of an environment map (image/ibl_export.h).
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "app/environment_conversion.h"
+#include "image/float_image.h"
+#include "image/cube_cross_layout.h"
+#include "image/ibl_export.h"
+#include "image/latlong_to_cross.h"
+#include "tools/cli_command.h"
+#include "tools/picture_loading.h"
+
+namespace {
+
+const OptionSpec kOptions[] = {
+    {"size", "N", "face size of the specular cube, a power of two from 16 to 2048 (default 256)"},
+    {"format", "F", "rgba16f (default) or rgba32f, the texels of the two cubes"},
+    {"rotate", "DEG", "turn the map about the vertical axis first: the view at theta = DEG comes to the front"},
+    {"samples", "N", "GGX samples per texel of the rough levels, 1 to 65536 (default 512)"},
+    {"face-size", "N",
+     "face size a latitude-longitude map is converted to first, 1 to 8192\n"
+     "               (default: a quarter of its width, at most 2048, as the viewer does)"},
+    {"threads", "N", "threads to use, 1 to 256 (default: all cores; the files are the same for any count)"},
+};
+
+bool ParseDegrees(const std::string& text, double& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0' && errno == 0 && std::isfinite(value);
+}
+
+int RunIbl(const ParsedArgs& args) {
+  IblExportOptions options;
+  const std::string size = args.Get("size", "256");
+  if (!ParseIntInRange(size, kIblMinSpecularSize, kIblMaxSpecularSize, options.size) ||
+      (options.size & (options.size - 1)) != 0)
+    return CliError("--size must be a power of two from 16 to 2048, not '" + size + "'");
+  const std::string format = args.Get("format", "rgba16f");
+  if (format == "rgba16f") {
+    options.format = IblTexelFormat::Rgba16Float;
+  } else if (format == "rgba32f") {
+    options.format = IblTexelFormat::Rgba32Float;
+  } else {
+    return CliError("--format must be rgba16f or rgba32f, not '" + format + "'");
+  }
+  const std::string rotate = args.Get("rotate", "0");
+  if (!ParseDegrees(rotate, options.rotateDegrees))
+    return CliError("--rotate must be a number of degrees, not '" + rotate + "'");
+  const std::string samples = args.Get("samples", std::to_string(kIblDefaultSamples));
+  if (!ParseIntInRange(samples, 1, kIblMaxSamples, options.samples))
+    return CliError("--samples must be a whole number from 1 to 65536, not '" + samples + "'");
+  if (args.Has("threads")) {
+    const std::string threads = args.Get("threads", "");
+    if (!ParseIntInRange(threads, 1, 256, options.threads))
+      return CliError("--threads must be a whole number from 1 to 256, not '" + threads + "'");
+  }
+  int faceSize = 0;
+  if (args.Has("face-size")) {
+    const std::string text = args.Get("face-size", "");
+    if (!ParseIntInRange(text, 1, 8192, faceSize))
+      return CliError("--face-size must be a whole number from 1 to 8192, not '" + text + "'");
+  }
+
+  const std::string& envPath = args.positional[0];
+  FloatImage env;
+  HdrReadStatus status;
+  std::string error;
+  if (!LoadRadiancePicture(envPath, env, status, error)) return CliError(error);
+  if (IsLatLongPicture(env)) {
+    if (faceSize == 0) {
+      if (!ConvertLatLongToCross(env)) return CliError(envPath + ": out of memory converting the map");
+    } else {
+      FloatImage cross;
+      if (!CrossFromLatLong(env, faceSize, cross, options.threads))
+        return CliError(envPath + ": out of memory converting the map");
+      env.Swap(cross);
+    }
+  } else if (faceSize != 0) {
+    return CliError("--face-size applies to latitude-longitude maps; " + envPath + " is a cube cross");
+  }
+  int faceW = 0, faceH = 0;
+  if (!CrossFaceSize(env.m_width, env.m_height, faceW, faceH))
+    return CliError(envPath + ": not a cube cross (it must be at least 3 x 4 pixels)");
+
+  const std::string& outDir = args.positional[1];
+  std::error_code ec;
+  std::filesystem::create_directories(outDir, ec);
+  if (!std::filesystem::is_directory(outDir))
+    return CliError("cannot create the folder " + outDir + (ec ? ": " + ec.message() : ": a file is in the way"));
+  if (!ExportImageBasedLighting(env, outDir, options, error)) return CliError(error);
+  return 0;
+}
+
+}  // namespace
+
+const CliCommand kIblCommand = {
+    "ibl",
+    "ENV.hdr OUTDIR [--size N] [--format rgba16f|rgba32f] [--rotate DEG] [--samples N] [--face-size N] "
+    "[--threads N]",
+    "write engine-ready image-based lighting (prefiltered cubes, harmonics, BRDF table)",
+    "Writes into OUTDIR: specular.ktx2 and specular.dds (GGX-prefiltered, level k at\n"
+    "roughness k / (levels - 1)), irradiance.ktx2 and irradiance.dds (32 x 32),\n"
+    "sh.txt (nine irradiance harmonics) and dfg.ktx2 (the split-sum BRDF table).\n"
+    "Cubes are +Y up: looking along -Z with +X to the right shows the viewer's\n"
+    "first view. ENV is a cube cross or a latitude-longitude map.",
+    kOptions,
+    2,
+    2,
+    RunIbl,
+};
