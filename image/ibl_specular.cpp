@@ -147,12 +147,12 @@ void SumEmitters(const Emitters& e, float nx, float ny, float nz, float a2, floa
   for (int k = 0; k < 4; ++k) out[k] = static_cast<float>(t[k]);
 }
 
-// One level. With `exact`, every texel of `emitters` (the whole source at a
-// level fine against the lobe) is summed and normalised by its own weights;
-// otherwise the base is importance-sampled and the emitters (the bright
-// excess) added against the analytic normalisation.
-void PrefilterLevel(const IblSourceCube& base, const Emitters& emitters, bool exact, const IblRotation& rotation,
-                    float roughness, int samples, IblImage& out, int threads) {
+// One level. With `exact`, every texel of `whole` (the source below the
+// threshold at a level fine against the lobe) is summed and normalised by
+// its own weights; otherwise the base is importance-sampled. The bright
+// excess is summed exactly in both cases.
+void PrefilterLevel(const IblSourceCube& base, const Emitters& whole, const Emitters& excess, bool exact,
+                    const IblRotation& rotation, float roughness, int samples, IblImage& out, int threads) {
   const int n = out.size;
   const std::vector<LobeSample> lobe = exact ? std::vector<LobeSample>() : LobeSamples(roughness, samples, base.Size(0));
   float lobeWeight = 0.0f;
@@ -168,10 +168,12 @@ void PrefilterLevel(const IblSourceCube& base, const Emitters& emitters, bool ex
         SourceDirection(rotation, face, c, row, n, nd);
         const float nx = static_cast<float>(nd[0]), ny = static_cast<float>(nd[1]), nz = static_cast<float>(nd[2]);
         float* dst = out.Texel(face, c, row);
+        float bright[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        if (!excess.x.empty()) SumEmitters(excess, nx, ny, nz, a2, bright);
         if (exact) {
           float sum[4];
-          SumEmitters(emitters, nx, ny, nz, a2, sum);
-          for (int ch = 0; ch < 3; ++ch) dst[ch] = sum[3] > 0.0f ? sum[ch] / sum[3] : 0.0f;
+          SumEmitters(whole, nx, ny, nz, a2, sum);
+          for (int ch = 0; ch < 3; ++ch) dst[ch] = sum[3] > 0.0f ? (sum[ch] + bright[ch]) / sum[3] : 0.0f;
           continue;
         }
         // A tangent frame: any one will do for an isotropic lobe; this one
@@ -197,11 +199,9 @@ void PrefilterLevel(const IblSourceCube& base, const Emitters& emitters, bool ex
                               tz * s.x + bz * s.y + nz * s.z};
           sum += base.Trilinear(l, s.lod) * s.weight;
         }
-        for (int ch = 0; ch < 3; ++ch) dst[ch] = lobeWeight > 0.0f ? sum[ch] / lobeWeight : 0.0f;
-        if (emitters.x.empty()) continue;
-        float excess[4];
-        SumEmitters(emitters, nx, ny, nz, a2, excess);
-        for (int ch = 0; ch < 3; ++ch) dst[ch] += excess[ch] * excessScale;
+        for (int ch = 0; ch < 3; ++ch) {
+          dst[ch] = (lobeWeight > 0.0f ? sum[ch] / lobeWeight : 0.0f) + bright[ch] * excessScale;
+        }
       }
     }
   });
@@ -310,20 +310,25 @@ bool IblPrefilterSpecular(const IblSourceCube& source, const IblRotation& rotati
     }
     if (clamped.ClampedCount() > 0) base = &clamped;  // else no texel is above the limit
   }
+  // The excess at the finest source level that holds few enough bright
+  // texels: a sun is then summed where it lies, not at a coarse texel centre.
+  Emitters excess;
+  if (base != &source) {
+    int level = 0;
+    while (level + 1 < source.LevelCount() && CountExcess(source, *base, level) > kIblMaxExactTexels) ++level;
+    excess = CollectExcess(source, base, level);
+  }
   for (int k = 1; k < levels; ++k) {
     const float roughness = static_cast<float>(k) / (levels - 1);
     const double alpha = static_cast<double>(roughness) * roughness;
-    int level = LobeLevel(source, alpha);
     const double texels = static_cast<double>(kIblFaceCount) * chain[k].size * chain[k].size;
-    const bool exact = texels * kIblFaceCount * source.Size(level) * source.Size(level) <= exactBudget;
-    Emitters emitters;
-    if (exact) {
-      emitters = CollectExcess(source, nullptr, level);
-    } else if (base != &source) {
-      while (level + 1 < source.LevelCount() && CountExcess(source, *base, level) > kIblMaxExactTexels) ++level;
-      emitters = CollectExcess(source, base, level);
-    }
-    PrefilterLevel(*base, emitters, exact, rotation, roughness, samples << std::min(k - 1, kMaxSampleDoublings), chain[k], threads);
+    auto pairs = [&](int level) { return texels * kIblFaceCount * source.Size(level) * source.Size(level); };
+    int level = LobeLevel(source, alpha);
+    const bool exact = pairs(level) <= exactBudget;
+    Emitters whole;
+    if (exact) whole = CollectExcess(*base, nullptr, level);
+    PrefilterLevel(*base, whole, excess, exact, rotation, roughness, samples << std::min(k - 1, kMaxSampleDoublings),
+                   chain[k], threads);
     if (progress) progress(k + 1, levels);
   }
   return true;

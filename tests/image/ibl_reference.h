@@ -4,7 +4,9 @@
 // solid angles, and sums over every source texel.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <functional>
 #include <vector>
 
@@ -36,6 +38,54 @@ inline Dir TableDirection(int f, int c, int r, int n) {
     case 4: return Unit({sc, -tc, 1});
     default: return Unit({-sc, -tc, -1});
   }
+}
+
+// The face table itself: the face and texel of an n x n cube that engine
+// direction e falls in.
+struct TableTexel {
+  int face, column, row;
+};
+inline TableTexel TableLookup(const Dir& e, int n) {
+  const double ax = std::fabs(e.x), ay = std::fabs(e.y), az = std::fabs(e.z);
+  int f;
+  double sc, tc, ma;
+  if (ax >= ay && ax >= az) {
+    f = e.x > 0 ? 0 : 1, ma = ax, sc = e.x > 0 ? -e.z : e.z, tc = -e.y;
+  } else if (ay >= az) {
+    f = e.y > 0 ? 2 : 3, ma = ay, sc = e.x, tc = e.y > 0 ? e.z : -e.z;
+  } else {
+    f = e.z > 0 ? 4 : 5, ma = az, sc = e.z > 0 ? e.x : -e.x, tc = -e.y;
+  }
+  const int c = std::min(n - 1, std::max(0, static_cast<int>((sc / ma + 1) / 2 * n)));
+  const int r = std::min(n - 1, std::max(0, static_cast<int>((tc / ma + 1) / 2 * n)));
+  return {f, c, r};
+}
+
+// Every pair of texels that share a face edge of an n x n cube: the edge
+// texel and the one just across the edge on the neighbouring face.
+inline std::vector<std::pair<TableTexel, TableTexel>> EdgePairs(int n) {
+  std::vector<std::pair<TableTexel, TableTexel>> pairs;
+  for (int f = 0; f < 6; ++f) {
+    for (int i = 0; i < n; ++i) {
+      // Centres one texel beyond each of the four edges, on the face's plane.
+      const int beyond[4][2] = {{-1, i}, {n, i}, {i, -1}, {i, n}};
+      for (const auto& b : beyond) {
+        const double sc = 2.0 * (b[0] + 0.5) / n - 1.0, tc = 2.0 * (b[1] + 0.5) / n - 1.0;
+        Dir d;
+        switch (f) {
+          case 0: d = {1, -tc, -sc}; break;
+          case 1: d = {-1, -tc, sc}; break;
+          case 2: d = {sc, 1, tc}; break;
+          case 3: d = {sc, -1, -tc}; break;
+          case 4: d = {sc, -tc, 1}; break;
+          default: d = {-sc, -tc, -1}; break;
+        }
+        const TableTexel inside{f, std::min(n - 1, std::max(0, b[0])), std::min(n - 1, std::max(0, b[1]))};
+        pairs.push_back({inside, TableLookup(Unit(d), n)});
+      }
+    }
+  }
+  return pairs;
 }
 
 inline Dir EngineFromViewer(const Vec3& w) { return Unit({w.y, w.z, -w.x}); }

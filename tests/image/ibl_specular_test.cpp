@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "image/ibl_source.h"
@@ -47,20 +46,8 @@ void Prefilter(const std::function<void(const Dir&, double*)>& f, Prefiltered& p
 std::vector<double> AreaMeanReference(const std::vector<SourceTexel>& src, int n) {
   std::vector<double> sum(3 * 6 * n * n, 0.0), weight(6 * n * n, 0.0);
   for (const SourceTexel& t : src) {
-    // Inverse of TableDirection: pick the face of the largest component.
-    const double ax = std::fabs(t.e.x), ay = std::fabs(t.e.y), az = std::fabs(t.e.z);
-    int f;
-    double sc, tc, ma;
-    if (ax >= ay && ax >= az) {
-      f = t.e.x > 0 ? 0 : 1, ma = ax, sc = t.e.x > 0 ? -t.e.z : t.e.z, tc = -t.e.y;
-    } else if (ay >= az) {
-      f = t.e.y > 0 ? 2 : 3, ma = ay, sc = t.e.x, tc = t.e.y > 0 ? t.e.z : -t.e.z;
-    } else {
-      f = t.e.z > 0 ? 4 : 5, ma = az, sc = t.e.z > 0 ? t.e.x : -t.e.x, tc = -t.e.y;
-    }
-    const int c = std::min(n - 1, static_cast<int>((sc / ma + 1) / 2 * n));
-    const int r = std::min(n - 1, static_cast<int>((tc / ma + 1) / 2 * n));
-    const int i = (f * n + r) * n + c;
+    const TableTexel at = TableLookup(t.e, n);
+    const int i = (at.face * n + at.row) * n + at.column;
     for (int k = 0; k < 3; ++k) sum[3 * i + k] += t.weight * t.rgb[k];
     weight[i] += t.weight;
   }
@@ -111,7 +98,6 @@ TEST(IblSpecular, SmoothSkyMatchesTheBruteForceSumAtEveryTexel) {
     const std::vector<double> ref = LevelReference(p, static_cast<int>(k));
     double worst = 0;
     for (std::size_t i = 0; i < ref.size(); ++i) worst = std::max(worst, RelativeError(p.chain[k].data[i], ref[i]));
-    std::printf("%s smooth sky level %zu: worst %.4f\n", method.name, k, worst);
     EXPECT_LE(worst, 0.02);
   }
   }
@@ -157,15 +143,169 @@ TEST(IblSpecular, SmallBrightSunKeepsTheMeanAndMakesNoFireflies) {
     sky.chain = p.chain;
     const std::vector<double> skyRef = LevelReference(sky, static_cast<int>(k));
     double worst = 0;
-    int checked = 0;
     for (std::size_t i = 0; i < ref.size(); ++i) {
       if (ref[i] > 2 * skyRef[i]) continue;
-      ++checked;
       worst = std::max(worst, RelativeError(level.data[i], ref[i]));
     }
-    std::printf("%s sun level %zu: worst %.4f over %d of %zu\n", method.name, k, worst, checked, ref.size());
     EXPECT_LE(worst, 0.05);
   }
+  }
+}
+
+std::function<void(const Dir&, double*)> SunAndSky() {
+  return [](const Dir& e, double* rgb) {
+    SmoothSky(e, rgb);
+    const double sun = SunDisc(e, 2.5 * (kPi / 2) / kSourceSize);
+    for (int k = 0; k < 3; ++k) rgb[k] += sun;
+  };
+}
+
+// Texels across a face edge may differ only as much as the true values
+// there do, plus 2 %: the filter adds no seam of its own.
+TEST(IblSpecular, TexelsAcrossEveryFaceEdgeAgreeAtEveryLevel) {
+  for (const Method& method : kMethods) {
+    SCOPED_TRACE(method.name);
+    Prefiltered p;
+    Prefilter(SunAndSky(), p, method.exactBudget);
+    for (std::size_t k = 1; k < p.chain.size(); ++k) {
+      SCOPED_TRACE(testing::Message() << "level " << k);
+      const IblImage& level = p.chain[k];
+      const int n = level.size;
+      const std::vector<double> ref = LevelReference(p, static_cast<int>(k));
+      double worst = 0;
+      for (const auto& [a, b] : EdgePairs(n)) {
+        const int ia = (a.face * n + a.row) * n + a.column, ib = (b.face * n + b.row) * n + b.column;
+        for (int ch = 0; ch < 3; ++ch) {
+          const double got = std::fabs(level.data[3 * ia + ch] - level.data[3 * ib + ch]);
+          const double want = std::fabs(ref[3 * ia + ch] - ref[3 * ib + ch]);
+          worst = std::max(worst, (got - want) / (0.5 * (ref[3 * ia + ch] + ref[3 * ib + ch])));
+        }
+      }
+      EXPECT_LE(worst, 0.02);
+    }
+  }
+}
+
+TEST(IblSpecular, UniformEnvironmentHasNoSeamAtAll) {
+  Prefiltered p;
+  Prefilter([](const Dir&, double* rgb) { rgb[0] = rgb[1] = rgb[2] = 2.0; }, p, 1e5);
+  for (std::size_t k = 1; k < p.chain.size(); ++k) {
+    const int n = p.chain[k].size;
+    for (const auto& [a, b] : EdgePairs(n)) {
+      EXPECT_NEAR(p.chain[k].Texel(a.face, a.column, a.row)[0], p.chain[k].Texel(b.face, b.column, b.row)[0], 2e-3);
+    }
+  }
+}
+
+TEST(IblSpecular, SameBitsForAnyThreadCount) {
+  FloatImage cross;
+  std::vector<SourceTexel> texels;
+  MakeCross(kSourceSize, SunAndSky(), cross, texels);
+  IblSourceCube source;
+  ASSERT_TRUE(source.Build(cross, 1));
+  for (const Method& method : kMethods) {
+    SCOPED_TRACE(method.name);
+    std::vector<IblImage> one, many;
+    ASSERT_TRUE(IblPrefilterSpecular(source, IblRotationAboutUp(30), kOutputSize, 64, 1, one, {}, method.exactBudget));
+    ASSERT_TRUE(IblPrefilterSpecular(source, IblRotationAboutUp(30), kOutputSize, 64, 5, many, {}, method.exactBudget));
+    ASSERT_EQ(one.size(), many.size());
+    for (std::size_t k = 0; k < one.size(); ++k) {
+      EXPECT_EQ(0, std::memcmp(one[k].data.data(), many[k].data.data(), one[k].data.size() * sizeof(float)))
+          << "level " << k;
+    }
+  }
+}
+
+// The exported frame: looking along -Z with +Y up and +X to the right shows
+// the viewer's first view (theta = 0, phi = 0: world +x, z up, +y to the
+// right). Each cross cell gets its own colour; each cube face must show it.
+TEST(IblSpecular, FacesShowTheViewersDirectionsUnmirrored) {
+  struct Case {
+    CrossCell cell;  // the viewer's face
+    int face;        // the engine face that must show it
+  };
+  const Case cases[] = {
+      {{1, 1}, 5},  // world +x, in front: -Z
+      {{2, 1}, 0},  // world +y, to the right: +X
+      {{0, 1}, 1},  // world -y, to the left: -X
+      {{1, 0}, 2},  // world +z, up: +Y
+      {{1, 2}, 3},  // world -z, down: -Y
+      {{1, 3}, 4},  // world -x, behind: +Z
+  };
+  const int s = 16;
+  FloatImage cross;
+  cross.Allocate(3 * s, 4 * s);
+  for (int y = 0; y < cross.m_height; ++y) {
+    for (int x = 0; x < cross.m_width; ++x) {
+      float* p = cross.Pixel(y, x);
+      p[0] = static_cast<float>(x / s + 1);  // the cell's column and row
+      p[1] = static_cast<float>(y / s + 1);
+      // Left half of each cell brighter in blue, so a mirrored face shows.
+      p[2] = x % s < s / 2 ? 1.0f : 0.0f;
+    }
+  }
+  IblSourceCube source;
+  ASSERT_TRUE(source.Build(cross, 2));
+  IblImage level0;
+  level0.size = s;
+  level0.data.assign(3 * 6 * s * s, 0.0f);
+  IblResampleLevel(source, IblRotation{}, level0, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "face " << c.face);
+    // Each texel centre: whichever cell the README formula says it shows.
+    for (int r = 0; r < s; ++r) {
+      for (int col = 0; col < s; ++col) {
+        const Dir e = TableDirection(c.face, col, r, s);
+        const Vec3 w(static_cast<float>(-e.z), static_cast<float>(e.x), static_cast<float>(e.y));
+        const CrossPixel px = CrossPixelFromDirection(w, s);
+        ASSERT_EQ(px.cell.column, c.cell.column);
+        ASSERT_EQ(px.cell.row, c.cell.row);
+        const float* t = level0.Texel(c.face, col, r);
+        EXPECT_EQ(t[0], c.cell.column + 1);
+        EXPECT_EQ(t[1], c.cell.row + 1);
+        EXPECT_EQ(t[2], static_cast<int>(px.column) % s < s / 2 ? 1.0f : 0.0f);
+      }
+    }
+  }
+}
+
+// --rotate DEG: the view that was at theta = DEG comes to the front, so the
+// exported direction w samples the map at w turned by DEG about z.
+TEST(IblSpecular, TurnBringsTheViewAtThetaToTheFront) {
+  auto f = [](const Dir& e, double* rgb) {
+    // Smooth and without symmetry about the vertical axis.
+    rgb[0] = 2.0 + e.x + 0.5 * e.y;
+    rgb[1] = 2.0 - e.z + 0.3 * e.x * e.y;
+    rgb[2] = 2.0 + 0.7 * e.x - 0.4 * e.z;
+  };
+  FloatImage cross;
+  std::vector<SourceTexel> texels;
+  MakeCross(kSourceSize, f, cross, texels);
+  IblSourceCube source;
+  ASSERT_TRUE(source.Build(cross, 2));
+  for (double degrees : {0.0, 90.0, -90.0, 180.0, 37.0, 450.0}) {
+    SCOPED_TRACE(testing::Message() << degrees << " degrees");
+    IblImage out;
+    out.size = 16;
+    out.data.assign(3 * 6 * 16 * 16, 0.0f);
+    IblResampleLevel(source, IblRotationAboutUp(degrees), out, 2);
+    const double a = degrees * kPi / 180;
+    double worst = 0;
+    for (int face = 0; face < 6; ++face) {
+      for (int r = 0; r < 16; ++r) {
+        for (int c = 0; c < 16; ++c) {
+          const Dir e = TableDirection(face, c, r, 16);
+          const Dir w{-e.z, e.x, e.y};
+          const Dir ws{w.x * std::cos(a) - w.y * std::sin(a), w.x * std::sin(a) + w.y * std::cos(a), w.z};
+          double want[3];
+          f(Dir{ws.y, ws.z, -ws.x}, want);
+          for (int k = 0; k < 3; ++k) worst = std::max(worst, RelativeError(out.Texel(face, c, r)[k], want[k]));
+        }
+      }
+    }
+    // The texel is the mean over its area of a smooth map, the reference its
+    // value at the centre.
+    EXPECT_LE(worst, 0.01);
   }
 }
 
