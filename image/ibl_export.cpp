@@ -6,6 +6,7 @@
 
 #include "image/dds_float_writer.h"
 #include "image/float_image.h"
+#include "image/ibl_bright_split.h"
 #include "image/ibl_dfg.h"
 #include "image/ibl_file_writer.h"
 #include "image/ibl_irradiance.h"
@@ -64,16 +65,21 @@ bool ExportImageBasedLighting(const FloatImage& cross, const std::string& outDir
     return false;
   }
   report(10);
+  IblBrightSplit split;
+  if (!split.Build(source, options.threads)) {
+    error = "out of memory";
+    return false;
+  }
   const IblRotation rotation = IblRotationAboutUp(options.rotateDegrees);
   std::vector<IblImage> specular;
-  if (!IblPrefilterSpecular(source, rotation, options.size, options.samples, options.threads, specular,
+  if (!IblPrefilterSpecular(split, rotation, options.size, options.samples, options.threads, specular,
                             [&](int done, int total) { report(10 + 70 * done / total); })) {
     error = "out of memory";
     return false;
   }
   std::vector<IblImage> irradiance(1);
-  IblIrradianceCube(source, rotation, irradiance[0], options.threads);
-  const HarmonicCoefficients sh = IblIrradianceHarmonics(source, rotation);
+  IblIrradianceCube(split, rotation, irradiance[0], options.threads);
+  const HarmonicCoefficients sh = IblIrradianceHarmonics(split, rotation);
   report(85);
   std::vector<IblImage> dfg(1);
   IblDfgTable(dfg[0], options.threads);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <new>
 
+#include "image/ibl_bright_split.h"
 #include "image/ibl_source.h"
 #include "image/parallel_blocks.h"
 
@@ -68,60 +69,10 @@ std::vector<LobeSample> LobeSamples(float roughness, int count, int sourceSize) 
   return samples;
 }
 
-// The bright excess of one source level as emitters: unit direction (source
-// frame) and radiance times solid angle.
-struct Emitters {
-  std::vector<float> x, y, z, r, g, b, area;
-};
-
-// base null: every texel of `full`, not only the excess.
-Emitters CollectExcess(const IblSourceCube& full, const IblSourceCube* base, int level) {
-  Emitters e;
-  const int n = full.Size(level);
-  for (int face = 0; face < kIblFaceCount; ++face) {
-    for (int row = 0; row < n; ++row) {
-      for (int c = 0; c < n; ++c) {
-        const float* a = full.Texel(level, face, c, row);
-        static const float kZero[3] = {0.0f, 0.0f, 0.0f};
-        const float* b = base ? base->Texel(level, face, c, row) : kZero;
-        const float ex[3] = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-        if (base && !(ex[0] > 0.0f || ex[1] > 0.0f || ex[2] > 0.0f)) continue;
-        double d[3];
-        IblFaceDirection(face, (2.0 * c + 1.0) / n - 1.0, (2.0 * row + 1.0) / n - 1.0, d);
-        const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        const double w = full.SolidAngle(level, c, row);
-        e.x.push_back(static_cast<float>(d[0] / len));
-        e.y.push_back(static_cast<float>(d[1] / len));
-        e.z.push_back(static_cast<float>(d[2] / len));
-        e.r.push_back(static_cast<float>(ex[0] * w));
-        e.g.push_back(static_cast<float>(ex[1] * w));
-        e.b.push_back(static_cast<float>(ex[2] * w));
-        e.area.push_back(static_cast<float>(w));
-      }
-    }
-  }
-  return e;
-}
-
-std::size_t CountExcess(const IblSourceCube& full, const IblSourceCube& base, int level) {
-  const int n = full.Size(level);
-  std::size_t count = 0;
-  for (int face = 0; face < kIblFaceCount; ++face) {
-    for (int row = 0; row < n; ++row) {
-      for (int c = 0; c < n; ++c) {
-        const float* a = full.Texel(level, face, c, row);
-        const float* b = base.Texel(level, face, c, row);
-        count += a[0] > b[0] || a[1] > b[1] || a[2] > b[2];
-      }
-    }
-  }
-  return count;
-}
-
 // Sum of the GGX weights of every emitter at unit normal n, in eight
 // independent lanes so the loop vectorises; w[3] gets the sum of the weights
 // themselves (for the exact path's own normalisation).
-void SumEmitters(const Emitters& e, float nx, float ny, float nz, float a2, float out[4]) {
+void SumLobe(const IblEmitters& e, float nx, float ny, float nz, float a2, float out[4]) {
   constexpr int kLanes = 8;
   float sr[kLanes] = {}, sg[kLanes] = {}, sb[kLanes] = {}, sw[kLanes] = {};
   const std::size_t count = e.x.size();
@@ -151,7 +102,7 @@ void SumEmitters(const Emitters& e, float nx, float ny, float nz, float a2, floa
 // threshold at a level fine against the lobe) is summed and normalised by
 // its own weights; otherwise the base is importance-sampled. The bright
 // excess is summed exactly in both cases.
-void PrefilterLevel(const IblSourceCube& base, const Emitters& whole, const Emitters& excess, bool exact,
+void PrefilterLevel(const IblSourceCube& base, const IblEmitters& whole, const IblEmitters& excess, bool exact,
                     const IblRotation& rotation, float roughness, int samples, IblImage& out, int threads) {
   const int n = out.size;
   const std::vector<LobeSample> lobe = exact ? std::vector<LobeSample>() : LobeSamples(roughness, samples, base.Size(0));
@@ -169,10 +120,10 @@ void PrefilterLevel(const IblSourceCube& base, const Emitters& whole, const Emit
         const float nx = static_cast<float>(nd[0]), ny = static_cast<float>(nd[1]), nz = static_cast<float>(nd[2]);
         float* dst = out.Texel(face, c, row);
         float bright[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        if (!excess.x.empty()) SumEmitters(excess, nx, ny, nz, a2, bright);
+        if (!excess.x.empty()) SumLobe(excess, nx, ny, nz, a2, bright);
         if (exact) {
           float sum[4];
-          SumEmitters(whole, nx, ny, nz, a2, sum);
+          SumLobe(whole, nx, ny, nz, a2, sum);
           for (int ch = 0; ch < 3; ++ch) dst[ch] = sum[3] > 0.0f ? (sum[ch] + bright[ch]) / sum[3] : 0.0f;
           continue;
         }
@@ -283,13 +234,13 @@ void IblResampleLevel(const IblSourceCube& source, const IblRotation& rotation, 
   });
 }
 
-bool IblPrefilterSpecular(const IblSourceCube& source, const IblRotation& rotation, int size, int samples,
+bool IblPrefilterSpecular(const IblBrightSplit& split, const IblRotation& rotation, int size, int samples,
                           int threads, std::vector<IblImage>& chain, const std::function<void(int, int)>& progress,
                           double exactBudget) {
+  const IblSourceCube& source = split.Source();
+  const IblSourceCube& base = split.Base();
   const int levels = IblLevelCount(size);
   chain.clear();
-  IblSourceCube clamped;
-  const IblSourceCube* base = &source;
   try {
     chain.resize(levels);
     for (int k = 0; k < levels; ++k) {
@@ -302,34 +253,30 @@ bool IblPrefilterSpecular(const IblSourceCube& source, const IblRotation& rotati
   }
   IblResampleLevel(source, rotation, chain[0], threads);
   if (progress) progress(1, levels);
-  if (levels > 1) {
-    const float limit = static_cast<float>(kIblSunFactor * source.MeanLargestChannel());
-    if (!clamped.BuildClamped(source, limit, threads)) {
-      chain.clear();
-      return false;
-    }
-    if (clamped.ClampedCount() > 0) base = &clamped;  // else no texel is above the limit
-  }
-  // The excess at the finest source level that holds few enough bright
-  // texels: a sun is then summed where it lies, not at a coarse texel centre.
-  Emitters excess;
-  if (base != &source) {
-    int level = 0;
-    while (level + 1 < source.LevelCount() && CountExcess(source, *base, level) > kIblMaxExactTexels) ++level;
-    excess = CollectExcess(source, base, level);
-  }
   for (int k = 1; k < levels; ++k) {
     const float roughness = static_cast<float>(k) / (levels - 1);
     const double alpha = static_cast<double>(roughness) * roughness;
     const double texels = static_cast<double>(kIblFaceCount) * chain[k].size * chain[k].size;
-    auto pairs = [&](int level) { return texels * kIblFaceCount * source.Size(level) * source.Size(level); };
-    int level = LobeLevel(source, alpha);
-    const bool exact = pairs(level) <= exactBudget;
-    Emitters whole;
-    if (exact) whole = CollectExcess(*base, nullptr, level);
-    PrefilterLevel(*base, whole, excess, exact, rotation, roughness, samples << std::min(k - 1, kMaxSampleDoublings),
-                   chain[k], threads);
+    const int level = LobeLevel(source, alpha);
+    const bool exact = texels * kIblFaceCount * source.Size(level) * source.Size(level) <= exactBudget;
+    IblEmitters whole;
+    try {
+      if (exact) whole = IblCollectEmitters(base, nullptr, level);
+    } catch (const std::bad_alloc&) {
+      chain.clear();
+      return false;
+    }
+    PrefilterLevel(base, whole, split.Excess(), exact, rotation, roughness,
+                   samples << std::min(k - 1, kMaxSampleDoublings), chain[k], threads);
     if (progress) progress(k + 1, levels);
   }
   return true;
+}
+
+bool IblPrefilterSpecular(const IblSourceCube& source, const IblRotation& rotation, int size, int samples,
+                          int threads, std::vector<IblImage>& chain, const std::function<void(int, int)>& progress,
+                          double exactBudget) {
+  IblBrightSplit split;
+  if (!split.Build(source, threads)) return false;
+  return IblPrefilterSpecular(split, rotation, size, samples, threads, chain, progress, exactBudget);
 }

@@ -4,17 +4,17 @@
 // (n x n faces halving to 1 x 1) is prefiltered at perceptual roughness
 // r = k / (n - 1), alpha = r^2, with n = v = r (the split-sum assumption):
 // the mean of L(l) weighted by D(h) max(n.l, 0). Level 0 is the source
-// resampled with an area filter. Levels >= 1 are an exact convolution over
+// resampled with an area filter. Levels >= 1 take the source split at a
+// threshold (ibl_bright_split.h). The part below it is convolved exactly over
 // a source level fine against the lobe where that is affordable (the rough
-// levels). Sharper ones split the source at a threshold (kIblSunFactor times
-// its mean): the part below it by filtered importance sampling (a fixed Hammersley set of GGX half vectors, each read from the
-// source mip level matching its share of the lobe; Krivanek and Colbert, GPU
-// Gems 3, ch. 20; the count given for level 1 and doubled level by level), the bright excess above it (a sun) summed exactly, texel
-// by texel of a source level fine against the lobe, against the analytic
-// normalisation of the lobe. So a small sun makes no fireflies and no blur
-// rings, and its long GGX tail is right. Every texel is computed from its own
-// inputs: any thread count gives the same bits. Held by
-// tests/image/ibl_specular_test.cpp.
+// levels), otherwise by filtered importance sampling: a fixed Hammersley set
+// of GGX half vectors, each read from the source mip level matching its share
+// of the lobe (Krivanek and Colbert, GPU Gems 3, ch. 20), the count given for
+// level 1 and doubled level by level. The bright excess (a sun) is summed
+// exactly, texel by texel, against the analytic normalisation of the lobe, so
+// it makes no fireflies or rings and its long GGX tail is right. Every texel
+// is computed from its own inputs: any thread count gives the same bits. Held
+// by tests/image/ibl_specular_test.cpp.
 #pragma once
 
 #include <functional>
@@ -22,6 +22,7 @@
 
 #include "image/ibl_cube_geometry.h"
 
+class IblBrightSplit;
 class IblSourceCube;
 
 // One level of a cube (or one 2-D table when faces is 1): `channels` floats a
@@ -44,11 +45,6 @@ constexpr int kIblMaxSpecularSize = 2048;
 constexpr int kIblDefaultSpecularSize = 256;
 constexpr int kIblDefaultSamples = 128;
 constexpr int kIblMaxSamples = 65536;
-// Radiance above this many times the map's mean is summed exactly.
-constexpr double kIblSunFactor = 16.0;
-// At most this many bright texels are summed per level (a coarser source
-// level is taken when a larger bright area has more).
-constexpr int kIblMaxExactTexels = 2048;
 
 // Number of levels of an n x n chain down to 1 x 1.
 int IblLevelCount(int size);
@@ -68,6 +64,11 @@ constexpr double kIblExactPairBudget = 2.5e8;
 
 // The whole chain (chain[k].size = size >> k); progress(done, total) after
 // each level, may be empty. false when memory runs out.
+bool IblPrefilterSpecular(const IblBrightSplit& split, const IblRotation& rotation, int size, int samples,
+                          int threads, std::vector<IblImage>& chain,
+                          const std::function<void(int, int)>& progress = {},
+                          double exactBudget = kIblExactPairBudget);
+// The same, splitting the source itself.
 bool IblPrefilterSpecular(const IblSourceCube& source, const IblRotation& rotation, int size, int samples,
                           int threads, std::vector<IblImage>& chain,
                           const std::function<void(int, int)>& progress = {},
