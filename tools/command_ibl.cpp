@@ -70,7 +70,7 @@ int RunIbl(const ParsedArgs& args) {
   FloatImage env;
   HdrReadStatus status;
   std::string error;
-  if (!LoadRadiancePicture(envPath, env, status, error)) return CliError(error);
+  if (!LoadRadiancePicture(envPath, env, status, error)) return CliError("cannot load " + envPath + ": " + error);
   if (IsLatLongPicture(env)) {
     if (faceSize == 0) {
       if (!ConvertLatLongToCross(env)) return CliError(envPath + ": out of memory converting the map");
