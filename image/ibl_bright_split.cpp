@@ -4,20 +4,27 @@
 #include <cmath>
 #include <new>
 
+#include "image/parallel_blocks.h"
+
 namespace {
 
-std::size_t CountExcess(const IblSourceCube& full, const IblSourceCube& base, int level) {
+std::size_t CountExcess(const IblSourceCube& full, const IblSourceCube& base, int level, int threads) {
   const int n = full.Size(level);
-  std::size_t count = 0;
-  for (int face = 0; face < kIblFaceCount; ++face) {
-    for (int row = 0; row < n; ++row) {
+  std::vector<std::size_t> rows(static_cast<std::size_t>(kIblFaceCount) * n, 0);
+  ParallelForBlocks(kIblFaceCount * n, threads, [&](int begin, int end) {
+    for (int item = begin; item < end; ++item) {
+      const int face = item / n, row = item % n;
+      std::size_t count = 0;
       for (int c = 0; c < n; ++c) {
         const float* a = full.Texel(level, face, c, row);
         const float* b = base.Texel(level, face, c, row);
         count += a[0] > b[0] || a[1] > b[1] || a[2] > b[2];
       }
+      rows[item] = count;
     }
-  }
+  });
+  std::size_t count = 0;
+  for (std::size_t r : rows) count += r;
   return count;
 }
 
@@ -55,12 +62,12 @@ bool IblBrightSplit::Build(const IblSourceCube& source, int threads) {
   m_source = &source;
   m_split = false;
   m_excess = IblEmitters{};
-  const float limit = static_cast<float>(kIblSunFactor * source.MeanLargestChannel());
+  const float limit = static_cast<float>(kIblSunFactor * source.MeanLargestChannel(threads));
   if (!m_clamped.BuildClamped(source, limit, threads)) return false;
   if (m_clamped.ClampedCount() == 0) return true;  // nothing above the limit
   m_split = true;
   int level = 0;
-  while (level + 1 < source.LevelCount() && CountExcess(source, m_clamped, level) > kIblMaxExactTexels) ++level;
+  while (level + 1 < source.LevelCount() && CountExcess(source, m_clamped, level, threads) > kIblMaxExactTexels) ++level;
   try {
     m_excess = IblCollectEmitters(source, &m_clamped, level);
   } catch (const std::bad_alloc&) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "image/parallel_blocks.h"
+
 namespace {
 
 template <class T>
@@ -75,13 +77,15 @@ double IblTexelSolidAngle(int n, int c, int r) {
   return CornerArea(a1, b1) - CornerArea(a0, b1) - CornerArea(a1, b0) + CornerArea(a0, b0);
 }
 
-void IblFaceSolidAngles(int n, double* out) {
+void IblFaceSolidAngles(int n, double* out, int threads) {
   std::vector<double> corner(static_cast<std::size_t>(n + 1) * (n + 1));
-  for (int j = 0; j <= n; ++j) {
-    for (int i = 0; i <= n; ++i) {
-      corner[static_cast<std::size_t>(j) * (n + 1) + i] = CornerArea(2.0 * i / n - 1.0, 2.0 * j / n - 1.0);
+  ParallelForBlocks(n + 1, threads, [&](int begin, int end) {
+    for (int j = begin; j < end; ++j) {
+      for (int i = 0; i <= n; ++i) {
+        corner[static_cast<std::size_t>(j) * (n + 1) + i] = CornerArea(2.0 * i / n - 1.0, 2.0 * j / n - 1.0);
+      }
     }
-  }
+  });
   for (int r = 0; r < n; ++r) {
     const double* top = &corner[static_cast<std::size_t>(r) * (n + 1)];
     const double* bottom = top + (n + 1);

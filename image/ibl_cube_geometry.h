@@ -57,4 +57,5 @@ void IblRotateInverse(const IblRotation& r, const double in[3], double out[3]);
 // spherical area of its square on the cube.
 double IblTexelSolidAngle(int n, int c, int r);
 // The same for every texel of an n x n face, row by row into out[n * n].
-void IblFaceSolidAngles(int n, double* out);
+// threads as ParallelForBlocks.
+void IblFaceSolidAngles(int n, double* out, int threads = 1);

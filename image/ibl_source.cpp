@@ -64,7 +64,7 @@ std::vector<Span> Spans(int n, int h) {
 
 }  // namespace
 
-bool IblSourceCube::Allocate(Level& level, int size) {
+bool IblSourceCube::Allocate(Level& level, int size, int threads) {
   level.size = size;
   level.stride = size + 2;
   try {
@@ -73,7 +73,7 @@ bool IblSourceCube::Allocate(Level& level, int size) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  IblFaceSolidAngles(size, level.area.data());
+  IblFaceSolidAngles(size, level.area.data(), threads);
   return true;
 }
 
@@ -91,7 +91,7 @@ bool IblSourceCube::Build(const FloatImage& cross, int threads) {
     m_levels.clear();
     return false;
   }
-  if (!Allocate(m_levels[0], size)) {
+  if (!Allocate(m_levels[0], size, threads)) {
     m_levels.clear();
     return false;
   }
@@ -134,7 +134,7 @@ bool IblSourceCube::Build(const FloatImage& cross, int threads) {
 
 bool IblSourceCube::BuildLevelsBelowTop(int threads) {
   for (std::size_t l = 1; l < m_levels.size(); ++l) {
-    if (!Allocate(m_levels[l], (m_levels[l - 1].size + 1) / 2)) {
+    if (!Allocate(m_levels[l], (m_levels[l - 1].size + 1) / 2, threads)) {
       m_levels.clear();
       return false;
     }
@@ -155,29 +155,46 @@ bool IblSourceCube::BuildClamped(const IblSourceCube& full, float limit, int thr
     m_levels.clear();
     return false;
   }
+  // Counted per block of texels and added in block order: the same count
+  // for any thread count.
+  std::vector<float>& texels = m_levels[0].texels;
+  const int blocks = 256;
+  std::vector<std::size_t> counts(blocks, 0);
+  ParallelForBlocks(blocks, threads, [&](int begin, int end) {
+    for (int b = begin; b < end; ++b) {
+      const std::size_t lo = texels.size() * b / blocks, hi = texels.size() * (b + 1) / blocks;
+      for (std::size_t i = lo; i < hi; ++i) {
+        counts[b] += texels[i] > limit;
+        texels[i] = std::min(texels[i], limit);
+      }
+    }
+  });
   m_clamped = 0;
-  for (float& v : m_levels[0].texels) {
-    m_clamped += v > limit;
-    v = std::min(v, limit);
-  }
+  for (std::size_t c : counts) m_clamped += c;
   FillBorders(m_levels[0], threads);
   return BuildLevelsBelowTop(threads);
 }
 
-double IblSourceCube::MeanLargestChannel() const {
+double IblSourceCube::MeanLargestChannel(int threads) const {
   if (Empty()) return 0.0;
   const Level& top = m_levels[0];
   const int n = top.size;
   const std::vector<double>& area = top.area;
-  double sum = 0.0;
-  for (int face = 0; face < kIblFaceCount; ++face) {
-    for (int r = 0; r < n; ++r) {
+  // One partial sum per face row, added in order: the same for any threads.
+  std::vector<double> rows(static_cast<std::size_t>(kIblFaceCount) * n, 0.0);
+  ParallelForBlocks(kIblFaceCount * n, threads, [&](int begin, int end) {
+    for (int item = begin; item < end; ++item) {
+      const int face = item / n, r = item % n;
+      double sum = 0.0;
       for (int c = 0; c < n; ++c) {
         const float* t = top.At(face, c, r);
         sum += area[static_cast<std::size_t>(r) * n + c] * std::max({t[0], t[1], t[2]});
       }
+      rows[item] = sum;
     }
-  }
+  });
+  double sum = 0.0;
+  for (double r : rows) sum += r;
   return sum / (4.0 * 3.141592653589793);
 }
 

@@ -33,7 +33,7 @@ class IblSourceCube {
   std::size_t ClampedCount() const { return m_clamped; }
   bool Empty() const { return m_levels.empty(); }
   // The solid-angle mean over the sphere of each texel's largest channel.
-  double MeanLargestChannel() const;
+  double MeanLargestChannel(int threads) const;
 
   int LevelCount() const { return static_cast<int>(m_levels.size()); }
   int Size(int level) const { return m_levels[level].size; }
@@ -97,7 +97,7 @@ class IblSourceCube {
       return &texels[4 * ((static_cast<std::size_t>(face) * stride + (row + 1)) * stride + (column + 1))];
     }
   };
-  bool Allocate(Level& level, int size);
+  bool Allocate(Level& level, int size, int threads);
   bool BuildLevelsBelowTop(int threads);
   void FillBorders(Level& level, int threads);
   void Halve(const Level& from, Level& to, int threads);

@@ -199,8 +199,45 @@ void IblHammersley(unsigned i, unsigned n, float& x, float& y) {
   y = static_cast<float>(bits * 2.3283064365386963e-10);
 }
 
+namespace {
+
+bool IsQuarterTurn(const IblRotation& r) {
+  for (double v : r.m) {
+    if (v != 0.0 && v != 1.0 && v != -1.0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void IblResampleLevel(const IblSourceCube& source, const IblRotation& rotation, IblImage& out, int threads) {
   const int n = out.size;
+  // A source level of the output's size already holds the solid-angle means
+  // of its texels; a quarter turn only moves texels, so read it straight.
+  if (IsQuarterTurn(rotation)) {
+    for (int level = 0; level < source.LevelCount(); ++level) {
+      if (source.Size(level) != n || (level > 0 && source.Size(level - 1) != 2 * n)) continue;
+      ParallelForBlocks(kIblFaceCount * n, threads, [&](int begin, int end) {
+        for (int item = begin; item < end; ++item) {
+          const int face = item / n, row = item % n;
+          for (int c = 0; c < n; ++c) {
+            double e[3], d[3];
+            IblFaceDirection(face, (2.0 * c + 1.0) / n - 1.0, (2.0 * row + 1.0) / n - 1.0, e);
+            IblRotate(rotation, e, d);
+            const float df[3] = {static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2])};
+            float u, v;
+            const int sf = IblFaceCoordinates(df, u, v);
+            const int sc = std::clamp(static_cast<int>((u + 1.0f) * 0.5f * n), 0, n - 1);
+            const int sr = std::clamp(static_cast<int>((v + 1.0f) * 0.5f * n), 0, n - 1);
+            const float* t = source.Texel(level, sf, sc, sr);
+            float* dst = out.Texel(face, c, row);
+            for (int ch = 0; ch < 3; ++ch) dst[ch] = t[ch];
+          }
+        }
+      });
+      return;
+    }
+  }
   const int s = source.Size(0);
   const int k = std::max(1, (s + n - 1) / n);  // sub-samples per texel side
   const int m = n * k;                        // the grid the sub-samples lie on
