@@ -89,6 +89,26 @@ CString CFileDialog::GetFileExt() const {
   return CString(dot == std::string::npos ? std::string() : name.substr(dot + 1));
 }
 
+CFolderPickerDialog::CFolderPickerDialog(LPCTSTR folder, DWORD flags, CWnd*)
+    : m_initial(folder ? folder : ""), m_flags(flags) {}
+
+INT_PTR CFolderPickerDialog::DoModal() {
+  FileDialogRequest request;
+  request.open = true;
+  request.folder = true;
+  request.initialName = m_initial;
+  request.flags = m_flags;
+  if (!PresetFileDialogAnswers().empty()) {
+    request.chosenPath = PresetFileDialogAnswers().front();
+    PresetFileDialogAnswers().pop_front();
+  } else if (!AfxGetBackend().RunFileDialog(request)) {
+    return IDCANCEL;
+  }
+  if (request.chosenPath.empty()) return IDCANCEL;
+  m_path = request.chosenPath;
+  return IDOK;
+}
+
 CColorDialog::CColorDialog(COLORREF initial, DWORD flags, CWnd*) {
   m_cc.rgbResult = initial;
   m_cc.Flags = flags;
