@@ -20,7 +20,9 @@ const OptionSpec kOptions[] = {
     {"size", "N", "face size of the specular cube, a power of two from 16 to 2048 (default 256)"},
     {"format", "F", "rgba16f (default) or rgba32f, the texels of the two cubes"},
     {"rotate", "DEG", "turn the map about the vertical axis first: the view at theta = DEG comes to the front"},
-    {"samples", "N", "GGX samples per texel of the rough levels, 1 to 65536 (default 512)"},
+    {"samples", "N",
+     "GGX samples per texel of the sharpest level, doubled level by level where sampled,\n"
+     "               1 to 65536 (default 128)"},
     {"face-size", "N",
      "face size a latitude-longitude map is converted to first, 1 to 8192\n"
      "               (default: a quarter of its width, at most 2048, as the viewer does)"},
