@@ -25,6 +25,29 @@ struct IblEmitters {
   std::size_t Count() const { return x.size(); }
 };
 
+// Adds weight(n.l) times each emitter's red, green, blue and solid angle at
+// unit normal n to out[0..3], in eight independent lanes so that the loop
+// vectorises; the order is fixed, so the bits never depend on the threads.
+template <class Weight>
+void IblSumEmitters(const IblEmitters& e, float nx, float ny, float nz, const Weight& weight, double out[4]) {
+  constexpr int kLanes = 8;
+  float sr[kLanes] = {}, sg[kLanes] = {}, sb[kLanes] = {}, sw[kLanes] = {};
+  const std::size_t count = e.Count();
+  auto add = [&](std::size_t i, int k) {
+    const float w = weight(nx * e.x[i] + ny * e.y[i] + nz * e.z[i]);
+    sr[k] += w * e.r[i];
+    sg[k] += w * e.g[i];
+    sb[k] += w * e.b[i];
+    sw[k] += w * e.area[i];
+  };
+  std::size_t i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    for (int k = 0; k < kLanes; ++k) add(i + k, k);
+  }
+  for (int k = 0; i < count; ++i, ++k) add(i, k);
+  for (int k = 0; k < kLanes; ++k) out[0] += sr[k], out[1] += sg[k], out[2] += sb[k], out[3] += sw[k];
+}
+
 // Every texel of a level of `full`, or with `base` only its texels above
 // base, as their excess.
 IblEmitters IblCollectEmitters(const IblSourceCube& full, const IblSourceCube* base, int level);

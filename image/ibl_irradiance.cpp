@@ -12,27 +12,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-// Sum of max(n.l, 0) times radiance times solid angle over the emitters, in
-// eight independent lanes so the loop vectorises.
-void SumCosine(const IblEmitters& e, float nx, float ny, float nz, double out[3]) {
-  constexpr int kLanes = 8;
-  float sr[kLanes] = {}, sg[kLanes] = {}, sb[kLanes] = {};
-  const std::size_t count = e.Count();
-  auto add = [&](std::size_t i, int k) {
-    const float cosine = nx * e.x[i] + ny * e.y[i] + nz * e.z[i];
-    const float w = cosine > 0.0f ? cosine : 0.0f;
-    sr[k] += w * e.r[i];
-    sg[k] += w * e.g[i];
-    sb[k] += w * e.b[i];
-  };
-  std::size_t i = 0;
-  for (; i + kLanes <= count; i += kLanes) {
-    for (int k = 0; k < kLanes; ++k) add(i + k, k);
-  }
-  for (int k = 0; i < count; ++i, ++k) add(i, k);
-  for (int k = 0; k < kLanes; ++k) out[0] += sr[k], out[1] += sg[k], out[2] += sb[k];
-}
-
 // Cosine-lobe factors A_l / pi per band.
 constexpr double kBandFactor[3] = {1.0, 2.0 / 3.0, 1.0 / 4.0};
 constexpr int kBandOf[kHarmonicCount] = {0, 1, 1, 1, 2, 2, 2, 2, 2};
@@ -79,9 +58,10 @@ void IblIrradianceCube(const IblBrightSplit& split, const IblRotation& rotation,
         const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         const float nx = static_cast<float>(d[0] / len), ny = static_cast<float>(d[1] / len),
                     nz = static_cast<float>(d[2] / len);
-        double sum[3] = {};
-        SumCosine(base, nx, ny, nz, sum);
-        SumCosine(excess, nx, ny, nz, sum);
+        const auto cosine = [](float nl) { return nl > 0.0f ? nl : 0.0f; };
+        double sum[4] = {};
+        IblSumEmitters(base, nx, ny, nz, cosine, sum);
+        IblSumEmitters(excess, nx, ny, nz, cosine, sum);
         float* dst = out.Texel(face, c, row);
         for (int k = 0; k < 3; ++k) dst[k] = static_cast<float>(sum[k] / kPi);
       }

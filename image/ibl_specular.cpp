@@ -69,34 +69,17 @@ std::vector<LobeSample> LobeSamples(float roughness, int count, int sourceSize) 
   return samples;
 }
 
-// Sum of the GGX weights of every emitter at unit normal n, in eight
-// independent lanes so the loop vectorises; w[3] gets the sum of the weights
-// themselves (for the exact path's own normalisation).
-void SumLobe(const IblEmitters& e, float nx, float ny, float nz, float a2, float out[4]) {
-  constexpr int kLanes = 8;
-  float sr[kLanes] = {}, sg[kLanes] = {}, sb[kLanes] = {}, sw[kLanes] = {};
-  const std::size_t count = e.x.size();
-  const float half = 0.5f * (a2 - 1.0f), base = 1.0f + half;
-  auto add = [&](std::size_t i, int k) {
-    float nl = nx * e.x[i] + ny * e.y[i] + nz * e.z[i];
+// D(h) max(n.l, 0) up to the factor a2 / pi, which depends on n.l alone when
+// n = v: (n.h)^2 = (1 + n.l) / 2.
+struct GgxLobe {
+  float half, base;
+  explicit GgxLobe(float a2) : half(0.5f * (a2 - 1.0f)), base(1.0f + 0.5f * (a2 - 1.0f)) {}
+  float operator()(float nl) const {
     nl = nl > 0.0f ? nl : 0.0f;
-    // D(h) n.l depends on n.l alone when n = v: (n.h)^2 = (1 + n.l) / 2.
     const float q = base + half * nl;
-    const float w = nl / (q * q);
-    sr[k] += w * e.r[i];
-    sg[k] += w * e.g[i];
-    sb[k] += w * e.b[i];
-    sw[k] += w * e.area[i];
-  };
-  std::size_t i = 0;
-  for (; i + kLanes <= count; i += kLanes) {
-    for (int k = 0; k < kLanes; ++k) add(i + k, k);
+    return nl / (q * q);
   }
-  for (int k = 0; i < count; ++i, ++k) add(i, k);
-  double t[4] = {};
-  for (int k = 0; k < kLanes; ++k) t[0] += sr[k], t[1] += sg[k], t[2] += sb[k], t[3] += sw[k];
-  for (int k = 0; k < 4; ++k) out[k] = static_cast<float>(t[k]);
-}
+};
 
 // One level. With `exact`, every texel of `whole` (the source below the
 // threshold at a level fine against the lobe) is summed and normalised by
@@ -110,7 +93,8 @@ void PrefilterLevel(const IblSourceCube& base, const IblEmitters& whole, const I
   for (const LobeSample& s : lobe) lobeWeight += s.weight;
   const double alpha = static_cast<double>(roughness) * roughness;
   const float a2 = static_cast<float>(alpha * alpha);
-  const float excessScale = static_cast<float>(a2 / (kPi * IblLobeNormalisation(alpha)));
+  const double excessScale = a2 / (kPi * IblLobeNormalisation(alpha));
+  const GgxLobe lobeOf(a2);
   ParallelForBlocks(kIblFaceCount * n, threads, [&](int begin, int end) {
     for (int item = begin; item < end; ++item) {
       const int face = item / n, row = item % n;
@@ -119,12 +103,14 @@ void PrefilterLevel(const IblSourceCube& base, const IblEmitters& whole, const I
         SourceDirection(rotation, face, c, row, n, nd);
         const float nx = static_cast<float>(nd[0]), ny = static_cast<float>(nd[1]), nz = static_cast<float>(nd[2]);
         float* dst = out.Texel(face, c, row);
-        float bright[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        if (!excess.x.empty()) SumLobe(excess, nx, ny, nz, a2, bright);
+        double bright[4] = {};
+        if (excess.Count() > 0) IblSumEmitters(excess, nx, ny, nz, lobeOf, bright);
         if (exact) {
-          float sum[4];
-          SumLobe(whole, nx, ny, nz, a2, sum);
-          for (int ch = 0; ch < 3; ++ch) dst[ch] = sum[3] > 0.0f ? (sum[ch] + bright[ch]) / sum[3] : 0.0f;
+          double sum[4] = {};
+          IblSumEmitters(whole, nx, ny, nz, lobeOf, sum);
+          for (int ch = 0; ch < 3; ++ch) {
+            dst[ch] = sum[3] > 0.0 ? static_cast<float>((sum[ch] + bright[ch]) / sum[3]) : 0.0f;
+          }
           continue;
         }
         // A tangent frame: any one will do for an isotropic lobe; this one
@@ -151,7 +137,7 @@ void PrefilterLevel(const IblSourceCube& base, const IblEmitters& whole, const I
           sum += base.Trilinear(l, s.lod) * s.weight;
         }
         for (int ch = 0; ch < 3; ++ch) {
-          dst[ch] = (lobeWeight > 0.0f ? sum[ch] / lobeWeight : 0.0f) + bright[ch] * excessScale;
+          dst[ch] = (lobeWeight > 0.0f ? sum[ch] / lobeWeight : 0.0f) + static_cast<float>(bright[ch] * excessScale);
         }
       }
     }

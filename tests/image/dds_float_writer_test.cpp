@@ -15,17 +15,6 @@ namespace {
 
 using namespace ibl_test;
 
-std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("skyvue-ddsf-" + std::to_string(getpid()) + "-" + name)).string();
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // A reader after Microsoft's description of DDS_HEADER and DDS_HEADER_DXT10:
 // every field, then the faces with their whole chains.
 TEST(DdsFloatWriter, CubeFollowsTheDx10Layout) {

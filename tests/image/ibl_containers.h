@@ -2,7 +2,12 @@
 // readers written from the containers' public descriptions, not from ours.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -33,6 +38,17 @@ inline std::vector<IblImage> TestChain(int faces, int channels, int levels) {
     }
   }
   return chain;
+}
+
+inline std::string TempPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("skyvue-ibl-" + std::to_string(getpid()) + "-" + name)).string();
+}
+
+inline std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 inline std::uint32_t U32(const std::string& b, std::size_t at) {

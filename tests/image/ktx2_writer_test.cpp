@@ -16,17 +16,6 @@ namespace {
 
 using namespace ibl_test;
 
-std::string TempPath(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("skyvue-ktx2-" + std::to_string(getpid()) + "-" + name)).string();
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 struct FormatCase {
   IblTexelFormat format;
   std::uint32_t vkFormat;
