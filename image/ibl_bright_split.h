@@ -28,11 +28,13 @@ struct IblEmitters {
 // Adds weight(n.l) times each emitter's red, green, blue and solid angle at
 // unit normal n to out[0..3], in eight independent lanes so that the loop
 // vectorises; the order is fixed, so the bits never depend on the threads.
+// [first, last) limits the sum to a range of emitters.
 template <class Weight>
-void IblSumEmitters(const IblEmitters& e, float nx, float ny, float nz, const Weight& weight, double out[4]) {
+void IblSumEmitters(const IblEmitters& e, float nx, float ny, float nz, const Weight& weight, double out[4],
+                    std::size_t first = 0, std::size_t last = static_cast<std::size_t>(-1)) {
   constexpr int kLanes = 8;
   float sr[kLanes] = {}, sg[kLanes] = {}, sb[kLanes] = {}, sw[kLanes] = {};
-  const std::size_t count = e.Count();
+  const std::size_t count = last < e.Count() ? last : e.Count();
   auto add = [&](std::size_t i, int k) {
     const float w = weight(nx * e.x[i] + ny * e.y[i] + nz * e.z[i]);
     sr[k] += w * e.r[i];
@@ -40,7 +42,7 @@ void IblSumEmitters(const IblEmitters& e, float nx, float ny, float nz, const We
     sb[k] += w * e.b[i];
     sw[k] += w * e.area[i];
   };
-  std::size_t i = 0;
+  std::size_t i = first;
   for (; i + kLanes <= count; i += kLanes) {
     for (int k = 0; k < kLanes; ++k) add(i + k, k);
   }
@@ -52,6 +54,38 @@ void IblSumEmitters(const IblEmitters& e, float nx, float ny, float nz, const We
 // base, as their excess.
 IblEmitters IblCollectEmitters(const IblSourceCube& full, const IblSourceCube* base, int level);
 
+// Emitters gathered into clusters of up to 8 x 8 neighbouring texels (the
+// emitters of a cluster are contiguous): seen from far away a cluster acts as
+// one emitter at its power-weighted centre. Its kernel then differs from the
+// members' by the square of the cluster's angular radius over the distance,
+// under 0.4 % beyond 16 radii.
+struct IblEmitterCluster {
+  float x, y, z;            // unit centre
+  double r, g, b, area;     // the members' sums
+  float cosFar;             // cos(16 radii): beyond it the cluster acts as one
+  std::size_t first, last;  // members
+};
+
+// Sums as IblSumEmitters, a cluster at once when the normal is farther than
+// both its 16 radii and `cosNear` (the lobe's own reach, so the kernel is
+// smooth there).
+template <class Weight>
+void IblSumClustered(const IblEmitters& e, const std::vector<IblEmitterCluster>& clusters, float nx, float ny,
+                     float nz, float cosNear, const Weight& weight, double out[4]) {
+  for (const IblEmitterCluster& c : clusters) {
+    const float d = nx * c.x + ny * c.y + nz * c.z;
+    if (d < c.cosFar && d < cosNear) {
+      const double w = weight(d);
+      out[0] += w * c.r;
+      out[1] += w * c.g;
+      out[2] += w * c.b;
+      out[3] += w * c.area;
+    } else {
+      IblSumEmitters(e, nx, ny, nz, weight, out, c.first, c.last);
+    }
+  }
+}
+
 class IblBrightSplit {
  public:
   // `source` must outlive the split. false when memory runs out.
@@ -60,10 +94,12 @@ class IblBrightSplit {
   // The source itself when nothing exceeds the threshold.
   const IblSourceCube& Base() const { return m_split ? m_clamped : *m_source; }
   const IblEmitters& Excess() const { return m_excess; }
+  const std::vector<IblEmitterCluster>& ExcessClusters() const { return m_clusters; }
 
  private:
   const IblSourceCube* m_source = nullptr;
   IblSourceCube m_clamped;
   bool m_split = false;
   IblEmitters m_excess;
+  std::vector<IblEmitterCluster> m_clusters;
 };

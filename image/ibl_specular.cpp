@@ -85,8 +85,9 @@ struct GgxLobe {
 // threshold at a level fine against the lobe) is summed and normalised by
 // its own weights; otherwise the base is importance-sampled. The bright
 // excess is summed exactly in both cases.
-void PrefilterLevel(const IblSourceCube& base, const IblEmitters& whole, const IblEmitters& excess, bool exact,
+void PrefilterLevel(const IblSourceCube& base, const IblEmitters& whole, const IblBrightSplit& split, bool exact,
                     const IblRotation& rotation, float roughness, int samples, IblImage& out, int threads) {
+  const IblEmitters& excess = split.Excess();
   const int n = out.size;
   const std::vector<LobeSample> lobe = exact ? std::vector<LobeSample>() : LobeSamples(roughness, samples, base.Size(0));
   float lobeWeight = 0.0f;
@@ -95,6 +96,9 @@ void PrefilterLevel(const IblSourceCube& base, const IblEmitters& whole, const I
   const float a2 = static_cast<float>(alpha * alpha);
   const double excessScale = a2 / (kPi * IblLobeNormalisation(alpha));
   const GgxLobe lobeOf(a2);
+  // Clusters of the excess act as one only beyond eight lobe half widths,
+  // where the lobe is smooth.
+  const float cosNear = static_cast<float>(8 * 1.3 * alpha < kPi ? std::cos(8 * 1.3 * alpha) : -2.0);
   ParallelForBlocks(kIblFaceCount * n, threads, [&](int begin, int end) {
     for (int item = begin; item < end; ++item) {
       const int face = item / n, row = item % n;
@@ -104,7 +108,7 @@ void PrefilterLevel(const IblSourceCube& base, const IblEmitters& whole, const I
         const float nx = static_cast<float>(nd[0]), ny = static_cast<float>(nd[1]), nz = static_cast<float>(nd[2]);
         float* dst = out.Texel(face, c, row);
         double bright[4] = {};
-        if (excess.Count() > 0) IblSumEmitters(excess, nx, ny, nz, lobeOf, bright);
+        if (excess.Count() > 0) IblSumClustered(excess, split.ExcessClusters(), nx, ny, nz, cosNear, lobeOf, bright);
         if (exact) {
           double sum[4] = {};
           IblSumEmitters(whole, nx, ny, nz, lobeOf, sum);
@@ -289,7 +293,7 @@ bool IblPrefilterSpecular(const IblBrightSplit& split, const IblRotation& rotati
       chain.clear();
       return false;
     }
-    PrefilterLevel(base, whole, split.Excess(), exact, rotation, roughness,
+    PrefilterLevel(base, whole, split, exact, rotation, roughness,
                    samples << std::min(k - 1, kMaxSampleDoublings), chain[k], threads);
     if (progress) progress(k + 1, levels);
   }
