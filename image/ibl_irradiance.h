@@ -5,7 +5,7 @@
 // ibl_cube_geometry.h (after the turn). A value is (1/pi) Int L(l) max(n.l, 0)
 // dl, what a white Lambertian surface returns. The cube sums it exactly over
 // every texel of the split's base at the first level with faces of at most
-// 64 texels plus every bright excess texel (ibl_bright_split.h), so a sun is
+// 32 texels plus every bright excess texel (ibl_bright_split.h), so a sun is
 // lit where it lies. The harmonics are the same texels projected on the real
 // basis up to order 2 and convolved with the cosine lobe (Ramamoorthi and
 // Hanrahan 2001): sum c_i Y_i(n) approximates the cube at n (and rings near a
@@ -20,9 +20,9 @@ class IblBrightSplit;
 class IblSourceCube;
 
 constexpr int kIblIrradianceSize = 32;
-constexpr int kIblIrradianceSourceSize = 64;
+constexpr int kIblIrradianceSourceSize = 32;
 
-// The source level the diffuse sums read: the first with faces <= 64.
+// The source level the diffuse sums read: the first with faces <= 32.
 int IblIrradianceSourceLevel(const IblSourceCube& source);
 
 // out gets size kIblIrradianceSize; deterministic for any thread count.

@@ -43,13 +43,15 @@ void CellBilinear(const FloatImage& cross, const CrossPixel& p, int faceW, int f
   }
 }
 
+}  // namespace
+
 // Source texels and area weights of each output texel when n texels become h.
-struct Span {
+struct IblSourceCube::Span {
   int first = 0;
   int count = 0;
   double weight[3] = {};
 };
-std::vector<Span> Spans(int n, int h) {
+std::vector<IblSourceCube::Span> IblSourceCube::Spans(int n, int h) {
   std::vector<Span> spans(h);
   for (int i = 0; i < h; ++i) {
     const double lo = static_cast<double>(i) * n / h, hi = static_cast<double>(i + 1) * n / h;
@@ -61,8 +63,6 @@ std::vector<Span> Spans(int n, int h) {
   }
   return spans;
 }
-
-}  // namespace
 
 bool IblSourceCube::Allocate(Level& level, int size, int threads) {
   level.size = size;
@@ -149,30 +149,63 @@ bool IblSourceCube::BuildClamped(const IblSourceCube& full, float limit, int thr
   m_clamped = 0;
   if (full.Empty()) return false;
   try {
-    m_levels.resize(full.m_levels.size());
-    m_levels[0] = full.m_levels[0];
+    m_levels = full.m_levels;
   } catch (const std::bad_alloc&) {
     m_levels.clear();
     return false;
   }
-  // Counted per block of texels and added in block order: the same count
-  // for any thread count.
-  std::vector<float>& texels = m_levels[0].texels;
-  const int blocks = 256;
-  std::vector<std::size_t> counts(blocks, 0);
-  ParallelForBlocks(blocks, threads, [&](int begin, int end) {
-    for (int b = begin; b < end; ++b) {
-      const std::size_t lo = texels.size() * b / blocks, hi = texels.size() * (b + 1) / blocks;
-      for (std::size_t i = lo; i < hi; ++i) {
-        counts[b] += texels[i] > limit;
-        texels[i] = std::min(texels[i], limit);
+  // Level 0 clamped; the texels it changed are listed per face row and
+  // joined in order, so the result never depends on the threads.
+  struct Texel {
+    int face, c, row;
+  };
+  Level& top = m_levels[0];
+  const int n = top.size;
+  std::vector<std::vector<Texel>> rows(static_cast<std::size_t>(kIblFaceCount) * n);
+  ParallelForBlocks(kIblFaceCount * n, threads, [&](int begin, int end) {
+    for (int item = begin; item < end; ++item) {
+      const int face = item / n, row = item % n;
+      for (int c = 0; c < n; ++c) {
+        float* t = top.At(face, c, row);
+        if (!(t[0] > limit || t[1] > limit || t[2] > limit)) continue;
+        for (int k = 0; k < 3; ++k) t[k] = std::min(t[k], limit);
+        rows[item].push_back({face, c, row});
       }
     }
   });
-  m_clamped = 0;
-  for (std::size_t c : counts) m_clamped += c;
-  FillBorders(m_levels[0], threads);
-  return BuildLevelsBelowTop(threads);
+  std::vector<Texel> changed;
+  for (const std::vector<Texel>& r : rows) changed.insert(changed.end(), r.begin(), r.end());
+  m_clamped = changed.size();
+  if (changed.empty()) return true;
+  FillBorders(top, threads);
+  // Below, only the texels over a changed one differ from the full cube's.
+  for (std::size_t l = 1; l < m_levels.size() && !changed.empty(); ++l) {
+    const Level& from = m_levels[l - 1];
+    Level& to = m_levels[l];
+    const int h = to.size;
+    const std::vector<Span> spans = Spans(from.size, h);
+    // The parents of each child index (one, or two where odd sizes split it).
+    std::vector<std::vector<int>> parents(from.size);
+    for (int i = 0; i < h; ++i) {
+      for (int k = 0; k < spans[i].count; ++k) parents[spans[i].first + k].push_back(i);
+    }
+    std::vector<char> marked(static_cast<std::size_t>(kIblFaceCount) * h * h, 0);
+    std::vector<Texel> next;
+    for (const Texel& t : changed) {
+      for (int pr : parents[t.row]) {
+        for (int pc : parents[t.c]) {
+          char& m = marked[(static_cast<std::size_t>(t.face) * h + pr) * h + pc];
+          if (m) continue;
+          m = 1;
+          next.push_back({t.face, pc, pr});
+        }
+      }
+    }
+    for (const Texel& t : next) HalveTexel(from, to, spans, t.face, t.c, t.row);
+    FillBorders(to, threads);
+    changed.swap(next);
+  }
+  return true;
 }
 
 double IblSourceCube::MeanLargestChannel(int threads) const {
@@ -198,29 +231,31 @@ double IblSourceCube::MeanLargestChannel(int threads) const {
   return sum / (4.0 * 3.141592653589793);
 }
 
+void IblSourceCube::HalveTexel(const Level& from, Level& to, const std::vector<Span>& spans, int face, int c,
+                               int row) {
+  const int n = from.size;
+  const Span& sr = spans[row];
+  const Span& sc = spans[c];
+  double sum[3] = {}, weight = 0.0;
+  for (int i = 0; i < sr.count; ++i) {
+    for (int j = 0; j < sc.count; ++j) {
+      const int y = sr.first + i, x = sc.first + j;
+      const double w = sr.weight[i] * sc.weight[j] * from.area[static_cast<std::size_t>(y) * n + x];
+      const float* t = from.At(face, x, y);
+      for (int k = 0; k < 3; ++k) sum[k] += w * t[k];
+      weight += w;
+    }
+  }
+  float* dst = to.At(face, c, row);
+  for (int k = 0; k < 3; ++k) dst[k] = static_cast<float>(sum[k] / weight);
+}
+
 void IblSourceCube::Halve(const Level& from, Level& to, int threads) {
-  const int n = from.size, h = to.size;
-  const std::vector<Span> spans = Spans(n, h);
-  const std::vector<double>& area = from.area;
+  const int h = to.size;
+  const std::vector<Span> spans = Spans(from.size, h);
   ParallelForBlocks(kIblFaceCount * h, threads, [&](int begin, int end) {
     for (int item = begin; item < end; ++item) {
-      const int face = item / h, row = item % h;
-      const Span& sr = spans[row];
-      for (int c = 0; c < h; ++c) {
-        const Span& sc = spans[c];
-        double sum[3] = {}, weight = 0.0;
-        for (int i = 0; i < sr.count; ++i) {
-          for (int j = 0; j < sc.count; ++j) {
-            const int y = sr.first + i, x = sc.first + j;
-            const double w = sr.weight[i] * sc.weight[j] * area[static_cast<std::size_t>(y) * n + x];
-            const float* t = from.At(face, x, y);
-            for (int k = 0; k < 3; ++k) sum[k] += w * t[k];
-            weight += w;
-          }
-        }
-        float* dst = to.At(face, c, row);
-        for (int k = 0; k < 3; ++k) dst[k] = static_cast<float>(sum[k] / weight);
-      }
+      for (int c = 0; c < h; ++c) HalveTexel(from, to, spans, item / h, c, item % h);
     }
   });
 }

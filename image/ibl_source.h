@@ -100,6 +100,10 @@ class IblSourceCube {
   bool Allocate(Level& level, int size, int threads);
   bool BuildLevelsBelowTop(int threads);
   void FillBorders(Level& level, int threads);
+  // Source texels and area weights of each output texel when n become h.
+  struct Span;
+  static std::vector<Span> Spans(int n, int h);
+  static void HalveTexel(const Level& from, Level& to, const std::vector<Span>& spans, int face, int c, int row);
   void Halve(const Level& from, Level& to, int threads);
 
   std::vector<Level> m_levels;

@@ -60,7 +60,7 @@ void IblResampleLevel(const IblSourceCube& source, const IblRotation& rotation, 
 // A level is convolved exactly, every texel of the source level its lobe
 // needs summed for every output texel, when that makes at most this many
 // pairs; sharper levels of large cubes are importance-sampled.
-constexpr double kIblExactPairBudget = 2.5e8;
+constexpr double kIblExactPairBudget = 5e7;
 
 // The whole chain (chain[k].size = size >> k); progress(done, total) after
 // each level, may be empty. false when memory runs out.

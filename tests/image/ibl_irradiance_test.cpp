@@ -13,7 +13,7 @@ namespace {
 
 using namespace ibl_test;
 
-// Faces of 80 texels: the irradiance sums read the 40-texel level below,
+// Faces of 80 texels: the irradiance sums read the 20-texel level below,
 // and the reference sums every one of the 80 x 80 x 6 texels.
 constexpr int kSourceSize = 80;
 
@@ -41,7 +41,7 @@ TEST(IblIrradiance, CubeMatchesTheBruteForceSumWithinOnePercent) {
     MakeCross(kSourceSize, c.map, cross, texels);
     IblSourceCube source;
     ASSERT_TRUE(source.Build(cross, 2));
-    ASSERT_EQ(source.Size(IblIrradianceSourceLevel(source)), 40);
+    ASSERT_EQ(source.Size(IblIrradianceSourceLevel(source)), 20);
     IblBrightSplit split;
     ASSERT_TRUE(split.Build(source, 2));
     IblImage cube;

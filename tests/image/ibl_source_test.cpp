@@ -103,6 +103,24 @@ TEST(IblSource, LookupsAreContinuousAcrossFaceEdges) {
   }
 }
 
+// A cross of oblong cells (the viewer takes any aspect) is resampled to
+// square faces of its larger side.
+TEST(IblSource, OblongCellsGiveSquareFaces) {
+  FloatImage cross;
+  cross.Allocate(3 * 8, 4 * 6);
+  for (int y = 0; y < cross.m_height; ++y)
+    for (int x = 0; x < cross.m_width; ++x) {
+      float* p = cross.Pixel(y, x);
+      p[0] = 2.0f, p[1] = 3.0f, p[2] = 4.0f;
+    }
+  IblSourceCube source;
+  ASSERT_TRUE(source.Build(cross, 2));
+  EXPECT_EQ(source.Size(0), 8);
+  for (int f = 0; f < 6; ++f)
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; ++c) EXPECT_EQ(source.Texel(0, f, c, r)[1], 3.0f);
+}
+
 TEST(IblSource, BadRadianceReadsAsZeroAndEmptyCrossFails) {
   FloatImage cross;
   std::vector<SourceTexel> texels;
