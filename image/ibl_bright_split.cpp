@@ -5,14 +5,14 @@
 #include <cmath>
 #include <new>
 
-#include "image/parallel_blocks.h"
+#include "core/parallel_for.h"
 
 namespace {
 
 std::size_t CountExcess(const IblSourceCube& full, const IblSourceCube& base, int level, int threads) {
   const int n = full.Size(level);
   std::vector<std::size_t> rows(static_cast<std::size_t>(kIblFaceCount) * n, 0);
-  ParallelForBlocks(kIblFaceCount * n, threads, [&](int begin, int end) {
+  ParallelFor(kIblFaceCount * n, threads, [&](int begin, int end) {
     for (int item = begin; item < end; ++item) {
       const int face = item / n, row = item % n;
       std::size_t count = 0;

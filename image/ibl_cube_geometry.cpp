@@ -4,29 +4,14 @@
 #include <cmath>
 #include <vector>
 
-#include "image/parallel_blocks.h"
+#include "core/parallel_for.h"
 
 namespace {
-
-template <class T>
-void FaceDirection(int face, T u, T v, T dir[3]) {
-  switch (face) {
-    case 0: dir[0] = 1; dir[1] = -v; dir[2] = -u; break;
-    case 1: dir[0] = -1; dir[1] = -v; dir[2] = u; break;
-    case 2: dir[0] = u; dir[1] = 1; dir[2] = v; break;
-    case 3: dir[0] = u; dir[1] = -1; dir[2] = -v; break;
-    case 4: dir[0] = u; dir[1] = -v; dir[2] = 1; break;
-    default: dir[0] = -u; dir[1] = -v; dir[2] = -1; break;
-  }
-}
 
 // Solid angle of the face rectangle from the centre to (a, b) at distance 1.
 double CornerArea(double a, double b) { return std::atan2(a * b, std::sqrt(a * a + b * b + 1.0)); }
 
 }  // namespace
-
-void IblFaceDirection(int face, double u, double v, double dir[3]) { FaceDirection(face, u, v, dir); }
-void IblFaceDirection(int face, float u, float v, float dir[3]) { FaceDirection(face, u, v, dir); }
 
 void IblEngineFromViewer(const double w[3], double e[3]) {
   const double x = w[0], y = w[1], z = w[2];
@@ -79,7 +64,7 @@ double IblTexelSolidAngle(int n, int c, int r) {
 
 void IblFaceSolidAngles(int n, double* out, int threads) {
   std::vector<double> corner(static_cast<std::size_t>(n + 1) * (n + 1));
-  ParallelForBlocks(n + 1, threads, [&](int begin, int end) {
+  ParallelFor(n + 1, threads, [&](int begin, int end) {
     for (int j = begin; j < end; ++j) {
       for (int i = 0; i <= n; ++i) {
         corner[static_cast<std::size_t>(j) * (n + 1) + i] = CornerArea(2.0 * i / n - 1.0, 2.0 * j / n - 1.0);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "image/parallel_blocks.h"
+#include "core/parallel_for.h"
 
 namespace {
 
@@ -83,7 +83,7 @@ void IblDfgTable(IblImage& out, int threads) {
   out.faces = 1;
   out.channels = 2;
   out.data.assign(2 * static_cast<std::size_t>(n) * n, 0.0f);
-  ParallelForBlocks(n, threads, [&](int begin, int end) {
+  ParallelFor(n, threads, [&](int begin, int end) {
     for (int row = begin; row < end; ++row) {
       const double a2 = Alpha2((row + 0.5f) / n);
       const HalfVectors h = GgxHalfVectors(a2, kIblDfgSamples);

@@ -6,7 +6,7 @@
 
 #include "image/ibl_bright_split.h"
 #include "image/ibl_source.h"
-#include "image/parallel_blocks.h"
+#include "core/parallel_for.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ void IblIrradianceCube(const IblBrightSplit& split, const IblRotation& rotation,
   out.faces = kIblFaceCount;
   out.channels = 3;
   out.data.assign(3 * static_cast<std::size_t>(kIblFaceCount) * n * n, 0.0f);
-  ParallelForBlocks(kIblFaceCount * n, threads, [&](int begin, int end) {
+  ParallelFor(kIblFaceCount * n, threads, [&](int begin, int end) {
     for (int item = begin; item < end; ++item) {
       const int face = item / n, row = item % n;
       for (int c = 0; c < n; ++c) {

@@ -8,7 +8,7 @@
 #include "image/cube_cross_layout.h"
 #include "image/float_image.h"
 #include "image/ibl_cube_geometry.h"
-#include "image/parallel_blocks.h"
+#include "core/parallel_for.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ bool IblSourceCube::Build(const FloatImage& cross, int threads) {
   }
   Level& top = m_levels[0];
   const double inv = 1.0 / size;
-  ParallelForBlocks(kIblFaceCount * size, threads, [&](int begin, int end) {
+  ParallelFor(kIblFaceCount * size, threads, [&](int begin, int end) {
     for (int item = begin; item < end; ++item) {
       const int face = item / size, row = item % size;
       const double v = (2.0 * row + 1.0) * inv - 1.0;
@@ -162,7 +162,7 @@ bool IblSourceCube::BuildClamped(const IblSourceCube& full, float limit, int thr
   Level& top = m_levels[0];
   const int n = top.size;
   std::vector<std::vector<Texel>> rows(static_cast<std::size_t>(kIblFaceCount) * n);
-  ParallelForBlocks(kIblFaceCount * n, threads, [&](int begin, int end) {
+  ParallelFor(kIblFaceCount * n, threads, [&](int begin, int end) {
     for (int item = begin; item < end; ++item) {
       const int face = item / n, row = item % n;
       for (int c = 0; c < n; ++c) {
@@ -215,7 +215,7 @@ double IblSourceCube::MeanLargestChannel(int threads) const {
   const std::vector<double>& area = top.area;
   // One partial sum per face row, added in order: the same for any threads.
   std::vector<double> rows(static_cast<std::size_t>(kIblFaceCount) * n, 0.0);
-  ParallelForBlocks(kIblFaceCount * n, threads, [&](int begin, int end) {
+  ParallelFor(kIblFaceCount * n, threads, [&](int begin, int end) {
     for (int item = begin; item < end; ++item) {
       const int face = item / n, r = item % n;
       double sum = 0.0;
@@ -253,7 +253,7 @@ void IblSourceCube::HalveTexel(const Level& from, Level& to, const std::vector<S
 void IblSourceCube::Halve(const Level& from, Level& to, int threads) {
   const int h = to.size;
   const std::vector<Span> spans = Spans(from.size, h);
-  ParallelForBlocks(kIblFaceCount * h, threads, [&](int begin, int end) {
+  ParallelFor(kIblFaceCount * h, threads, [&](int begin, int end) {
     for (int item = begin; item < end; ++item) {
       for (int c = 0; c < h; ++c) HalveTexel(from, to, spans, item / h, c, item % h);
     }
@@ -265,7 +265,7 @@ void IblSourceCube::FillBorders(Level& level, int threads) {
   const float inv = 1.0f / n;
   // Each border texel is the neighbouring face's bilinear value where the
   // border texel's centre, on this face's plane extended, points.
-  ParallelForBlocks(kIblFaceCount, threads, [&](int begin, int end) {
+  ParallelFor(kIblFaceCount, threads, [&](int begin, int end) {
     for (int face = begin; face < end; ++face) {
       for (int r = -1; r <= n; ++r) {
         for (int c = -1; c <= n; ++c) {

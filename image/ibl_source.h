@@ -24,7 +24,7 @@ typedef float IblTexel4 __attribute__((vector_size(16)));
 class IblSourceCube {
  public:
   // false when the cross has no faces or memory runs out (the cube is then
-  // empty). threads as ParallelForBlocks.
+  // empty). threads as ParallelFor.
   bool Build(const FloatImage& cross, int threads);
   // This cube's levels with level 0 clamped to at most `limit` per channel
   // (then halved as usual). false when memory runs out.

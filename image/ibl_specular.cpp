@@ -7,7 +7,7 @@
 
 #include "image/ibl_bright_split.h"
 #include "image/ibl_source.h"
-#include "image/parallel_blocks.h"
+#include "core/parallel_for.h"
 
 namespace {
 
@@ -99,7 +99,7 @@ void PrefilterLevel(const IblSourceCube& base, const IblEmitters& whole, const I
   // Clusters of the excess act as one only beyond eight lobe half widths,
   // where the lobe is smooth.
   const float cosNear = static_cast<float>(8 * 1.3 * alpha < kPi ? std::cos(8 * 1.3 * alpha) : -2.0);
-  ParallelForBlocks(kIblFaceCount * n, threads, [&](int begin, int end) {
+  ParallelFor(kIblFaceCount * n, threads, [&](int begin, int end) {
     for (int item = begin; item < end; ++item) {
       const int face = item / n, row = item % n;
       for (int c = 0; c < n; ++c) {
@@ -207,7 +207,7 @@ void IblResampleLevel(const IblSourceCube& source, const IblRotation& rotation, 
   if (IsQuarterTurn(rotation)) {
     for (int level = 0; level < source.LevelCount(); ++level) {
       if (source.Size(level) != n || (level > 0 && source.Size(level - 1) != 2 * n)) continue;
-      ParallelForBlocks(kIblFaceCount * n, threads, [&](int begin, int end) {
+      ParallelFor(kIblFaceCount * n, threads, [&](int begin, int end) {
         for (int item = begin; item < end; ++item) {
           const int face = item / n, row = item % n;
           for (int c = 0; c < n; ++c) {
@@ -231,7 +231,7 @@ void IblResampleLevel(const IblSourceCube& source, const IblRotation& rotation, 
   const int s = source.Size(0);
   const int k = std::max(1, (s + n - 1) / n);  // sub-samples per texel side
   const int m = n * k;                        // the grid the sub-samples lie on
-  ParallelForBlocks(kIblFaceCount * n, threads, [&](int begin, int end) {
+  ParallelFor(kIblFaceCount * n, threads, [&](int begin, int end) {
     for (int item = begin; item < end; ++item) {
       const int face = item / n, row = item % n;
       for (int c = 0; c < n; ++c) {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/environment_conversion.h"
+#include "core/parallel_for.h"
 #include "image/float_image.h"
 #include "image/cube_cross_layout.h"
 #include "image/ibl_export.h"
@@ -26,7 +27,8 @@ const OptionSpec kOptions[] = {
     {"face-size", "N",
      "face size a latitude-longitude map is converted to first, 1 to 8192\n"
      "               (default: a quarter of its width, at most 2048, as the viewer does)"},
-    {"threads", "N", "threads to use, 1 to 256 (default: all cores; the files are the same for any count)"},
+    {"threads", "N",
+     "threads, 1 to 256 (default: SKYVUE_THREADS, else all cores; the files are the same for any count)"},
 };
 
 bool ParseDegrees(const std::string& text, double& value) {
@@ -58,8 +60,10 @@ int RunIbl(const ParsedArgs& args) {
     return CliError("--samples must be a whole number from 1 to 65536, not '" + samples + "'");
   if (args.Has("threads")) {
     const std::string threads = args.Get("threads", "");
-    if (!ParseIntInRange(threads, 1, 256, options.threads))
-      return CliError("--threads must be a whole number from 1 to 256, not '" + threads + "'");
+    if (!ParseThreadCount(threads, options.threads))
+      return CliError("--threads must be a whole number from 1 to " + std::to_string(kMaxThreads) + ", not '" +
+                      threads + "'");
+    SetThreadCount(options.threads);  // the conversions of a latitude-longitude map too
   }
   int faceSize = 0;
   if (args.Has("face-size")) {
