@@ -56,6 +56,14 @@ void IblRotateInverse(const IblRotation& r, const double in[3], double out[3]) {
   for (int i = 0; i < 3; ++i) out[i] = r.m[i] * x + r.m[3 + i] * y + r.m[6 + i] * z;
 }
 
+void IblTexelSourceDirection(const IblRotation& rotation, int face, int c, int r, int n, double d[3]) {
+  double e[3];
+  IblFaceDirection(face, (2.0 * c + 1.0) / n - 1.0, (2.0 * r + 1.0) / n - 1.0, e);
+  const double len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+  for (double& x : e) x /= len;
+  IblRotate(rotation, e, d);
+}
+
 double IblTexelSolidAngle(int n, int c, int r) {
   const double a0 = 2.0 * c / n - 1.0, a1 = 2.0 * (c + 1) / n - 1.0;
   const double b0 = 2.0 * r / n - 1.0, b1 = 2.0 * (r + 1) / n - 1.0;

@@ -51,6 +51,10 @@ IblRotation IblRotationAboutUp(double degrees);
 void IblRotate(const IblRotation& r, const double in[3], double out[3]);
 void IblRotateInverse(const IblRotation& r, const double in[3], double out[3]);
 
+// The unit direction through the centre of texel (c, r) of an n x n face,
+// turned into the source frame: where an exported texel looks in the map.
+void IblTexelSourceDirection(const IblRotation& rotation, int face, int c, int r, int n, double d[3]);
+
 // Solid angle of the texel (column c, row r) of an n x n face: the exact
 // spherical area of its square on the cube.
 double IblTexelSolidAngle(int n, int c, int r);

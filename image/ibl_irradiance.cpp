@@ -52,12 +52,9 @@ void IblIrradianceCube(const IblBrightSplit& split, const IblRotation& rotation,
     for (int item = begin; item < end; ++item) {
       const int face = item / n, row = item % n;
       for (int c = 0; c < n; ++c) {
-        double e[3], d[3];
-        IblFaceDirection(face, (2.0 * c + 1.0) / n - 1.0, (2.0 * row + 1.0) / n - 1.0, e);
-        IblRotate(rotation, e, d);  // the normal in the source frame
-        const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        const float nx = static_cast<float>(d[0] / len), ny = static_cast<float>(d[1] / len),
-                    nz = static_cast<float>(d[2] / len);
+        double d[3];
+        IblTexelSourceDirection(rotation, face, c, row, n, d);  // the normal in the source frame
+        const float nx = static_cast<float>(d[0]), ny = static_cast<float>(d[1]), nz = static_cast<float>(d[2]);
         const auto cosine = [](float nl) { return nl > 0.0f ? nl : 0.0f; };
         double sum[4] = {};
         IblSumEmitters(base, nx, ny, nz, cosine, sum);

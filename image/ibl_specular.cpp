@@ -27,15 +27,6 @@ struct LobeSample {
   float lod;
 };
 
-// Unit engine direction of a texel centre, turned into the source frame.
-void SourceDirection(const IblRotation& rotation, int face, int c, int r, int n, double d[3]) {
-  double e[3];
-  IblFaceDirection(face, (2.0 * c + 1.0) / n - 1.0, (2.0 * r + 1.0) / n - 1.0, e);
-  const double len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
-  for (double& x : e) x /= len;
-  IblRotate(rotation, e, d);
-}
-
 std::vector<LobeSample> LobeSamples(float roughness, int count, int sourceSize) {
   const double alpha = static_cast<double>(roughness) * roughness;
   const double a2 = alpha * alpha;
@@ -104,7 +95,7 @@ void PrefilterLevel(const IblSourceCube& base, const IblEmitters& whole, const I
       const int face = item / n, row = item % n;
       for (int c = 0; c < n; ++c) {
         double nd[3];
-        SourceDirection(rotation, face, c, row, n, nd);
+        IblTexelSourceDirection(rotation, face, c, row, n, nd);
         const float nx = static_cast<float>(nd[0]), ny = static_cast<float>(nd[1]), nz = static_cast<float>(nd[2]);
         float* dst = out.Texel(face, c, row);
         double bright[4] = {};
@@ -211,9 +202,8 @@ void IblResampleLevel(const IblSourceCube& source, const IblRotation& rotation, 
         for (int item = begin; item < end; ++item) {
           const int face = item / n, row = item % n;
           for (int c = 0; c < n; ++c) {
-            double e[3], d[3];
-            IblFaceDirection(face, (2.0 * c + 1.0) / n - 1.0, (2.0 * row + 1.0) / n - 1.0, e);
-            IblRotate(rotation, e, d);
+            double d[3];
+            IblTexelSourceDirection(rotation, face, c, row, n, d);
             const float df[3] = {static_cast<float>(d[0]), static_cast<float>(d[1]), static_cast<float>(d[2])};
             float u, v;
             const int sf = IblFaceCoordinates(df, u, v);
