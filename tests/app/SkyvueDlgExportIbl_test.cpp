@@ -3,7 +3,6 @@
 // caption restored, and the messages when nothing is loaded or the folder
 // cannot take the files.
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "app/IblExportDialog.h"
@@ -11,6 +10,7 @@
 #include "image/ibl_export.h"
 #include "tests/app/cube_test_support.h"
 #include "tests/app/handler_test_support.h"
+#include "tests/support/whole_file.h"
 
 namespace {
 
@@ -45,12 +45,6 @@ class ExportIblTest : public HandlerTest {
       if (float32) UserClickButton(d.GetDlgItem(IDC_IBL_RGBA32F));
       UserClickButton(d.GetDlgItem(IDOK));
     });
-  }
-  static std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
   }
   static double FirstCoefficient(const std::string& shText) {
     std::istringstream in(shText);
@@ -93,8 +87,8 @@ TEST_F(ExportIblTest, WritesTheSixFilesFromTheFilesOwnRadiance) {
   fs::create_directories(reference);
   std::string error;
   ASSERT_TRUE(ExportImageBasedLighting(direct, reference, options, error)) << error;
-  const double got = FirstCoefficient(ReadAll(dir + "/sh.txt"));
-  const double want = FirstCoefficient(ReadAll(reference + "/sh.txt"));
+  const double got = FirstCoefficient(ReadWholeFile(dir + "/sh.txt"));
+  const double want = FirstCoefficient(ReadWholeFile(reference + "/sh.txt"));
   EXPECT_NEAR(got, want, 1e-5 * want);
   EXPECT_GT(want, 1.0);
 }

@@ -5,8 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "image/half_float.h"
 #include "tests/image/ibl_containers.h"
@@ -30,7 +28,7 @@ TEST(DdsFloatWriter, CubeFollowsTheDx10Layout) {
     const std::string path = TempPath("cube.dds");
     std::string error;
     ASSERT_TRUE(WriteDdsFloatCube(path, c.format, chain, error)) << error;
-    const std::string b = ReadAll(path);
+    const std::string b = ReadWholeFile(path);
     std::remove(path.c_str());
     const std::size_t texels = 16 + 4 + 1;
     ASSERT_EQ(b.size(), 148 + 6 * texels * c.texelBytes);

@@ -6,13 +6,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "image/ibl_specular.h"
+#include "tests/support/whole_file.h"
 
 namespace ibl_test {
 
@@ -42,13 +41,6 @@ inline std::vector<IblImage> TestChain(int faces, int channels, int levels) {
 
 inline std::string TempPath(const std::string& name) {
   return (std::filesystem::temp_directory_path() / ("skyvue-ibl-" + std::to_string(getpid()) + "-" + name)).string();
-}
-
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 inline std::uint32_t U32(const std::string& b, std::size_t at) {

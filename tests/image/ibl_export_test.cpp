@@ -67,7 +67,7 @@ TEST(IblExport, WritesTheFilesInOrderWithRisingProgress) {
   for (const char* name : kIblFileNames) EXPECT_TRUE(fs::is_regular_file(dir + "/" + name)) << name;
   // sh.txt: the basis line, then nine lines of three numbers that match
   // IblHarmonicsText's own formatting.
-  const std::string sh = ibl_test::ReadAll(dir + "/sh.txt");
+  const std::string sh = ReadWholeFile(dir + "/sh.txt");
   const std::size_t firstLine = sh.find('\n');
   ASSERT_NE(firstLine, std::string::npos);
   EXPECT_EQ(sh.rfind("# irradiance / pi = sum of c * Y in the engine frame (+Y up", 0), 0u);

@@ -5,7 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "tests/support/whole_file.h"
 
 namespace {
 
@@ -15,13 +16,6 @@ fs::path TempDir() {
   const fs::path dir = fs::temp_directory_path() / ("skyvue-iblfile-" + std::to_string(getpid()));
   fs::create_directories(dir);
   return dir;
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // Only the target, never a temporary, is left in the folder.
@@ -42,10 +36,10 @@ TEST(IblFileWriter, ReplacesTheTargetOnlyWhenCommitted) {
     IblFileWriter w;
     ASSERT_TRUE(w.Open(target.string()));
     w.Write("new bytes", 9);
-    EXPECT_EQ(ReadAll(target), "old");  // not yet
+    EXPECT_EQ(ReadWholeFile(target.string()), "old");  // not yet
     // Destroyed without Commit: the temporary goes, the old file stays.
   }
-  EXPECT_EQ(ReadAll(target), "old");
+  EXPECT_EQ(ReadWholeFile(target.string()), "old");
   EXPECT_EQ(EntriesIn(dir), 1u);
   IblFileWriter w;
   ASSERT_TRUE(w.Open(target.string()));
@@ -53,7 +47,7 @@ TEST(IblFileWriter, ReplacesTheTargetOnlyWhenCommitted) {
   w.Zeros(2);
   EXPECT_EQ(w.Written(), 5u);
   ASSERT_TRUE(w.Commit()) << w.Error();
-  EXPECT_EQ(ReadAll(target), std::string("new\0\0", 5));
+  EXPECT_EQ(ReadWholeFile(target.string()), std::string("new\0\0", 5));
   EXPECT_EQ(EntriesIn(dir), 1u);
   fs::remove_all(dir);
 }

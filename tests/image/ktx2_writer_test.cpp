@@ -38,7 +38,7 @@ TEST(Ktx2Writer, FileFollowsTheKtx2Layout) {
     const std::string path = TempPath("layout.ktx2");
     std::string error;
     ASSERT_TRUE(WriteKtx2(path, fc.format, chain, error)) << error;
-    const std::string b = ReadAll(path);
+    const std::string b = ReadWholeFile(path);
     std::remove(path.c_str());
     ASSERT_GE(b.size(), 80u + 3 * 24);
     const unsigned char id[12] = {0xAB, 'K', 'T', 'X', ' ', '2', '0', 0xBB, '\r', '\n', 0x1A, '\n'};
@@ -145,7 +145,7 @@ TEST(Ktx2Writer, KtxParseReadsTheFiles) {
     std::string error;
     ASSERT_TRUE(WriteKtx2(path, fc.format, chain, error)) << error;
     ASSERT_EQ(0, std::system(("node '" + script + "' '" + path + "' > '" + out + "'").c_str()));
-    std::string line = ReadAll(out);
+    std::string line = ReadWholeFile(out);
     std::remove(path.c_str());
     std::remove(out.c_str());
     std::ostringstream want;
