@@ -11,6 +11,7 @@
 #include "camera/panorama_renderer.h"
 #include "core/vec3.h"
 #include "image/byte_image.h"
+#include "image/float_image.h"
 #include "platform/api/d3dtypes.h"
 #include "platform/api/ddraw.h"
 #include "platform/win/afxwin.h"
@@ -177,6 +178,7 @@ class CSkyvueDlg : public CDialog {
 
   // Cube maps (SkyvueDlgCubemap.cpp).
   bool ChooseHdrFile(CString& path);
+  bool LoadEnvironmentFile(const CString& path, FloatImage& cross, int& faceW, int& faceH);
   bool CreateLayerTextures(IDirectDrawSurface7* layers[3], int faceW, int faceH);
 
   // Keyframes and animation (SkyvueDlgKeyframes.cpp, SkyvueDlgAnimation.cpp).

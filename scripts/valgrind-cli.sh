@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Memcheck over skyvue-cli's render, export-dds and ibl commands: the
-# viewer's handlers driven headless, from loading a small cube cross to the
-# written frame, DDS and lighting files. Any memory error or definite leak fails the run.
+# Memcheck over skyvue-cli's render and export-dds commands (the viewer's
+# handlers driven headless, from loading a small cube cross to the written
+# frame and DDS files), over OpenEXR reading and writing and over the ibl
+# command's lighting files. Any memory error or definite leak fails the run.
 # Usage: scripts/valgrind-cli.sh [BUILD_DIR]   (default build/test, a
 # RelWithDebInfo build that has built skyvue-cli)
 set -euo pipefail
@@ -30,10 +31,14 @@ memcheck() {
 memcheck render "$work/cross.hdr" "$work/frame.bmp" --frames 2 --threads 1 --stats \
   --specular opaque --diffuse "$work/cross.hdr" --diffuse-color 200,150,100 --diffuse-teapot --monolith
 memcheck export-dds "$work/cross.hdr" --out-dir "$work"
-memcheck ibl "$work/cross.hdr" "$work/ibl" --size 16 --samples 8 --threads 1
+# OpenEXR through the library: read, and written through a temporary file.
+"$cli" decode "$work/cross.hdr" "$work/cross.exr"
+memcheck decode "$work/cross.exr" "$work/back.exr"
+memcheck info "$work/back.exr"
+memcheck ibl "$work/cross.exr" "$work/ibl" --size 16 --samples 8 --threads 1
 
-for f in frame.bmp cubemap1.dds cubemap2.dds cubemap3.dds ibl/specular.ktx2 ibl/specular.dds ibl/irradiance.ktx2 \
-  ibl/irradiance.dds ibl/sh.txt ibl/dfg.ktx2; do
+for f in frame.bmp cubemap1.dds cubemap2.dds cubemap3.dds back.exr ibl/specular.ktx2 ibl/specular.dds \
+  ibl/irradiance.ktx2 ibl/irradiance.dds ibl/sh.txt ibl/dfg.ktx2; do
   [ -s "$work/$f" ] || { echo "valgrind-cli: $f was not written" >&2; exit 1; }
 done
 echo "== valgrind: no memory errors and no definite leaks"

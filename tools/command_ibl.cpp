@@ -6,12 +6,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/environment_conversion.h"
 #include "core/parallel_for.h"
 #include "image/float_image.h"
-#include "image/cube_cross_layout.h"
 #include "image/ibl_export.h"
-#include "image/latlong_to_cross.h"
 #include "tools/cli_command.h"
 #include "tools/picture_loading.h"
 
@@ -72,26 +69,16 @@ int RunIbl(const ParsedArgs& args) {
       return CliError("--face-size must be a whole number from 1 to 8192, not '" + text + "'");
   }
 
+  // Through the viewer's own loader: any format and layout it takes.
   const std::string& envPath = args.positional[0];
   FloatImage env;
-  HdrReadStatus status;
+  EnvironmentLoadInfo info;
   std::string error;
-  if (!LoadRadiancePicture(envPath, env, status, error)) return CliError("cannot load " + envPath + ": " + error);
-  if (IsLatLongPicture(env)) {
-    if (faceSize == 0) {
-      if (!ConvertLatLongToCross(env)) return CliError(envPath + ": out of memory converting the map");
-    } else {
-      FloatImage cross;
-      if (!CrossFromLatLong(env, faceSize, cross, options.threads))
-        return CliError(envPath + ": out of memory converting the map");
-      env.Swap(cross);
-    }
-  } else if (faceSize != 0) {
-    return CliError("--face-size applies to latitude-longitude maps; " + envPath + " is a cube cross");
+  if (!LoadEnvironmentPicture(envPath, env, faceSize, info, error)) return CliError(error);
+  if (faceSize != 0 && info.layout != EnvironmentLayout::LatLong) {
+    return CliError("--face-size applies to latitude-longitude maps; " + envPath + " is a " +
+                    EnvironmentLayoutName(info.layout));
   }
-  int faceW = 0, faceH = 0;
-  if (!CrossFaceSize(env.m_width, env.m_height, faceW, faceH))
-    return CliError(envPath + ": not a cube cross (it must be at least 3 x 4 pixels)");
 
   const std::string& outDir = args.positional[1];
   std::error_code ec;
@@ -106,14 +93,15 @@ int RunIbl(const ParsedArgs& args) {
 
 const CliCommand kIblCommand = {
     "ibl",
-    "ENV.hdr OUTDIR [--size N] [--format rgba16f|rgba32f] [--rotate DEG] [--samples N] [--face-size N] "
+    "ENV OUTDIR [--size N] [--format rgba16f|rgba32f] [--rotate DEG] [--samples N] [--face-size N] "
     "[--threads N]",
     "write engine-ready image-based lighting (prefiltered cubes, harmonics, BRDF table)",
     "Writes into OUTDIR: specular.ktx2 and specular.dds (GGX-prefiltered, level k at\n"
     "roughness k / (levels - 1)), irradiance.ktx2 and irradiance.dds (32 x 32),\n"
     "sh.txt (nine irradiance harmonics) and dfg.ktx2 (the split-sum BRDF table).\n"
     "Cubes are +Y up: looking along -Z with +X to the right shows the viewer's\n"
-    "first view. ENV is a cube cross or a latitude-longitude map.",
+    "first view. ENV is any environment the viewer loads (Radiance or OpenEXR; a\n"
+    "cube cross, a cube strip or a latitude-longitude map).",
     kOptions,
     2,
     2,

@@ -1,7 +1,9 @@
-// skyvue-cli info FILE: size and reader result of a Radiance or BMP picture.
+// skyvue-cli info FILE: size, form and environment layout of a Radiance,
+// OpenEXR or BMP picture.
 #include <cstdio>
 
 #include "image/byte_image.h"
+#include "image/environment_layout.h"
 #include "image/float_image.h"
 #include "tools/cli_command.h"
 #include "tools/image_format.h"
@@ -19,8 +21,22 @@ int RunInfo(const ParsedArgs& args) {
     HdrReadStatus status;
     const int result = LoadRadiancePicture(path, image, status, error);
     if (result == 0) return CliError("cannot read " + path + ": " + error);
-    std::printf("format: radiance\nwidth: %d\nheight: %d\nresult: %d\nflags: %d\n", image.m_width, image.m_height,
-                result, status.flags);
+    std::printf("format: radiance\nwidth: %d\nheight: %d\nresult: %d\nflags: %d\nlayout: %s\n", image.m_width,
+                image.m_height, result, status.flags,
+                EnvironmentLayoutName(DetectEnvironmentLayout(image.m_width, image.m_height)));
+    return 0;
+  }
+  if (format == ImageFormat::OpenExr) {
+    FloatImage image;
+    PictureFileInfo info;
+    if (!LoadHdrPicture(path, image, info, error)) return CliError(error);
+    const ExrInfo& exr = info.exr;
+    std::printf(
+        "format: openexr\nwidth: %d\nheight: %d\nchannels: %d\nchannel-names: %s\npixel-type: %s\n"
+        "compression: %s\ntiled: %s\nenvmap: %s\npart: %d of %d\ndata-window: %d %d %d %d\nlayout: %s\n",
+        exr.width, exr.height, exr.channels, exr.channelNames.c_str(), exr.pixelType.c_str(), exr.compression.c_str(),
+        exr.tiled ? "yes" : "no", ExrEnvmapName(exr.envmap), exr.part, exr.partCount, exr.dataX0, exr.dataY0,
+        exr.dataX1, exr.dataY1, EnvironmentLayoutName(DetectEnvironmentLayout(exr.width, exr.height, exr.envmap)));
     return 0;
   }
   ByteImage image;
@@ -34,11 +50,15 @@ int RunInfo(const ParsedArgs& args) {
 const CliCommand kInfoCommand = {
     "info",
     "FILE",
-    "show the size of a Radiance (.hdr) or 24-bit BMP picture",
+    "show the size and form of a Radiance (.hdr), OpenEXR (.exr) or 24-bit BMP picture",
     "Reads the whole picture with the viewer's own reader. For Radiance files it\n"
     "prints the reader's result (1 standard orientation, 2 any other) and the\n"
     "orientation flags of the resolution line (1 x decreasing, 2 y decreasing,\n"
-    "4 y major); for BMP files the row stride in bytes.",
+    "4 y major); for OpenEXR files the channels, pixel type, compression, tiling,\n"
+    "envmap attribute, the part read and the data window (left, top, right,\n"
+    "bottom, relative to the display window); for both the environment layout\n"
+    "the viewer sees (vertical-cross, horizontal-cross, cube-strip, latlong or\n"
+    "unknown). For BMP files the row stride in bytes.",
     {},
     1,
     1,

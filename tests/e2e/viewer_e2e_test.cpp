@@ -176,6 +176,22 @@ class ViewerEndToEnd : public testing::Test {
     EXPECT_TRUE(ReadPpm(path, shot)) << name;
     return shot;
   }
+  // The viewer's window moved to the top-left corner, its size taken; "" when
+  // none appears.
+  std::string WaitForWindow() {
+    std::string window;
+    for (int i = 0; i < 600 && window.empty(); ++i) {
+      window = Tool("xdotool search --onlyvisible --name 'Skyvue HDR'");
+      if (window.empty()) std::this_thread::sleep_for(50ms);
+    }
+    if (window.empty()) return window;
+    window = window.substr(0, window.find('\n'));
+    Tool("xdotool windowmove " + window + " 0 0");
+    const std::string geometry = Tool("xdotool getwindowgeometry --shell " + window);
+    m_windowWidth = std::stoi(geometry.substr(geometry.find("WIDTH=") + 6));
+    m_windowHeight = std::stoi(geometry.substr(geometry.find("HEIGHT=") + 7));
+    return window;
+  }
   void SaveForReadme(const char* name) {
     if (const char* dir = std::getenv("SKYVUE_SCREENSHOT_DIR")) {
       Tool("import -window root -crop " + std::to_string(m_windowWidth) + "x" + std::to_string(m_windowHeight) +
@@ -295,17 +311,8 @@ TEST_F(ViewerEndToEnd, FirstRunShowsTheSampleWithAMirrorTeapot) {
                     sampleDir + "/sample-diffuse.hdr"},
                    {"DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb"}, (m_dir / "viewer.log").string());
   ASSERT_GT(m_viewer, 0);
-  std::string window;
-  for (int i = 0; i < 600 && window.empty(); ++i) {
-    window = Tool("xdotool search --onlyvisible --name 'Skyvue HDR'");
-    if (window.empty()) std::this_thread::sleep_for(50ms);
-  }
+  const std::string window = WaitForWindow();
   ASSERT_FALSE(window.empty()) << "no viewer window; its output:\n" << FileText((m_dir / "viewer.log").string());
-  window = window.substr(0, window.find('\n'));
-  Tool("xdotool windowmove " + window + " 0 0");
-  const std::string geometry = Tool("xdotool getwindowgeometry --shell " + window);
-  m_windowWidth = std::stoi(geometry.substr(geometry.find("WIDTH=") + 6));
-  m_windowHeight = std::stoi(geometry.substr(geometry.find("HEIGHT=") + 7));
   const int viewTop = 16 + m_windowHeight - 632;
   // The maps are loaded once the pillar behind the teapot shows; then the
   // exposure settles for a moment.
@@ -341,3 +348,51 @@ TEST_F(ViewerEndToEnd, FirstRunShowsTheSampleWithAMirrorTeapot) {
 }
 
 }  // namespace
+
+// A real latitude-longitude OpenEXR world map of Debian's blender-data, named
+// on the command line, fills the view (a failed load leaves it black).
+TEST_F(ViewerEndToEnd, AnOpenExrWorldMapOpensFromTheCommandLine) {
+  std::string world;
+  if (fs::exists("/usr/share/blender/datafiles/studiolights/world/forest.exr"))
+    world = "/usr/share/blender/datafiles/studiolights/world/forest.exr";
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/usr/share/blender", ec)) {
+    const fs::path versioned = entry.path() / "datafiles/studiolights/world/forest.exr";
+    if (world.empty() && fs::exists(versioned, ec)) world = versioned.string();
+  }
+  if (world.empty()) GTEST_SKIP() << "blender-data is not installed";
+  ASSERT_EQ(chdir(m_dir.c_str()), 0);
+  m_viewer = Spawn({SKYVUE_VIEWER_PATH, world}, {"DISPLAY=" + m_display, "QT_QPA_PLATFORM=xcb"},
+                   (m_dir / "viewer.log").string());
+  ASSERT_GT(m_viewer, 0);
+  const std::string window = WaitForWindow();
+  ASSERT_FALSE(window.empty()) << "no viewer window; its output:\n" << FileText((m_dir / "viewer.log").string());
+  const int viewTop = 16 + m_windowHeight - 632;
+  // Shown once the view holds many distinct colours; then the exposure settles.
+  auto distinctColours = [&](const Screenshot& shot) {
+    std::vector<bool> seen(1 << 15, false);
+    int count = 0;
+    for (int y = viewTop; y < viewTop + 480 && y < shot.height; y += 3)
+      for (int x = 16; x < 16 + 640 && x < shot.width; x += 3) {
+        const unsigned char* p = shot.At(x, y);
+        const int key = (p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3);
+        if (!seen[key]) {
+          seen[key] = true;
+          ++count;
+        }
+      }
+    return count;
+  };
+  int colours = 0;
+  for (int i = 0; i < 100 && colours < 200; ++i) {
+    std::this_thread::sleep_for(100ms);
+    colours = distinctColours(Shot("loading"));
+  }
+  EXPECT_GE(colours, 200) << "the world map did not show; the viewer's output:\n"
+                          << FileText((m_dir / "viewer.log").string());
+  std::this_thread::sleep_for(2000ms);
+  SaveForReadme("screenshot-openexr.png");
+  Tool("xdotool windowfocus --sync " + window + " key Escape");
+  EXPECT_EQ(WaitExit(m_viewer, 5000ms), 0);
+  m_viewer = -1;
+}

@@ -76,7 +76,7 @@ TEST(ExportDds, BadInputIsAOneLineError) {
     std::string error;
   } cases[] = {
       {dir / "missing.hdr", "skyvue-cli: cannot read " + dir / "missing.hdr"},
-      {dir / "text.hdr", "skyvue-cli: Load Cubemap: Cannot Load File\n"},
+      {dir / "text.hdr", "skyvue-cli: Load Cubemap: Cannot Load File: text.hdr: no valid resolution line\n"},
       {dir / "cross.hdr" + " --out-dir " + dir / "nowhere", "skyvue-cli: no such directory: " + dir / "nowhere" + "\n"},
       {dir / "cross.hdr" + " --out-dir " + dir / "cross.hdr", "no such directory"},
       {dir / "cross.hdr" + " --size 3", "unknown option '--size'"},

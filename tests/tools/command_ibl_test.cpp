@@ -100,6 +100,24 @@ TEST(IblCommand, ReadsLatitudeLongitudeMaps) {
   std::remove(path.c_str());
 }
 
+// Anything the viewer loads: an OpenEXR cross is read as the viewer reads it
+// and gives the whole set of files, the same size as the Radiance cross's.
+TEST(IblCommand, ReadsOpenExrLikeTheViewer) {
+  const std::string exr = CliTempPath("ibl-cross.exr");
+  ASSERT_EQ(RunCli("decode " + Sample(32) + " " + exr).status, 0);
+  const std::string fromExr = OutDir("exr"), fromHdr = OutDir("hdr");
+  CliRun run = RunCli("ibl " + exr + " " + fromExr + " --size 16");
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(RunCli("ibl " + Sample(32) + " " + fromHdr + " --size 16").status, 0);
+  for (const char* name : kFiles) {
+    EXPECT_EQ(fs::file_size(fromExr + "/" + name) > 0, true) << name;
+  }
+  EXPECT_EQ(fs::file_size(fromExr + "/specular.dds"), fs::file_size(fromHdr + "/specular.dds"));
+  fs::remove_all(fromExr);
+  fs::remove_all(fromHdr);
+  std::remove(exr.c_str());
+}
+
 TEST(IblCommand, BadRequestsGiveOneLineAndWriteNothing) {
   const std::string dir = OutDir("bad");
   const std::string file = CliTempPath("ibl-a-file");
@@ -117,7 +135,7 @@ TEST(IblCommand, BadRequestsGiveOneLineAndWriteNothing) {
       {env + " " + dir + " --rotate north", "--rotate must be a number of degrees, not 'north'"},
       {env + " " + dir + " --samples 0", "--samples must be a whole number from 1 to 65536"},
       {env + " " + dir + " --threads 0", "--threads must be a whole number from 1 to 256"},
-      {env + " " + dir + " --face-size 8", "--face-size applies to latitude-longitude maps"},
+      {env + " " + dir + " --face-size 8", "--face-size applies to latitude-longitude maps; "},
       {CliTempPath("ibl-missing.hdr") + " " + dir, "ibl-missing.hdr: No such file or directory"},
       {env + " " + file, "cannot create the folder"},
   };
