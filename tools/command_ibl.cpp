@@ -10,6 +10,7 @@
 #include "image/float_image.h"
 #include "image/ibl_export.h"
 #include "tools/cli_command.h"
+#include "tools/face_size_option.h"
 #include "tools/picture_loading.h"
 
 namespace {
@@ -21,9 +22,7 @@ const OptionSpec kOptions[] = {
     {"samples", "N",
      "GGX samples per texel of the sharpest level, doubled level by level where sampled,\n"
      "               1 to 65536 (default 128)"},
-    {"face-size", "N",
-     "face size a latitude-longitude map is converted to first, 1 to 8192\n"
-     "               (default: a quarter of its width, at most 2048, as the viewer does)"},
+    kFaceSizeOption,
     {"threads", "N",
      "threads, 1 to 256 (default: SKYVUE_THREADS, else all cores; the files are the same for any count)"},
 };
@@ -63,22 +62,14 @@ int RunIbl(const ParsedArgs& args) {
     SetThreadCount(options.threads);  // the conversions of a latitude-longitude map too
   }
   int faceSize = 0;
-  if (args.Has("face-size")) {
-    const std::string text = args.Get("face-size", "");
-    if (!ParseIntInRange(text, 1, 8192, faceSize))
-      return CliError("--face-size must be a whole number from 1 to 8192, not '" + text + "'");
-  }
+  std::string error;
+  if (!ParseFaceSize(args, faceSize, error)) return CliError(error);
 
   // Through the viewer's own loader: any format and layout it takes.
   const std::string& envPath = args.positional[0];
   FloatImage env;
   EnvironmentLoadInfo info;
-  std::string error;
   if (!LoadEnvironmentPicture(envPath, env, faceSize, info, error)) return CliError(error);
-  if (faceSize != 0 && info.layout != EnvironmentLayout::LatLong) {
-    return CliError("--face-size applies to latitude-longitude maps; " + envPath + " is a " +
-                    EnvironmentLayoutName(info.layout));
-  }
 
   const std::string& outDir = args.positional[1];
   std::error_code ec;

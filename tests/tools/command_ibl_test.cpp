@@ -135,7 +135,7 @@ TEST(IblCommand, BadRequestsGiveOneLineAndWriteNothing) {
       {env + " " + dir + " --rotate north", "--rotate must be a number of degrees, not 'north'"},
       {env + " " + dir + " --samples 0", "--samples must be a whole number from 1 to 65536"},
       {env + " " + dir + " --threads 0", "--threads must be a whole number from 1 to 256"},
-      {env + " " + dir + " --face-size 8", "--face-size applies to latitude-longitude maps; "},
+      {env + " " + dir + " --face-size 0", "--face-size must be a whole number from 1 to 8192, not '0'"},
       {CliTempPath("ibl-missing.hdr") + " " + dir, "ibl-missing.hdr: No such file or directory"},
       {env + " " + file, "cannot create the folder"},
   };
