@@ -105,6 +105,7 @@ class CSkyvueDlg : public CDialog {
   void OnLoadCubemap();  // SkyvueDlgCubemap.cpp
   void OnLoadDiffusemap();
   void OnExportCubemap();  // SkyvueDlgExport.cpp
+  void OnExportImageBasedLighting();  // SkyvueDlgExportIbl.cpp
   void UpdateKeyframeDisplay();  // SkyvueDlgKeyframes.cpp
   void ApplyCurrentKeyframe();
   void OnKeyframeAdd();
@@ -209,6 +210,7 @@ class CSkyvueDlg : public CDialog {
   DECLARE_MESSAGE_MAP_SECTION(RenderFrame)
   DECLARE_MESSAGE_MAP_SECTION(Startup)
   DECLARE_MESSAGE_MAP_SECTION(ComputeDiffuse)
+  DECLARE_MESSAGE_MAP_SECTION(ExportIbl)
 
   // The command line's files (SkyvueDlgStartup.cpp).
   LRESULT OnOpenStartupFiles(WPARAM wParam, LPARAM lParam);

@@ -12,6 +12,7 @@ namespace {
 
 const CliCommand* const kCommands[] = {&kInfoCommand,       &kDecodeCommand,     &kMakeTestHdrCommand,
                                       &kMakeSampleCommand, &kIrradianceCommand, &kCrossFromLatLongCommand,
+                                      &kIblCommand,
                                       &kExportDdsCommand,  &kRenderCommand,     &kPanoramaCommand,
                                       &kAnimateCommand,    &kKeyframesCommand};
 
