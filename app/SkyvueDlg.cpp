@@ -51,6 +51,7 @@ BEGIN_MESSAGE_MAP(CSkyvueDlg, CDialog)
   ON_MESSAGE_MAP_SECTION(RenderFrame)
   ON_MESSAGE_MAP_SECTION(Startup)
   ON_MESSAGE_MAP_SECTION(ComputeDiffuse)
+  ON_MESSAGE_MAP_SECTION(ExportIbl)
 END_MESSAGE_MAP()
 
 CSkyvueDlg::CSkyvueDlg(CWnd* pParent) : CDialog(IDD_SKYVUE_DIALOG, pParent) {

@@ -108,6 +108,7 @@ class CSkyvueDlg : public CDialog {
   void LoadDiffusemapFile(const CString& path);
   void GuardedLayerLoad(void (CSkyvueDlg::*load)(const CString&), IDirectDrawSurface7* layers[3]);
   void OnExportCubemap();  // SkyvueDlgExport.cpp
+  void OnExportImageBasedLighting();  // SkyvueDlgExportIbl.cpp
   void UpdateKeyframeDisplay();  // SkyvueDlgKeyframes.cpp
   void ApplyCurrentKeyframe();
   void OnKeyframeAdd();
@@ -213,6 +214,7 @@ class CSkyvueDlg : public CDialog {
   DECLARE_MESSAGE_MAP_SECTION(RenderFrame)
   DECLARE_MESSAGE_MAP_SECTION(Startup)
   DECLARE_MESSAGE_MAP_SECTION(ComputeDiffuse)
+  DECLARE_MESSAGE_MAP_SECTION(ExportIbl)
 
   // The command line's files (SkyvueDlgStartup.cpp).
   LRESULT OnOpenStartupFiles(WPARAM wParam, LPARAM lParam);

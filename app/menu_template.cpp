@@ -13,6 +13,7 @@ const MenuItemTemplate kMainMenuItems[] = {
     {MF_STRING, ID_FILE_COMPUTE_DIFFUSEMAP, "Compute Diffusemap from Environment"},
     {MF_SEPARATOR, 0, ""},
     {MF_STRING, ID_FILE_EXPORT_DDS, "E&xport DDS cubemap"},
+    {MF_STRING, ID_FILE_EXPORT_IBL, "Export Image-Based Lighting…"},
     {MF_SEPARATOR, 0, ""},
     {MF_STRING | MF_END, ID_FILE_EXIT, "&Exit"},
     {MF_POPUP, 0, "&Display"},
@@ -36,7 +37,7 @@ const StringResource kStrings[] = {
 
 const DialogTemplate* const kDialogs[] = {
     &kAboutDialogTemplate, &kMainDialogTemplate, &kPanoramaOptionsTemplate, &kAnimationOptionsTemplate,
-    &kRenderDialogTemplate,
+    &kRenderDialogTemplate, &kIblExportDialogTemplate,
 };
 
 const MenuTemplate* const kMenus[] = {&kMainMenuTemplate};

@@ -117,3 +117,11 @@
 #define ID_HELP_ABOUT 32785
 // Beyond the original menu: the diffuse map computed from the environment.
 #define ID_FILE_COMPUTE_DIFFUSEMAP 32786
+
+// Beyond the original program: Export Image-Based Lighting (template 141).
+#define IDD_IBL_EXPORT 141
+#define IDC_IBL_SIZE 1110
+#define IDC_IBL_RGBA16F 1111
+#define IDC_IBL_RGBA32F 1112
+#define IDC_IBL_ROTATE 1113
+#define ID_FILE_EXPORT_IBL 32787

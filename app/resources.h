@@ -10,6 +10,7 @@ extern const DialogTemplate kMainDialogTemplate;
 extern const DialogTemplate kPanoramaOptionsTemplate;
 extern const DialogTemplate kAnimationOptionsTemplate;
 extern const DialogTemplate kRenderDialogTemplate;
+extern const DialogTemplate kIblExportDialogTemplate;
 extern const MenuTemplate kMainMenuTemplate;
 extern const IconResource kMainIcon;
 

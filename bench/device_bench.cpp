@@ -6,11 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "core/parallel_for.h"
 #include "platform/d3d/d3dx.h"
 #include "platform/d3d/surface.h"
 #include "render/exposure_stages.h"
+#include "render/filter_settings.h"
 
 namespace {
 
@@ -177,66 +180,111 @@ void BM_RenderFrameBackground(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderFrameBackground)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-void BM_RenderFrameFull(benchmark::State& state) {
-  SetThreadCount(static_cast<int>(state.range(0)));
-  Scene& s = GetScene();
+// The whole frame: background, both teapots and the six monolith faces.
+void DrawFullFrame(Scene& s) {
   IDirect3DDevice7* d = s.device;
   D3DXMATRIX envView;
   const float rotation = 0.4f;
-  for (auto _ : state) {
-    DrawBackground(s, envView);
-    D3DXMATRIX quarter, turn, world, view;
-    const D3DXVECTOR3 xAxis{1, 0, 0};
-    D3DXMatrixRotationAxis(&quarter, &xAxis, 1.5707964f);
-    D3DXMatrixRotationZ(&turn, rotation);
-    D3DXMatrixMultiply(&world, &quarter, &turn);
-    d->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
-    const D3DXVECTOR3 eye{2.0f, 4.5f, -0.85f}, at{0, 0, 0}, up{0, 0, 1};
-    D3DXMatrixLookAt(&view, &eye, &at, &up);
-    d->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
-    // Diffuse teapot, then the opaque specular teapot.
-    SetupExposure(d, 0.5f * kExposure, s.diffuse, FALSE);
-    Opaque(d, 0);
-    SetObjectTexgen(d, envView, D3DTSS_TCI_CAMERASPACENORMAL);
-    s.teapot->Draw();
-    SetupExposure(d, 0.8f * kExposure, s.specular, FALSE);
-    Opaque(d, 1);
-    SetObjectTexgen(d, envView, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR);
-    s.teapot->Draw();
-    // Monolith: six faces of the grid, each pair through its own set-up.
-    Opaque(d, 1);
-    SetObjectTexgen(d, envView, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR);
-    const float size[3][3] = {{1.92f, 0.48f, 4.32f}, {1.92f, 4.32f, 0.48f}, {4.32f, 0.48f, 1.92f}};
-    for (int pair = 0; pair < 3; ++pair) {
-      SetupExposure(d, 0.2f + 0.1f * pair, s.specular, TRUE);
-      for (DWORD stage = 0; stage < 2; ++stage) {
-        d->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR);
-      }
-      for (float side : {-1.0f, 1.0f}) {
-        D3DXMATRIX scale, rotate, move, spin, a, b, faceWorld;
-        D3DXMatrixScaling(&scale, size[pair][0], size[pair][1], 1);
-        if (pair == 0) {
-          D3DXMatrixIdentity(&rotate);
-        } else if (pair == 1) {
-          D3DXMatrixRotationX(&rotate, 1.5707964f);
-        } else {
-          D3DXMatrixRotationY(&rotate, 1.5707964f);
-        }
-        D3DXMatrixTranslation(&move, pair == 2 ? side * 0.96f : 0, pair == 1 ? side * 0.24f : 0,
-                              pair == 0 ? side * 2.16f : 0);
-        D3DXMatrixRotationZ(&spin, rotation);
-        D3DXMatrixMultiply(&a, &scale, &rotate);
-        D3DXMatrixMultiply(&b, &a, &move);
-        D3DXMatrixMultiply(&faceWorld, &b, &spin);
-        d->SetTransform(D3DTRANSFORMSTATE_WORLD, &faceWorld);
-        d->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, s.grid, 0, 256, s.gridIndices, 1350, 0);
-      }
+  DrawBackground(s, envView);
+  D3DXMATRIX quarter, turn, world, view;
+  const D3DXVECTOR3 xAxis{1, 0, 0};
+  D3DXMatrixRotationAxis(&quarter, &xAxis, 1.5707964f);
+  D3DXMatrixRotationZ(&turn, rotation);
+  D3DXMatrixMultiply(&world, &quarter, &turn);
+  d->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
+  const D3DXVECTOR3 eye{2.0f, 4.5f, -0.85f}, at{0, 0, 0}, up{0, 0, 1};
+  D3DXMatrixLookAt(&view, &eye, &at, &up);
+  d->SetTransform(D3DTRANSFORMSTATE_VIEW, &view);
+  // Diffuse teapot, then the opaque specular teapot.
+  SetupExposure(d, 0.5f * kExposure, s.diffuse, FALSE);
+  Opaque(d, 0);
+  SetObjectTexgen(d, envView, D3DTSS_TCI_CAMERASPACENORMAL);
+  s.teapot->Draw();
+  SetupExposure(d, 0.8f * kExposure, s.specular, FALSE);
+  Opaque(d, 1);
+  SetObjectTexgen(d, envView, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR);
+  s.teapot->Draw();
+  // Monolith: six faces of the grid, each pair through its own set-up.
+  Opaque(d, 1);
+  SetObjectTexgen(d, envView, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR);
+  const float size[3][3] = {{1.92f, 0.48f, 4.32f}, {1.92f, 4.32f, 0.48f}, {4.32f, 0.48f, 1.92f}};
+  for (int pair = 0; pair < 3; ++pair) {
+    SetupExposure(d, 0.2f + 0.1f * pair, s.specular, TRUE);
+    for (DWORD stage = 0; stage < 2; ++stage) {
+      d->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR);
     }
-    d->EndScene();
-    d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+    for (float side : {-1.0f, 1.0f}) {
+      D3DXMATRIX scale, rotate, move, spin, a, b, faceWorld;
+      D3DXMatrixScaling(&scale, size[pair][0], size[pair][1], 1);
+      if (pair == 0) {
+        D3DXMatrixIdentity(&rotate);
+      } else if (pair == 1) {
+        D3DXMatrixRotationX(&rotate, 1.5707964f);
+      } else {
+        D3DXMatrixRotationY(&rotate, 1.5707964f);
+      }
+      D3DXMatrixTranslation(&move, pair == 2 ? side * 0.96f : 0, pair == 1 ? side * 0.24f : 0,
+                            pair == 0 ? side * 2.16f : 0);
+      D3DXMatrixRotationZ(&spin, rotation);
+      D3DXMatrixMultiply(&a, &scale, &rotate);
+      D3DXMatrixMultiply(&b, &a, &move);
+      D3DXMatrixMultiply(&faceWorld, &b, &spin);
+      d->SetTransform(D3DTRANSFORMSTATE_WORLD, &faceWorld);
+      d->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, s.grid, 0, 256, s.gridIndices, 1350, 0);
+    }
   }
+  d->EndScene();
+  d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+}
+
+void BM_RenderFrameFull(benchmark::State& state) {
+  SetThreadCount(static_cast<int>(state.range(0)));
+  Scene& s = GetScene();
+  for (auto _ : state) DrawFullFrame(s);
   SetThreadCount(0);
 }
 BENCHMARK(BM_RenderFrameFull)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The same frame with "Bilinear Interpolation" and "Mip Map" on.
+void BM_RenderFrameFullFiltered(benchmark::State& state) {
+  SetThreadCount(static_cast<int>(state.range(0)));
+  Scene& s = GetScene();
+  const int texFilter = g_texFilter, mipFilter = g_mipFilter;
+  g_texFilter = D3DTFG_LINEAR;
+  g_mipFilter = D3DTFP_POINT;
+  for (auto _ : state) DrawFullFrame(s);
+  g_texFilter = texFilter;
+  g_mipFilter = mipFilter;
+  SetThreadCount(0);
+}
+BENCHMARK(BM_RenderFrameFullFiltered)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+// The floor under a frame: every pixel of the 640 × 480 target written once
+// from two texels read from two 256 × 256 layers along a turned, magnified
+// path like the background's, in bands of 16 rows on the device's threads.
+void BM_FrameFloor(benchmark::State& state) {
+  SetThreadCount(static_cast<int>(state.range(0)));
+  constexpr int kWidth = 640, kHeight = 480, kSize = 256;
+  static std::vector<uint32_t> target(kWidth * kHeight), fine(kSize * kSize), middle(kSize * kSize);
+  for (int i = 0; i < kSize * kSize; ++i) fine[i] = i * 2654435761u, middle[i] = i * 40503u;
+  // Texel steps per pixel in 16.16 fixed point: 0.37 along x, 0.11 across.
+  constexpr int kAlong = 24248, kAcross = 7209;
+  for (auto _ : state) {
+    ParallelFor(kHeight / 16, 0, [&](int first, int last) {
+      for (int y = first * 16; y < last * 16; ++y) {
+        uint32_t* row = target.data() + static_cast<size_t>(y) * kWidth;
+        int u = y * kAcross, v = y * kAlong;
+        for (int x = 0; x < kWidth; ++x, u += kAlong, v -= kAcross) {
+          const int texel = ((v >> 16) & (kSize - 1)) * kSize + ((u >> 16) & (kSize - 1));
+          row[x] = fine[texel] + middle[texel];
+        }
+      }
+    });
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  SetThreadCount(0);
+}
+BENCHMARK(BM_FrameFloor)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Memcheck over skyvue-cli's render and export-dds commands (the viewer's
 # handlers driven headless, from loading a small cube cross to the written
-# frame and DDS files), the streaming latitude-longitude conversion and
-# OpenEXR reading and writing. Any memory error or definite leak fails the run.
+# frame and DDS files), the streaming latitude-longitude conversion, OpenEXR
+# reading and writing and the ibl command's lighting files. Any memory error
+# or definite leak fails the run.
 # Usage: scripts/valgrind-cli.sh [BUILD_DIR]   (default build/test, a
 # RelWithDebInfo build that has built skyvue-cli)
 set -euo pipefail
@@ -38,8 +39,10 @@ memcheck cross-from-latlong "$work/cross.hdr" "$work/cube.hdr" --face-size 8
 "$cli" decode "$work/cross.hdr" "$work/cross.exr"
 memcheck decode "$work/cross.exr" "$work/back.exr"
 memcheck info "$work/back.exr"
+memcheck ibl "$work/cross.exr" "$work/ibl" --size 16 --samples 8 --threads 1
 
-for f in frame.bmp cubemap1.dds cubemap2.dds cubemap3.dds cube.hdr back.exr; do
+for f in frame.bmp cubemap1.dds cubemap2.dds cubemap3.dds cube.hdr back.exr ibl/specular.ktx2 ibl/specular.dds \
+  ibl/irradiance.ktx2 ibl/irradiance.dds ibl/sh.txt ibl/dfg.ktx2; do
   [ -s "$work/$f" ] || { echo "valgrind-cli: $f was not written" >&2; exit 1; }
 done
 echo "== valgrind: no memory errors and no definite leaks"

@@ -25,6 +25,7 @@ extern const CliCommand kMakeTestHdrCommand;
 extern const CliCommand kMakeSampleCommand;
 extern const CliCommand kIrradianceCommand;
 extern const CliCommand kCrossFromLatLongCommand;
+extern const CliCommand kIblCommand;
 // Commands that drive the viewer's main window headless (tools/headless_viewer.h).
 extern const CliCommand kExportDdsCommand;
 extern const CliCommand kRenderCommand;

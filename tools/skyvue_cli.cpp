@@ -16,6 +16,7 @@ namespace {
 
 const CliCommand* const kCommands[] = {&kInfoCommand,       &kDecodeCommand,     &kMakeTestHdrCommand,
                                       &kMakeSampleCommand, &kIrradianceCommand, &kCrossFromLatLongCommand,
+                                      &kIblCommand,
                                       &kExportDdsCommand,  &kRenderCommand,     &kPanoramaCommand,
                                       &kAnimateCommand,    &kKeyframesCommand};
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/d3d/pipeline_math.h"
 
@@ -67,6 +68,22 @@ void DeriveUnit(const DeviceState& state, int stage, SoftSurface* texture, Textu
 
 }  // namespace
 
+bool SameCoordinates(const TextureUnit& a, const TextureUnit& b) {
+  return a.coordSet == b.coordSet && a.coordMode == b.coordMode && a.transformFlags == b.transformFlags &&
+         std::memcmp(&a.transform, &b.transform, sizeof(D3DMATRIX)) == 0;
+}
+
+bool SameLevelSizes(const TextureUnit& a, const TextureUnit& b) {
+  if (a.cube != b.cube || a.levelCount != b.levelCount) return false;
+  if (!a.cube && (a.addressU != b.addressU || a.addressV != b.addressV)) return false;
+  for (int level = 0; level < a.levelCount; ++level) {
+    const MipLevel& x = a.level[0][level];
+    const MipLevel& y = b.level[0][level];
+    if (x.width != y.width || x.height != y.height || x.pitch != y.pitch) return false;
+  }
+  return true;
+}
+
 void DeriveState(const DeviceState& state, const FvfLayout& layout, bool hasDepthBuffer, DerivedState& out) {
   const DWORD* r = state.render;
   out.layout = layout;
@@ -121,8 +138,18 @@ void DeriveState(const DeviceState& state, const FvfLayout& layout, bool hasDept
     if ((usesTexture || patternLayer) && state.textures[s] != nullptr) {
       TextureUnit& unit = out.units[out.unitCount];
       DeriveUnit(state, s, state.textures[s], unit);
+      // Units fed the same coordinates (the exposure pattern's two layers)
+      // share one set of varyings.
       unit.varying = out.varyingCount;
-      out.varyingCount += 3;
+      unit.sharedVarying = false;
+      for (int earlier = 0; earlier < out.unitCount; ++earlier) {
+        if (SameCoordinates(out.units[earlier], unit)) {
+          unit.varying = out.units[earlier].varying;
+          unit.sharedVarying = true;
+          break;
+        }
+      }
+      if (!unit.sharedVarying) out.varyingCount += 3;
       if (unit.coordMode != D3DTSS_TCI_PASSTHRU && unit.coordMode != D3DTSS_TCI_CAMERASPACEPOSITION) {
         out.needNormals = true;
       }

@@ -40,7 +40,8 @@ struct TextureUnit {
   DWORD coordMode = 0;       // high word: D3DTSS_TCI_*
   DWORD transformFlags = 0;  // D3DTTFF_*
   D3DMATRIX transform{};
-  int varying = 0;  // first of its three coordinates in the vertex varyings
+  int varying = 0;             // first of its three coordinates in the vertex varyings
+  bool sharedVarying = false;  // an earlier unit makes the same coordinates there
 };
 
 struct StageOp {
@@ -105,6 +106,11 @@ struct DerivedState {
 // Depth offset per ZBIAS step: large enough to beat interpolation error at
 // the same depth, small enough not to move surfaces visibly.
 constexpr float kDepthBiasStep = 1.0f / 262144.0f;
+
+// Two units read their coordinates alike: set, generation and transform.
+bool SameCoordinates(const TextureUnit& a, const TextureUnit& b);
+// Two units address their texels alike: kind, addressing and level sizes.
+bool SameLevelSizes(const TextureUnit& a, const TextureUnit& b);
 
 void DeriveState(const DeviceState& state, const FvfLayout& layout, bool hasDepthBuffer, DerivedState& out);
 

@@ -44,6 +44,7 @@ HRESULT DrawIndexedList(const DeviceState& state, SoftSurface& renderTarget, Sof
     DerivedState derived;
     std::vector<ClipVertex> processed;
     std::vector<unsigned> outcodes;
+    std::vector<ScreenVertex> screen;
     std::vector<TriangleChunk> chunks;
   };
   static thread_local std::unique_ptr<Scratch> scratch;
@@ -58,16 +59,23 @@ HRESULT DrawIndexedList(const DeviceState& state, SoftSurface& renderTarget, Sof
   processed.resize(vertexCount);
   std::vector<unsigned>& outcodes = scratch->outcodes;
   outcodes.resize(vertexCount);
+  // Screen positions of the vertices inside the view, made once for all the
+  // triangles that share them.
+  const Viewport view{renderTarget.Width(), renderTarget.Height()};
+  std::vector<ScreenVertex>& screen = scratch->screen;
+  screen.resize(vertexCount);
   const int vertexRuns = std::max(1, std::min<int>(threads, static_cast<int>(vertexCount / kVerticesPerRun)));
   RunTasks(vertexRuns, [&](int run) {
     const int first = static_cast<int>(static_cast<long long>(vertexCount) * run / vertexRuns);
     const int last = static_cast<int>(static_cast<long long>(vertexCount) * (run + 1) / vertexRuns);
     ProcessVertices(d, vertices + static_cast<size_t>(first) * layout.stride, last - first,
                     processed.data() + first);
-    for (int v = first; v < last; ++v) outcodes[v] = ClipOutcode(processed[v]);
+    for (int v = first; v < last; ++v) {
+      outcodes[v] = ClipOutcode(processed[v]);
+      if (outcodes[v] == 0) screen[v] = ToScreen(processed[v], view);
+    }
   });
 
-  const Viewport view{renderTarget.Width(), renderTarget.Height()};
   const int triangleCount = static_cast<int>(indexCount / 3);
   const int runs = std::max(1, std::min(threads, triangleCount / kTrianglesPerRun));
   std::vector<TriangleChunk>& chunks = scratch->chunks;
@@ -85,8 +93,8 @@ HRESULT DrawIndexedList(const DeviceState& state, SoftSurface& renderTarget, Sof
       if (any == 0) {
         // Wholly inside: set up straight from the processed vertices.
         SetupTriangle setup;
-        if (SetupTriangleFromClip(processed[tri[0]], processed[tri[1]], processed[tri[2]], view, d.cullMode,
-                                  d.varyingCount, setup, chunk.planes)) {
+        if (SetupScreenTriangle(screen[tri[0]], screen[tri[1]], screen[tri[2]], view, d.cullMode,
+                                d.varyingCount, d.specularEnable, setup, chunk.planes)) {
           chunk.triangles.push_back(setup);
         }
         continue;
@@ -97,7 +105,7 @@ HRESULT DrawIndexedList(const DeviceState& state, SoftSurface& renderTarget, Sof
       for (int k = 1; k + 1 < count; ++k) {
         SetupTriangle setup;
         if (SetupTriangleFromClip(polygon[0], polygon[k], polygon[k + 1], view, d.cullMode, d.varyingCount,
-                                  setup, chunk.planes)) {
+                                  d.specularEnable, setup, chunk.planes)) {
           chunk.triangles.push_back(setup);
         }
       }

@@ -8,7 +8,15 @@
 // (the saturated middle layer), which is min(1, 256 · e · c) for the
 // effective exposure e and the decoded layer value c. A stage without a
 // bound layer reads 0, so a map not yet loaded shows black.
-// Held by tests/platform/d3d/exposure_pattern_test.cpp.
+// Filtering: the pair is filtered as one map by stage 0's filters (stage 1's
+// are ignored). One level of detail per 2 × 2 quad, from the coordinates
+// both stages share, picks the level (or, under a linear mip filter, the two
+// levels) both layers are read at; under a linear filter every texel pair the
+// filter touches is decoded to its value first, the values are blended with
+// the filter's weights, and only the blend is clamped. A saturated middle
+// texel counts as t0 = 256, the least it stands for, which shows full.
+// Held by tests/platform/d3d/exposure_pattern_test.cpp,
+// tests/render/exposure_stages_test.cpp and tests/render/frame_filtering_test.cpp.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +53,19 @@ ExposureChannel MakeExposureChannel(float a, int grey);
 inline float ExposureShownByte(const ExposureChannel& c, float t0, float t1) {
   if (c.saturates && t0 >= 255.0f) return 255.0f;
   const float v = c.scale * (16.0f * t0 + c.factor * t1);
+  return v < 255.0f ? v : 255.0f;
+}
+
+// The value of one texel pair in sixteenths of 16 · t0 + f · t1, exact in
+// integers: 256 · t0 + 16 · t1 when f = 1, else 256 · t0 + t1.
+inline int ExposureTexelValue(const ExposureChannel& c, int t0, int t1) {
+  if (c.saturates) return ((t0 == 255 ? 256 : t0) << 8) + (t1 << 4);
+  return (t0 << 8) + t1;
+}
+
+// The shown byte (0..255, before rounding) for a blend of texel values.
+inline float ExposureShownValue(const ExposureChannel& c, float value) {
+  const float v = value * (c.scale * (1.0f / 16.0f));
   return v < 255.0f ? v : 255.0f;
 }
 

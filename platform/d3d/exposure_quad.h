@@ -1,9 +1,13 @@
 // The fast path of the rasterizer for draws under the exposure pattern whose
-// two layer textures are point-filtered cube maps (every environment-mapped
-// draw of the viewer): face coordinates are found once per pixel and shared
-// by both layers, and the level of detail comes from the quad's texel
-// footprint without a logarithm, four pixels at a time, a span of quads per call; its picture matches
-// the general path's within one step of 8-bit rounding. Held by tests/platform/d3d/exposure_pattern_test.cpp.
+// two layer textures are cube maps of one size (every environment-mapped draw
+// of the viewer): face coordinates are found once per pixel and shared by
+// both layers, and one level of detail per quad, from the texel footprint of
+// the shared directions, picks the level (or two) both layers are read at,
+// four pixels at a time, a span of quads per call. Filtered layers are
+// decoded texel by texel before their values are blended (see
+// exposure_pattern.h). Its picture matches the general path's within one step
+// of 8-bit rounding. Held by tests/render/exposure_stages_test.cpp and
+// tests/render/frame_filtering_test.cpp.
 #pragma once
 
 #include "platform/d3d/exposure_pattern.h"
@@ -11,25 +15,28 @@
 
 namespace d3dsoft {
 
-// A layer's sizes as the quad loop reads them, gathered once per draw.
-struct ExposureLayer {
-  bool pointMip = false;  // the point mip filter picks a level per quad
+// The sizes both layers share and stage 0's filters, gathered once per draw.
+struct ExposureLayers {
+  DWORD mipFilter = D3DTFP_NONE;
+  bool magLinear = false, minLinear = false;
+  bool needLod = false;  // a mip filter, or different filters for magnified and minified quads
   int maxMipLevel = 0, lastLevel = 0;
   float topWidth[kCubeFaceCount] = {}, topHeight[kCubeFaceCount] = {};  // level 0 of each face
   struct Level {
     float width, height;
     int widthMax, heightMax, pitch;
-    const uint32_t* const* faces;
+    const uint32_t* const* faces0;  // the stage-0 layer's faces, or null
+    const uint32_t* const* faces1;  // the stage-1 layer's faces, or null
   } level[kMaxMipLevels] = {};
 };
 
 struct ExposureFastPath {
-  ExposureLayer view0, view1;           // the layers' sizes (unused without the layer)
-  const TextureUnit* layer0 = nullptr;  // stage-0 layer, or null (reads 0)
-  const TextureUnit* layer1 = nullptr;  // stage-1 layer, or null (reads 0)
+  ExposureLayers layers;
+  bool layer0 = false, layer1 = false;  // which stages have a layer (a missing one reads 0)
   int varying0 = 0, varying1 = 0;       // their direction varyings
-  bool sharedDirection = false;
-  bool opaqueWrite = false;  // blending leaves the source colour as it is
+  bool sharedDirection = false;         // else point filtering at one level, each layer on its own direction
+  bool filtered = false;                // a linear filter or linear mip filter
+  bool opaqueWrite = false;             // blending leaves the source colour as it is
 };
 
 // True when the draw qualifies; fills `out`.

@@ -38,12 +38,10 @@ struct TriangleContext {
   bool exposureOpaque;             // exposure results are written without blending
 };
 
-// Samples unit `u` for the covered pixels of a quad into texels[p][0..3] (0..255).
-void SampleQuad(const TriangleContext& ctx, int u, float rx, float ry, const float w[4], unsigned mask,
-                float texels[4][4]) {
-  const TextureUnit& unit = ctx.d.units[u];
+// Texture coordinates of a unit at the four pixels of a quad.
+void QuadCoordinates(const TriangleContext& ctx, const TextureUnit& unit, float rx, float ry,
+                     const float w[4], float coord[4][3]) {
   const Plane* cp = ctx.planes + unit.varying;
-  float coord[4][3];
   for (int p = 0; p < 4; ++p) {
     const float x = rx + static_cast<float>(kOffsetX[p]);
     const float y = ry + static_cast<float>(kOffsetY[p]);
@@ -53,32 +51,110 @@ void SampleQuad(const TriangleContext& ctx, int u, float rx, float ry, const flo
       for (int k = 0; k < 3; ++k) coord[p][k] *= w[p];
     }
   }
-  LevelChoice choice;
-  if (unit.mipFilter != D3DTFP_NONE || unit.magFilter != unit.minFilter) {
-    float lod;
-    if (unit.cube) {
-      lod = QuadLodCube(unit, coord);
-    } else {
-      const float s[4] = {coord[0][0], coord[1][0], coord[2][0], coord[3][0]};
-      const float t[4] = {coord[0][1], coord[1][1], coord[2][1], coord[3][1]};
-      lod = QuadLod2D(unit, s, t);
-    }
-    choice = ChooseLevel(unit, lod);
-  } else {
-    choice = ChooseLevel(unit, 0.0f);
-  }
-  const bool linear = choice.magnify ? unit.magFilter == D3DTFG_LINEAR : unit.minFilter == D3DTFN_LINEAR;
+}
+
+// The level (or levels) a unit's mip filter picks for a quad.
+LevelChoice QuadChoice(const TextureUnit& unit, const float coord[4][3]) {
+  if (unit.mipFilter == D3DTFP_NONE && unit.magFilter == unit.minFilter) return ChooseLevel(unit, 0.0f);
+  if (unit.cube) return ChooseLevel(unit, QuadLodCube(unit, coord));
+  const float s[4] = {coord[0][0], coord[1][0], coord[2][0], coord[3][0]};
+  const float t[4] = {coord[0][1], coord[1][1], coord[2][1], coord[3][1]};
+  return ChooseLevel(unit, QuadLod2D(unit, s, t));
+}
+
+// Samples `unit` for the covered pixels of a quad into texels[p][0..3] (0..255).
+void SampleQuadAt(const TextureUnit& unit, const LevelChoice& choice, bool linear, const float coord[4][3],
+                  unsigned mask, float texels[4][4]) {
   for (int p = 0; p < 4; ++p) {
     if (!(mask & (1u << p))) continue;
     if (unit.cube) {
       if (!linear && choice.fraction == 0.0f) {
         UnpackTexel(FetchCubePoint(unit, choice.level, coord[p][0], coord[p][1], coord[p][2]), texels[p]);
       } else {
-        SampleCube(unit, choice, coord[p], texels[p]);
+        SampleCube(unit, choice, linear, coord[p], texels[p]);
       }
     } else {
-      Sample2D(unit, choice, coord[p][0], coord[p][1], texels[p]);
+      Sample2D(unit, choice, linear, coord[p][0], coord[p][1], texels[p]);
     }
+  }
+}
+
+void SampleQuad(const TriangleContext& ctx, int u, float rx, float ry, const float w[4], unsigned mask,
+                float texels[4][4]) {
+  const TextureUnit& unit = ctx.d.units[u];
+  float coord[4][3];
+  QuadCoordinates(ctx, unit, rx, ry, w, coord);
+  const LevelChoice choice = QuadChoice(unit, coord);
+  SampleQuadAt(unit, choice, LinearFilter(unit, choice), coord, mask, texels);
+}
+
+// Channel k of a texel, 0..255.
+inline int TexelByte(uint32_t texel, int k) { return static_cast<int>((texel >> (16 - 8 * k)) & 0xFF); }
+
+// The exposure pattern's shown bytes (before rounding) for the covered
+// pixels of a quad, with the channel constants of each pixel. The level
+// choice and the filter are stage 0's (stage 1's when only it has a layer),
+// made once for the quad and used for both layers.
+void ShowPatternQuad(const TriangleContext& ctx, float rx, float ry, const float w[4], unsigned mask,
+                     const ExposureChannel (*channels)[3], float shown[4][3]) {
+  const DerivedState& d = ctx.d;
+  const TextureUnit* layer0 = ctx.patternUnit0 >= 0 ? &d.units[ctx.patternUnit0] : nullptr;
+  const TextureUnit* layer1 = ctx.patternUnit1 >= 0 ? &d.units[ctx.patternUnit1] : nullptr;
+  const TextureUnit* lead = layer0 != nullptr ? layer0 : layer1;
+  if (lead == nullptr) {
+    for (int p = 0; p < 4; ++p) {
+      for (int k = 0; k < 3; ++k) shown[p][k] = ExposureShownByte(channels[p][k], 0.0f, 0.0f);
+    }
+    return;
+  }
+  float coord0[4][3], coord1[4][3];
+  QuadCoordinates(ctx, *lead, rx, ry, w, coord0);
+  const LevelChoice choice = QuadChoice(*lead, coord0);
+  const bool linear = LinearFilter(*lead, choice);
+  if (layer0 == nullptr || layer1 == nullptr ||
+      (SameCoordinates(*layer0, *layer1) && SameLevelSizes(*layer0, *layer1))) {
+    // Decode every texel pair the filter touches, then blend the values.
+    const int levels = choice.fraction > 0.0f ? 2 : 1;
+    for (int p = 0; p < 4; ++p) {
+      if (!(mask & (1u << p))) continue;
+      float value[2][3];
+      for (int n = 0; n < levels; ++n) {
+        const int level = choice.level + n;
+        const LevelFootprint f = lead->cube ? FootprintCube(*lead, level, linear, coord0[p])
+                                            : Footprint2D(*lead, level, linear, coord0[p][0], coord0[p][1]);
+        const uint32_t* texels0 = layer0 != nullptr ? layer0->level[f.face][level].texels : nullptr;
+        const uint32_t* texels1 = layer1 != nullptr ? layer1->level[f.face][level].texels : nullptr;
+        for (int k = 0; k < 3; ++k) {
+          float tap[4];
+          for (int i = 0; i < 4; ++i) {
+            const int t0 = texels0 != nullptr ? TexelByte(texels0[f.offset[i]], k) : 0;
+            const int t1 = texels1 != nullptr ? TexelByte(texels1[f.offset[i]], k) : 0;
+            tap[i] = static_cast<float>(ExposureTexelValue(channels[p][k], t0, t1));
+          }
+          const float top = tap[0] + f.ax * (tap[1] - tap[0]);
+          const float bottom = tap[2] + f.ax * (tap[3] - tap[2]);
+          value[n][k] = top + f.ay * (bottom - top);
+        }
+      }
+      for (int k = 0; k < 3; ++k) {
+        const float v =
+            levels == 2 ? value[0][k] + choice.fraction * (value[1][k] - value[0][k]) : value[0][k];
+        shown[p][k] = ExposureShownValue(channels[p][k], v);
+      }
+    }
+    return;
+  }
+  // Layers on different texels: each is filtered alone at the same levels.
+  QuadCoordinates(ctx, *layer1, rx, ry, w, coord1);
+  LevelChoice choice1 = choice;
+  const int last1 = layer1->levelCount - 1;
+  if (choice1.level >= last1) choice1 = {last1, 0.0f, choice.magnify};
+  float texels0[4][4], texels1[4][4];
+  SampleQuadAt(*layer0, choice, linear, coord0, mask, texels0);
+  SampleQuadAt(*layer1, choice1, linear, coord1, mask, texels1);
+  for (int p = 0; p < 4; ++p) {
+    if (!(mask & (1u << p))) continue;
+    for (int k = 0; k < 3; ++k) shown[p][k] = ExposureShownByte(channels[p][k], texels0[p][k], texels1[p][k]);
   }
 }
 
@@ -108,29 +184,39 @@ void ShadeQuad(const TriangleContext& ctx, int qx, int qy, unsigned mask) {
         Eval(tri.invW, rx + static_cast<float>(kOffsetX[p]), ry + static_cast<float>(kOffsetY[p]));
     w[p] = invW > 0.0f ? 1.0f / invW : 0.0f;
   }
+  float diffuse[4][4];
+  for (int p = 0; p < 4; ++p) {
+    const float x = rx + static_cast<float>(kOffsetX[p]);
+    const float y = ry + static_cast<float>(kOffsetY[p]);
+    if (tri.flatColor) {
+      for (int k = 0; k < 4; ++k) diffuse[p][k] = tri.color[k];
+    } else {
+      for (int k = 0; k < 4; ++k) diffuse[p][k] = Eval(ctx.planes[kColorVarying + k], x, y) * w[p];
+    }
+  }
   float texels[kStageCount][4][4];
-  for (int u = 0; u < d.unitCount; ++u) SampleQuad(ctx, u, rx, ry, w, mask, texels[u]);
+  float shown[4][3];
+  if (d.exposure.active) {
+    ExposureChannel channels[4][3];
+    for (int p = 0; p < 4; ++p) {
+      for (int k = 0; k < 3; ++k) {
+        channels[p][k] = tri.flatColor ? ctx.channels[k]
+                                       : MakeExposureChannel(diffuse[p][k] * d.exposure.argumentPerColor,
+                                                             d.exposure.grey[k]);
+      }
+    }
+    ShowPatternQuad(ctx, rx, ry, w, mask, channels, shown);
+  } else {
+    for (int u = 0; u < d.unitCount; ++u) SampleQuad(ctx, u, rx, ry, w, mask, texels[u]);
+  }
 
   for (int p = 0; p < 4; ++p) {
     if (!(mask & (1u << p))) continue;
     const float x = rx + static_cast<float>(kOffsetX[p]);
     const float y = ry + static_cast<float>(kOffsetY[p]);
-    float diffuse[4];
-    if (tri.flatColor) {
-      for (int k = 0; k < 4; ++k) diffuse[k] = tri.color[k];
-    } else {
-      for (int k = 0; k < 4; ++k) diffuse[k] = Eval(ctx.planes[kColorVarying + k], x, y) * w[p];
-    }
     float color[4];
     if (d.exposure.active) {
-      for (int k = 0; k < 3; ++k) {
-        const ExposureChannel channel =
-            tri.flatColor ? ctx.channels[k]
-                          : MakeExposureChannel(diffuse[k] * d.exposure.argumentPerColor, d.exposure.grey[k]);
-        const float t0 = ctx.patternUnit0 >= 0 ? texels[ctx.patternUnit0][p][k] : 0.0f;
-        const float t1 = ctx.patternUnit1 >= 0 ? texels[ctx.patternUnit1][p][k] : 0.0f;
-        color[k] = ExposureShownByte(channel, t0, t1);
-      }
+      for (int k = 0; k < 3; ++k) color[k] = shown[p][k];
       if (ctx.exposureOpaque) {
         target.color[index[p]] = PackShownBytes(color[0], color[1], color[2]);
         if (d.depthWrite) target.depth[index[p]] = z[p];
@@ -147,7 +233,7 @@ void ShadeQuad(const TriangleContext& ctx, int qx, int qy, unsigned mask) {
       for (int u = 0; u < d.unitCount; ++u) {
         for (int k = 0; k < 4; ++k) unitTexels[u][k] = texels[u][p][k] * (1.0f / 255.0f);
       }
-      CombineStages(d, diffuse, specular, unitTexels, color);
+      CombineStages(d, diffuse[p], specular, unitTexels, color);
       if (d.specularEnable) {
         for (int k = 0; k < 3; ++k) color[k] = color[k] + specular[k] < 1.0f ? color[k] + specular[k] : 1.0f;
       }
@@ -222,6 +308,9 @@ void RasterizeBand(const DrawBatch& batch, int bandY0, int bandY1) {
   ExposureFastPath fastPath;
   const bool fast = PrepareExposureFastPath(d, fastPath);
   const bool exposureOpaque = fast && fastPath.opaqueWrite;
+  ExposureChannel channels[3];
+  float channelColor[3] = {};
+  bool haveChannels = false;
   for (int chunk = 0; chunk < batch.chunkCount; ++chunk) {
     const TriangleChunk& triangles = batch.chunks[chunk];
     const std::vector<Plane>& planes = triangles.planes;
@@ -237,10 +326,16 @@ void RasterizeBand(const DrawBatch& batch, int bandY0, int bandY1) {
       TriangleContext ctx{
           d, tri, planes.data() + tri.firstPlane, target, patternUnit0, patternUnit1, {}, exposureOpaque};
       if (d.exposure.active && tri.flatColor) {
-        for (int k = 0; k < 3; ++k) {
-          ctx.channels[k] =
-              MakeExposureChannel(tri.color[k] * d.exposure.argumentPerColor, d.exposure.grey[k]);
+        // Lit meshes give every triangle the same colour: made once per run.
+        if (!haveChannels || tri.color[0] != channelColor[0] || tri.color[1] != channelColor[1] ||
+            tri.color[2] != channelColor[2]) {
+          for (int k = 0; k < 3; ++k) {
+            channels[k] = MakeExposureChannel(tri.color[k] * d.exposure.argumentPerColor, d.exposure.grey[k]);
+            channelColor[k] = tri.color[k];
+          }
+          haveChannels = true;
         }
+        for (int k = 0; k < 3; ++k) ctx.channels[k] = channels[k];
       }
       const bool fastTriangle = fast && tri.flatColor;
       ExposureTriangle exposureTriangle{
@@ -256,7 +351,8 @@ void RasterizeBand(const DrawBatch& batch, int bandY0, int bandY1) {
         const int x0 = (row0 ? (row1 ? std::min(lo0, lo1) : lo0) : lo1) & ~1;
         const int x1 = row0 ? (row1 ? std::max(hi0, hi1) : hi0) : hi1;
         if (fastTriangle) {
-          ShadeExposureSpan(d, fastPath, exposureTriangle, target, ExposureSpan{qy, x0, x1, lo0, hi0, lo1, hi1});
+          ShadeExposureSpan(d, fastPath, exposureTriangle, target,
+                            ExposureSpan{qy, x0, x1, lo0, hi0, lo1, hi1});
           continue;
         }
         for (int qx = x0; qx <= x1; qx += 2) {

@@ -39,35 +39,49 @@ void Unpack(uint32_t texel, float out[4]) {
   out[3] = 255.0f;
 }
 
-void SampleLevel(const MipLevel& l, bool linear, float s, float t, DWORD addressU, DWORD addressV,
-                 float out[4]) {
+LevelFootprint LevelTexels(const MipLevel& l, bool linear, float s, float t, DWORD addressU, DWORD addressV) {
+  LevelFootprint f;
   const float x = Tame(s * static_cast<float>(l.width));
   const float y = Tame(t * static_cast<float>(l.height));
   if (!linear) {
     const int i = Address(static_cast<int>(std::floor(x)), l.width, addressU);
     const int j = Address(static_cast<int>(std::floor(y)), l.height, addressV);
-    Unpack(l.texels[j * l.pitch + i], out);
-    return;
+    f.offset[0] = f.offset[1] = f.offset[2] = f.offset[3] = j * l.pitch + i;
+    return f;
   }
   const float fx = x - 0.5f;
   const float fy = y - 0.5f;
   const float x0f = std::floor(fx);
   const float y0f = std::floor(fy);
-  const float ax = fx - x0f;
-  const float ay = fy - y0f;
+  f.ax = fx - x0f;
+  f.ay = fy - y0f;
   const int x0 = static_cast<int>(x0f);
   const int y0 = static_cast<int>(y0f);
   const int i0 = Address(x0, l.width, addressU), i1 = Address(x0 + 1, l.width, addressU);
   const int j0 = Address(y0, l.height, addressV), j1 = Address(y0 + 1, l.height, addressV);
+  f.offset[0] = j0 * l.pitch + i0;
+  f.offset[1] = j0 * l.pitch + i1;
+  f.offset[2] = j1 * l.pitch + i0;
+  f.offset[3] = j1 * l.pitch + i1;
+  return f;
+}
+
+void SampleLevel(const MipLevel& l, bool linear, float s, float t, DWORD addressU, DWORD addressV,
+                 float out[4]) {
+  const LevelFootprint f = LevelTexels(l, linear, s, t, addressU, addressV);
+  if (!linear) {
+    Unpack(l.texels[f.offset[0]], out);
+    return;
+  }
   float a[4], b[4], c[4], d[4];
-  Unpack(l.texels[j0 * l.pitch + i0], a);
-  Unpack(l.texels[j0 * l.pitch + i1], b);
-  Unpack(l.texels[j1 * l.pitch + i0], c);
-  Unpack(l.texels[j1 * l.pitch + i1], d);
+  Unpack(l.texels[f.offset[0]], a);
+  Unpack(l.texels[f.offset[1]], b);
+  Unpack(l.texels[f.offset[2]], c);
+  Unpack(l.texels[f.offset[3]], d);
   for (int k = 0; k < 4; ++k) {
-    const float top = a[k] + ax * (b[k] - a[k]);
-    const float bottom = c[k] + ax * (d[k] - c[k]);
-    out[k] = top + ay * (bottom - top);
+    const float top = a[k] + f.ax * (b[k] - a[k]);
+    const float bottom = c[k] + f.ax * (d[k] - c[k]);
+    out[k] = top + f.ay * (bottom - top);
   }
 }
 
@@ -119,8 +133,8 @@ LevelChoice ChooseLevel(const TextureUnit& unit, float lod) {
   return c;
 }
 
-void Sample2D(const TextureUnit& unit, const LevelChoice& choice, float s, float t, float out[4]) {
-  const bool linear = choice.magnify ? unit.magFilter == D3DTFG_LINEAR : unit.minFilter == D3DTFN_LINEAR;
+void Sample2D(const TextureUnit& unit, const LevelChoice& choice, bool linear, float s, float t,
+              float out[4]) {
   SampleLevel(unit.level[0][choice.level], linear, s, t, unit.addressU, unit.addressV, out);
   if (choice.fraction > 0.0f) {
     float next[4];
@@ -129,16 +143,28 @@ void Sample2D(const TextureUnit& unit, const LevelChoice& choice, float s, float
   }
 }
 
-void SampleCube(const TextureUnit& unit, const LevelChoice& choice, const float dir[3], float out[4]) {
+void SampleCube(const TextureUnit& unit, const LevelChoice& choice, bool linear, const float dir[3],
+                float out[4]) {
   float s, t;
   const int face = CubeFaceFromDirection(dir[0], dir[1], dir[2], s, t);
-  const bool linear = choice.magnify ? unit.magFilter == D3DTFG_LINEAR : unit.minFilter == D3DTFN_LINEAR;
   SampleLevel(unit.level[face][choice.level], linear, s, t, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP, out);
   if (choice.fraction > 0.0f) {
     float next[4];
     SampleLevel(unit.level[face][choice.level + 1], linear, s, t, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP, next);
     for (int k = 0; k < 4; ++k) out[k] += choice.fraction * (next[k] - out[k]);
   }
+}
+
+LevelFootprint Footprint2D(const TextureUnit& unit, int level, bool linear, float s, float t) {
+  return LevelTexels(unit.level[0][level], linear, s, t, unit.addressU, unit.addressV);
+}
+
+LevelFootprint FootprintCube(const TextureUnit& unit, int level, bool linear, const float dir[3]) {
+  float s, t;
+  const int face = CubeFaceFromDirection(dir[0], dir[1], dir[2], s, t);
+  LevelFootprint f = LevelTexels(unit.level[face][level], linear, s, t, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP);
+  f.face = face;
+  return f;
 }
 
 }  // namespace d3dsoft

@@ -29,8 +29,29 @@ struct LevelChoice {
 };
 LevelChoice ChooseLevel(const TextureUnit& unit, float lod);
 
-void Sample2D(const TextureUnit& unit, const LevelChoice& choice, float s, float t, float out[4]);
-void SampleCube(const TextureUnit& unit, const LevelChoice& choice, const float dir[3], float out[4]);
+// Whether a choice is filtered linearly: the magnification or the
+// minification filter of the unit.
+inline bool LinearFilter(const TextureUnit& unit, const LevelChoice& choice) {
+  return choice.magnify ? unit.magFilter == D3DTFG_LINEAR : unit.minFilter == D3DTFN_LINEAR;
+}
+
+// `linear` filters bilinearly within each level, else the nearest texel.
+void Sample2D(const TextureUnit& unit, const LevelChoice& choice, bool linear, float s, float t,
+              float out[4]);
+void SampleCube(const TextureUnit& unit, const LevelChoice& choice, bool linear, const float dir[3],
+                float out[4]);
+
+// The texels a filter reads on one level of one face: the 2 × 2 footprint
+// (i0, j0), (i1, j0), (i0, j1), (i1, j1) with the weights ax, ay of the second
+// column and row under a linear filter; the one nearest texel, four times and
+// with weights 0, under point filtering. Offsets index the level's texels.
+struct LevelFootprint {
+  int face = 0;
+  int offset[4] = {};
+  float ax = 0.0f, ay = 0.0f;
+};
+LevelFootprint Footprint2D(const TextureUnit& unit, int level, bool linear, float s, float t);
+LevelFootprint FootprintCube(const TextureUnit& unit, int level, bool linear, const float dir[3]);
 
 // Nearest texel of one cube level: the fast path of point-filtered stages.
 inline uint32_t FetchCubePoint(const TextureUnit& unit, int level, float x, float y, float z) {

@@ -10,13 +10,6 @@ namespace {
 constexpr int kSubpixelBits = 8;
 constexpr float kSubpixelScale = 1 << kSubpixelBits;
 
-struct ScreenVertex {
-  int64_t fx, fy;  // snapped position in 1/256 pixel
-  float x, y;      // the same in pixels
-  float z, invW;
-  const float* varying;
-};
-
 // std::lround without the library call: the fraction v − trunc(v) is exact,
 // so halves round away from zero just the same. NaN and huge values go to
 // the library.
@@ -26,6 +19,8 @@ inline int64_t RoundHalfAway(float v) {
   const float rest = v - static_cast<float>(t);
   return rest >= 0.5f ? t + 1 : (rest <= -0.5f ? t - 1 : t);
 }
+
+}  // namespace
 
 ScreenVertex ToScreen(const ClipVertex& v, const Viewport& view) {
   ScreenVertex s;
@@ -41,12 +36,17 @@ ScreenVertex ToScreen(const ClipVertex& v, const Viewport& view) {
   return s;
 }
 
-}  // namespace
-
 bool SetupTriangleFromClip(const ClipVertex& ca, const ClipVertex& cb, const ClipVertex& cc,
-                           const Viewport& view, DWORD cullMode, int varyingCount, SetupTriangle& out,
-                           std::vector<Plane>& planes) {
-  ScreenVertex v[3] = {ToScreen(ca, view), ToScreen(cb, view), ToScreen(cc, view)};
+                           const Viewport& view, DWORD cullMode, int varyingCount, bool specular,
+                           SetupTriangle& out, std::vector<Plane>& planes) {
+  return SetupScreenTriangle(ToScreen(ca, view), ToScreen(cb, view), ToScreen(cc, view), view, cullMode,
+                             varyingCount, specular, out, planes);
+}
+
+bool SetupScreenTriangle(const ScreenVertex& sa, const ScreenVertex& sb, const ScreenVertex& sc,
+                         const Viewport& view, DWORD cullMode, int varyingCount, bool specular,
+                         SetupTriangle& out, std::vector<Plane>& planes) {
+  ScreenVertex v[3] = {sa, sb, sc};
   // Twice the signed area; positive for clockwise order on the screen.
   const int64_t area = (v[1].fx - v[0].fx) * (v[2].fy - v[0].fy) - (v[2].fx - v[0].fx) * (v[1].fy - v[0].fy);
   if (area == 0) return false;
@@ -107,7 +107,10 @@ bool SetupTriangleFromClip(const ClipVertex& ca, const ClipVertex& cb, const Cli
   out.firstPlane = static_cast<int>(planes.size());
   planes.resize(planes.size() + static_cast<size_t>(varyingCount));
   Plane* varyingPlanes = planes.data() + out.firstPlane;
-  for (int k = 0; k < varyingCount; ++k) {
+  // A flat colour is read from the triangle, never from its planes.
+  for (int k = out.flatColor ? kSpecularVarying : kColorVarying; k < varyingCount; ++k) {
+    if (k == kSpecularVarying && !specular) k = kFirstTexVarying;
+    if (k >= varyingCount) break;
     varyingPlanes[k] =
         plane(v[0].varying[k] * v[0].invW, v[1].varying[k] * v[1].invW, v[2].varying[k] * v[2].invW);
   }

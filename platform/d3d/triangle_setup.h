@@ -34,10 +34,28 @@ struct Viewport {
   int width, height;
 };
 
-// Sets up the triangle (a, b, c) of screen polygon vertices after clipping;
-// appends its varying planes to `planes`. Returns false when culled or empty.
+// A clipped vertex on the screen: snapped position, depth, 1/w and its
+// varyings (pointing into the clip vertex, which must outlive it).
+struct ScreenVertex {
+  int64_t fx, fy;  // snapped position in 1/256 pixel
+  float x, y;      // the same in pixels
+  float z, invW;
+  const float* varying;
+};
+
+ScreenVertex ToScreen(const ClipVertex& v, const Viewport& view);
+
+// Sets up the triangle (a, b, c) of screen vertices; appends its varying
+// planes to `planes`. Returns false when culled or empty. Planes nobody reads
+// stay zero: the colour's when it is flat, the specular colour's unless
+// `specular`.
+bool SetupScreenTriangle(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c,
+                         const Viewport& view, DWORD cullMode, int varyingCount, bool specular,
+                         SetupTriangle& out, std::vector<Plane>& planes);
+
+// The same from clip vertices (a polygon's after clipping).
 bool SetupTriangleFromClip(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c,
-                           const Viewport& view, DWORD cullMode, int varyingCount, SetupTriangle& out,
-                           std::vector<Plane>& planes);
+                           const Viewport& view, DWORD cullMode, int varyingCount, bool specular,
+                           SetupTriangle& out, std::vector<Plane>& planes);
 
 }  // namespace d3dsoft

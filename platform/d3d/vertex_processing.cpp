@@ -177,6 +177,7 @@ void ProcessVertices(const DerivedState& d, const BYTE* vertices, int count, Cli
     }
     for (int u = 0; u < d.unitCount; ++u) {
       const TextureUnit& unit = d.units[u];
+      if (unit.sharedVarying) continue;
       GenerateCoordinates(unit, layout, src, camera, normal, d.localViewer, o.varying + unit.varying);
     }
   }

@@ -27,6 +27,15 @@ QStringList QtNameFilters(const std::string& filter) {
 bool QtBackend::RunFileDialog(FileDialogRequest& request) {
   QFileDialog dialog(ActiveWindow());
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (request.folder) {
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (!request.initialName.empty()) dialog.setDirectory(QString::fromStdString(request.initialName));
+    dialog.setWindowTitle("Select Folder");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    request.chosenPath = dialog.selectedFiles().first().toStdString();
+    return true;
+  }
   dialog.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(request.open && (request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile
                                                                           : QFileDialog::AnyFile);

@@ -54,6 +54,21 @@ std::deque<std::string>& PresetFileDialogAnswers() {
 
 void AfxPresetFileDialogAnswer(const std::string& path) { PresetFileDialogAnswers().push_back(path); }
 
+namespace {
+
+// A preset answer, else the backend's dialog; false when nothing was chosen.
+bool AnswerFileDialog(FileDialogRequest& request) {
+  if (!PresetFileDialogAnswers().empty()) {
+    request.chosenPath = PresetFileDialogAnswers().front();
+    PresetFileDialogAnswers().pop_front();
+  } else if (!AfxGetBackend().RunFileDialog(request)) {
+    return false;
+  }
+  return !request.chosenPath.empty();
+}
+
+}  // namespace
+
 INT_PTR CFileDialog::DoModal() {
   FileDialogRequest request;
   request.open = m_bOpenFileDialog != FALSE;
@@ -61,13 +76,7 @@ INT_PTR CFileDialog::DoModal() {
   request.initialName = m_fileName;
   request.filter = m_filter;
   request.flags = m_ofn.Flags;
-  if (!PresetFileDialogAnswers().empty()) {
-    request.chosenPath = PresetFileDialogAnswers().front();
-    PresetFileDialogAnswers().pop_front();
-  } else if (!AfxGetBackend().RunFileDialog(request)) {
-    return IDCANCEL;
-  }
-  if (request.chosenPath.empty()) return IDCANCEL;
+  if (!AnswerFileDialog(request)) return IDCANCEL;
   m_path = request.chosenPath;
   size_t slash = m_path.find_last_of('/');
   std::string name = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
@@ -89,6 +98,20 @@ CString CFileDialog::GetFileExt() const {
   std::string name = GetFileName().Str();
   size_t dot = name.find_last_of('.');
   return CString(dot == std::string::npos ? std::string() : name.substr(dot + 1));
+}
+
+CFolderPickerDialog::CFolderPickerDialog(LPCTSTR folder, DWORD flags, CWnd*)
+    : m_initial(folder ? folder : ""), m_flags(flags) {}
+
+INT_PTR CFolderPickerDialog::DoModal() {
+  FileDialogRequest request;
+  request.open = true;
+  request.folder = true;
+  request.initialName = m_initial;
+  request.flags = m_flags;
+  if (!AnswerFileDialog(request)) return IDCANCEL;
+  m_path = request.chosenPath;
+  return IDOK;
 }
 
 CColorDialog::CColorDialog(COLORREF initial, DWORD flags, CWnd*) {

@@ -37,6 +37,22 @@ class CFileDialog {
   std::string m_path;
 };
 
+// MFC's folder picker: IDOK with a chosen folder (GetPathName), IDCANCEL
+// otherwise. Answered by AfxPresetFileDialogAnswer like the file dialogs.
+class CFolderPickerDialog {
+ public:
+  explicit CFolderPickerDialog(LPCTSTR folder = nullptr, DWORD flags = 0, CWnd* parentWnd = nullptr);
+  virtual ~CFolderPickerDialog() = default;
+  virtual INT_PTR DoModal();
+  CString GetPathName() const { return CString(m_path); }
+  CString GetFolderPath() const { return CString(m_path); }
+
+ private:
+  std::string m_initial;
+  DWORD m_flags;
+  std::string m_path;
+};
+
 struct CHOOSECOLOR {
   COLORREF rgbResult = 0;
   DWORD Flags = 0;

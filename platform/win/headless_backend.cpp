@@ -139,7 +139,8 @@ void HeadlessBackend::RunModalLoop(CDialog& dialog) {
 bool HeadlessBackend::RunFileDialog(FileDialogRequest& request) {
   m_fileDialogs.push_back(request);
   Action action;
-  if (!Take(Kind::File, request.open ? "an open-file dialog" : "a save-file dialog", action)) return false;
+  const char* what = request.folder ? "a folder dialog" : request.open ? "an open-file dialog" : "a save-file dialog";
+  if (!Take(Kind::File, what, action)) return false;
   if (!action.ok) return false;
   std::error_code ec;
   if (request.open && (request.flags & OFN_FILEMUSTEXIST) && !std::filesystem::exists(action.path, ec)) {

@@ -18,6 +18,7 @@ enum class WindowChange { Text, Check, Enabled, Visible, Slider, Icon, Iconic };
 
 struct FileDialogRequest {
   bool open = true;
+  bool folder = false;  // a folder picker: chosenPath is a folder
   std::string defaultExtension;
   std::string initialName;
   std::string filter;  // "Text (*.txt)|*.txt|All Files (*.*)|*.*||"

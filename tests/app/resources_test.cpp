@@ -146,8 +146,9 @@ TEST(MainMenu, HasItsItemsPositionsIdsAndInitialChecks) {
       {0, -1, 3, 32786, "Compute Diffusemap from Environment", false},  // beyond the original menu
       {0, -1, 4, 0, "", false},
       {0, -1, 5, 32784, "E&xport DDS cubemap", false},
-      {0, -1, 6, 0, "", false},
-      {0, -1, 7, 32773, "&Exit", false},
+      {0, -1, 6, 32787, "Export Image-Based Lighting\u2026", false},  // beyond the original menu
+      {0, -1, 7, 0, "", false},
+      {0, -1, 8, 32773, "&Exit", false},
       {1, -1, 0, 32775, "Background", true},
       {1, 1, 0, 32779, "Invisible", true},
       {1, 1, 1, 32780, "Opaque", false},
@@ -171,7 +172,7 @@ TEST(MainMenu, HasItsItemsPositionsIdsAndInitialChecks) {
     EXPECT_STREQ(text, it.text);
     EXPECT_EQ((m->GetMenuState(static_cast<UINT>(it.pos), MF_BYPOSITION) & MF_CHECKED) != 0, it.checked);
   }
-  EXPECT_EQ(bar.GetSubMenu(0)->GetMenuItemCount(), 8);
+  EXPECT_EQ(bar.GetSubMenu(0)->GetMenuItemCount(), 9);
   EXPECT_EQ(bar.GetSubMenu(1)->GetMenuItemCount(), 7);
   CString popup;
   bar.GetSubMenu(1)->GetMenuString(1, popup, MF_BYPOSITION);
@@ -195,6 +196,7 @@ TEST(SettingsTemplates, HaveTheirSizesCaptionsAndControls) {
       {&kPanoramaOptionsTemplate, 129, "Panorama Image Options", 332, 233, 29},
       {&kAnimationOptionsTemplate, 130, "Animation Settings", 352, 125, 6},
       {&kRenderDialogTemplate, 132, "Render", 200, 89, 7},
+      {&kIblExportDialogTemplate, 141, "Export Image-Based Lighting", 242, 80, 10},  // beyond the original
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption);

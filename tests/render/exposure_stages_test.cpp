@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <map>
 #include <string>
@@ -121,8 +123,7 @@ TEST_F(ExposureStagesTest, ShowsTheDecodedValueTimesTheExposureInBothBranches) {
   // Both branches, the boundary 0.0625 and its neighbours, every ladder row.
   const float exposures[] = {1.0f,    0.7f,  0.3f,     0.2f,  0.1f,   0.0625f,
                              0.0624f, 0.05f, 0.03125f, 0.01f, 0.004f, 0.0f};
-  // Point filtering takes the device's fast path, linear filtering the
-  // general one; on uniform layers both must show the same values.
+  // On uniform layers point and linear filtering show the same values.
   for (int filter : {1, 2}) {
     g_texFilter = filter;
     for (const auto& v : values) {
@@ -139,6 +140,73 @@ TEST_F(ExposureStagesTest, ShowsTheDecodedValueTimesTheExposureInBothBranches) {
           const int shown = static_cast<int>((pixel >> (16 - 8 * k)) & 0xFF);
           EXPECT_NEAR(shown, expected, 1.0) << "channel " << k;
         }
+      }
+    }
+  }
+}
+
+// Layers of a busy map whose values cross the middle layer's saturation at
+// 1/16 and the coarse steps, different on every level.
+struct BusyLayers {
+  explicit BusyLayers(IDirect3DDevice7* device) {
+    int (*encode[3])(float) = {Fine, Middle, Coarse};
+    for (int i = 0; i < 3; ++i) {
+      layer[i] = d3dtest::MakeCubeTexture(device, 16, 5, [&](int face, int level, int x, int y) {
+        uint32_t texel = 0;
+        for (int k = 0; k < 3; ++k) {
+          const float v = 0.0625f + 0.06f * std::sin(0.9f * x + 1.3f * y + 0.7f * face + 2.1f * k + level);
+          texel = texel << 8 | static_cast<uint32_t>(encode[i](v));
+        }
+        return texel;
+      });
+    }
+  }
+  ~BusyLayers() {
+    for (IDirectDrawSurface7* l : layer) l->Release();
+  }
+  BusyLayers(const BusyLayers&) = delete;
+  BusyLayers& operator=(const BusyLayers&) = delete;
+  IDirectDrawSurface7* layer[3];
+};
+
+TEST_F(ExposureStagesTest, GeneralPathShowsWhatTheFastPathShowsUnderEveryFilter) {
+  RenderFixture f(64, 48);
+  f.SetView({0.5f, 0.35f, 1}, {0, 1, 0});
+  const BusyLayers layers(f.Device());
+  auto picture = [&] {
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < f.Height(); ++y) {
+      for (int x = 0; x < f.Width(); ++x) pixels.push_back(f.Pixel(x, y));
+    }
+    return pixels;
+  };
+  // The menu's filters, and the linear mip filter (3) the device also takes.
+  for (int filter : {1, 2}) {
+    for (int mip : {1, 2, 3}) {
+      g_texFilter = filter;
+      g_mipFilter = mip;
+      for (float e : {0.0625f, 0.3f, 0.04f}) {
+        SCOPED_TRACE(testing::Message() << "filter " << filter << " mip " << mip << " e " << e);
+        SetupLayerPair(f.Device(), e, layers.layer, FALSE);
+        f.DrawCube();
+        const std::vector<uint32_t> fast = picture();
+        // An alpha test that passes everything sends the draw down the general path.
+        f.Device()->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, TRUE);
+        f.Device()->SetRenderState(D3DRENDERSTATE_ALPHAFUNC, D3DCMP_ALWAYS);
+        f.DrawCube();
+        f.Device()->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, FALSE);
+        const std::vector<uint32_t> general = picture();
+        int apart = 0;
+        for (size_t i = 0; i < fast.size(); ++i) {
+          for (int k = 0; k < 3; ++k) {
+            apart += std::abs(static_cast<int>((fast[i] >> 8 * k) & 0xFF) -
+                              static_cast<int>((general[i] >> 8 * k) & 0xFF)) > 1;
+          }
+        }
+        EXPECT_EQ(apart, 0);
+        std::vector<uint32_t> distinct = fast;
+        std::sort(distinct.begin(), distinct.end());
+        EXPECT_GT(std::unique(distinct.begin(), distinct.end()) - distinct.begin(), 100);  // a busy picture
       }
     }
   }

@@ -19,6 +19,7 @@
 #include "render/auto_exposure.h"
 #include "render/cube_cross.h"
 #include "render/d3d7windowmfc.h"
+#include "tests/render/device_frame_support.h"
 #include "tests/render/frame_scene_fakes.h"
 
 namespace {
@@ -385,20 +386,6 @@ TEST(FrameRenderer, AutoExposureRecoversAfterAMapWithInfinitePixels) {
 
 // ---- Frames from the software device ----
 
-// The scene resources on g_renderWindow's device, made once for the binary.
-struct DeviceScene {
-  IndexedMesh cube, grid;
-  ID3DXSimpleShape* specular;
-  ID3DXSimpleShape* diffuse;
-};
-const DeviceScene& DeviceSceneResources() {
-  static const DeviceScene scene = [] {
-    CreateSceneResources();
-    return DeviceScene{g_cubeMesh, g_gridMesh, g_specularTeapot, g_diffuseTeapot};
-  }();
-  return scene;
-}
-
 // Gamma-encoded colour per face cell, each channel 0.1 or 0.9 and no two alike.
 struct CellColour {
   CrossCell cell;
@@ -415,74 +402,6 @@ const float* ColourOfCell(int column, int row) {
   }
   return nullptr;
 }
-
-// Puts the shared render window back as a test found it: render and stage
-// states, textures, transforms, material and the picture (depth cleared to
-// far), so that other tests on the same device see no trace of a frame.
-class RenderWindowKeeper {
- public:
-  RenderWindowKeeper() {
-    IDirect3DDevice7* device = g_renderWindow.m_device;
-    for (DWORD s = 0; s < D3DRENDERSTATE_COUNT; ++s) {
-      device->GetRenderState(static_cast<D3DRENDERSTATETYPE>(s), &m_render[s]);
-    }
-    for (DWORD stage = 0; stage < 8; ++stage) {
-      for (DWORD s = 0; s < D3DTSS_COUNT; ++s) {
-        device->GetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(s), &m_stages[stage][s]);
-      }
-      device->GetTexture(stage, &m_textures[stage]);  // holds a reference until restored
-    }
-    for (int t = 0; t < kTransformCount; ++t) device->GetTransform(kTransforms[t], &m_transforms[t]);
-    device->GetMaterial(&m_material);
-    DDSURFACEDESC2 desc{};
-    desc.dwSize = sizeof desc;
-    if (g_renderWindow.m_primary->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) == 0) {
-      const auto* bytes = static_cast<const BYTE*>(desc.lpSurface);
-      m_picture.assign(bytes, bytes + static_cast<size_t>(desc.lPitch) * desc.dwHeight);
-      g_renderWindow.m_primary->Unlock(nullptr);
-    }
-  }
-  ~RenderWindowKeeper() {
-    IDirect3DDevice7* device = g_renderWindow.m_device;
-    for (DWORD s = 0; s < D3DRENDERSTATE_COUNT; ++s) {
-      device->SetRenderState(static_cast<D3DRENDERSTATETYPE>(s), m_render[s]);
-    }
-    for (DWORD stage = 0; stage < 8; ++stage) {
-      for (DWORD s = 0; s < D3DTSS_COUNT; ++s) {
-        // ADDRESS reads back as ADDRESSU; U and V are restored one by one.
-        if (s == D3DTSS_ADDRESS) continue;
-        device->SetTextureStageState(stage, static_cast<D3DTEXTURESTAGESTATETYPE>(s), m_stages[stage][s]);
-      }
-      device->SetTexture(stage, m_textures[stage]);
-      if (m_textures[stage] != nullptr) m_textures[stage]->Release();
-    }
-    for (int t = 0; t < kTransformCount; ++t) device->SetTransform(kTransforms[t], &m_transforms[t]);
-    device->SetMaterial(&m_material);
-    g_renderWindow.m_context->Clear(D3DCLEAR_ZBUFFER);
-    DDSURFACEDESC2 desc{};
-    desc.dwSize = sizeof desc;
-    if (!m_picture.empty() && g_renderWindow.m_primary->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) == 0) {
-      std::copy(m_picture.begin(), m_picture.end(), static_cast<BYTE*>(desc.lpSurface));
-      g_renderWindow.m_primary->Unlock(nullptr);
-    }
-  }
-  RenderWindowKeeper(const RenderWindowKeeper&) = delete;
-  RenderWindowKeeper& operator=(const RenderWindowKeeper&) = delete;
-
- private:
-  static constexpr int kTransformCount = 11;
-  static constexpr D3DTRANSFORMSTATETYPE kTransforms[kTransformCount] = {
-      D3DTRANSFORMSTATE_WORLD,    D3DTRANSFORMSTATE_VIEW,     D3DTRANSFORMSTATE_PROJECTION,
-      D3DTRANSFORMSTATE_TEXTURE0, D3DTRANSFORMSTATE_TEXTURE1, D3DTRANSFORMSTATE_TEXTURE2,
-      D3DTRANSFORMSTATE_TEXTURE3, D3DTRANSFORMSTATE_TEXTURE4, D3DTRANSFORMSTATE_TEXTURE5,
-      D3DTRANSFORMSTATE_TEXTURE6, D3DTRANSFORMSTATE_TEXTURE7};
-  DWORD m_render[D3DRENDERSTATE_COUNT] = {};
-  DWORD m_stages[8][D3DTSS_COUNT] = {};
-  IDirectDrawSurface7* m_textures[8] = {};
-  D3DMATRIX m_transforms[kTransformCount] = {};
-  D3DMATERIAL7 m_material{};
-  std::vector<BYTE> m_picture;
-};
 
 // Layer textures of the six-colour cross on g_renderWindow's device, made
 // the way the loader makes them, and the scene resources, in the globals for

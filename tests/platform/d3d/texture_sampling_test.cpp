@@ -27,7 +27,7 @@ float Red(const TextureUnit& unit, float s) {
   LevelChoice magnify;
   magnify.magnify = true;
   float out[4];
-  d3dsoft::Sample2D(unit, magnify, s, 0.5f, out);
+  d3dsoft::Sample2D(unit, magnify, d3dsoft::LinearFilter(unit, magnify), s, 0.5f, out);
   EXPECT_EQ(out[3], 255.0f);  // X8R8G8B8 texels are opaque
   return out[0];
 }

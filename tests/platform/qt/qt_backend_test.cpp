@@ -123,7 +123,8 @@ TEST_F(QtBackendTest, MainWindowHasItsClientSizeMenuBarAndCaption) {
   QStringList file;
   for (QAction* a : bar->actions()[0]->menu()->actions()) file << (a->isSeparator() ? "-" : a->text());
   EXPECT_EQ(file, (QStringList{"Load Environment &Cubemap...", "Choose Diffuse Color...",
-                               "Load Environment &Diffusemap....", "Compute Diffusemap from Environment", "-", "E&xport DDS cubemap", "-", "&Exit"}));
+                               "Load Environment &Diffusemap....", "Compute Diffusemap from Environment", "-", "E&xport DDS cubemap",
+                               QString::fromUtf8("Export Image-Based Lighting\u2026"), "-", "&Exit"}));
   QAction* background = bar->actions()[1]->menu()->actions()[0];
   EXPECT_TRUE(background->isChecked());
 }

@@ -67,6 +67,27 @@ TEST_F(CommonDialogsTest, OpenDialogMustFindAnExistingFileWhenAsked) {
   std::filesystem::remove(existing);
 }
 
+TEST_F(CommonDialogsTest, FolderPickerGivesTheChosenFolderAsIs) {
+  Backend().Reset();
+  Backend().QueueFileDialog("/tmp/some folder");
+  CFolderPickerDialog picker("/tmp");
+  ASSERT_EQ(picker.DoModal(), IDOK);
+  EXPECT_STREQ(picker.GetPathName(), "/tmp/some folder");  // no extension added
+  EXPECT_STREQ(picker.GetFolderPath(), "/tmp/some folder");
+  ASSERT_EQ(Backend().FileDialogs().size(), 1u);
+  EXPECT_TRUE(Backend().FileDialogs()[0].folder);
+  EXPECT_EQ(Backend().FileDialogs()[0].initialName, "/tmp");
+  Backend().QueueFileDialogCancel();
+  CFolderPickerDialog cancelled;
+  EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
+  // A preset answer, as the viewer's command line gives, skips the dialog.
+  AfxPresetFileDialogAnswer("/preset");
+  CFolderPickerDialog preset;
+  ASSERT_EQ(preset.DoModal(), IDOK);
+  EXPECT_STREQ(preset.GetPathName(), "/preset");
+  EXPECT_EQ(Backend().FileDialogs().size(), 2u);
+}
+
 TEST_F(CommonDialogsTest, CancelledFileDialogReturnsCancel) {
   Backend().QueueFileDialogCancel();
   CFileDialog dlg(TRUE, "bmp", "", OFN_EXPLORER | OFN_FILEMUSTEXIST, "BMP files (*.bmp)|*.bmp||");
