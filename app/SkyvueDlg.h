@@ -6,6 +6,9 @@
 // the map in SkyvueDlg.cpp). Held by tests/app/SkyvueDlg_test.cpp.
 #pragma once
 
+#include <string>
+
+#include "app/CameraPanel.h"
 #include "camera/keyframe.h"
 #include "camera/keyframe_splines.h"
 #include "camera/panorama_renderer.h"
@@ -14,6 +17,7 @@
 #include "platform/d3d/d3dtypes.h"
 #include "platform/d3d/ddraw.h"
 #include "platform/win/afxwin.h"
+#include "render/frame_renderer.h"
 
 class CSkyvueDlg : public CDialog {
  public:
@@ -86,6 +90,21 @@ class CSkyvueDlg : public CDialog {
   // track is not empty; 0 or -1 when it is).
   KeyframeArray m_keyframes;
   int m_currentKeyframe = 0;
+  // The track has changes no animation file holds yet (ending asks first).
+  bool m_keyframesModified = false;
+
+  // Beyond the original window: the Camera and Keyframes panel, the status
+  // bar under the controls, the hint shown while no map is loaded, and the
+  // shortcuts (SkyvueDlgDesktop.cpp).
+  CCameraPanel m_cameraPanel{this};
+  CStatusBarCtrl m_statusBar;
+  CStatic m_noMapHint;
+  HACCEL m_hAccel = nullptr;
+  // The loaded environment: its file name (for the caption) and its size and
+  // layout as the file holds it (for the status bar).
+  std::string m_envFileName;
+  std::string m_envFileInfo;
+  CString m_baseCaption;
 
   // Commands other subsystems call, or that tests and the command-line tool
   // drive directly.
@@ -112,6 +131,35 @@ class CSkyvueDlg : public CDialog {
   void OnPanoramaSettings();  // SkyvueDlgSettings.cpp
   void OnAnimationSettings();
 
+  // SkyvueDlgDesktop.cpp.
+  void OnCameraPanel();
+  void OnSaveView();
+  void OnRecentFile(UINT nID);
+  // Scales tan(fov/2) of both axes by k, within 1 to 170 degrees (the zoom
+  // drag and the wheel), and writes the edits.
+  void ZoomBy(double k);
+  // θ = φ = 0 and the start-up fields of view (the Home key).
+  void ResetCamera();
+  // The status bar's read-out for the pointer at client `point`: the
+  // direction and the environment's value there in the file's units, or, off
+  // the view, the file's size and layout.
+  CString PointerReadout(CPoint point) const;
+  CString ExposureReadout() const;
+  // Asks "Save the animation before closing?" when the track has unsaved
+  // changes; false when the program is to go on.
+  bool ConfirmClose();
+  // After a successful environment load of `path`: caption, recent list,
+  // folder, hint, status bar.
+  void EnvironmentLoaded(const CString& path, int fileWidth, int fileHeight, bool latLong);
+  // The folder a file dialog of `kind` opens in, and remembering it.
+  CString RememberedFolder(const char* kind) const;
+  void RememberFolder(const char* kind, const CString& path);
+  // Anything that draws into the view other than a frame: the next frame is drawn in full.
+  void InvalidateFrameCache() {
+    m_frameCacheValid = false;
+    m_exposureMemo.valid = false;
+  }
+
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
@@ -121,6 +169,9 @@ class CSkyvueDlg : public CDialog {
   void OnPaint();
   HCURSOR OnQueryDragIcon();
   void OnClose();
+  void OnCancel() override;
+  void OnDestroy();
+  BOOL PreTranslateMessage(MSG* pMsg) override;
   void OnFileExit();
   void OnHelpAbout();
   // Step 9 of OnInitDialog: the Direct3D scene resources (SkyvueDlgScene.cpp).
@@ -139,6 +190,9 @@ class CSkyvueDlg : public CDialog {
   void OnMButtonDown(UINT nFlags, CPoint point);
   void OnMButtonUp(UINT nFlags, CPoint point);
   void OnMouseMove(UINT nFlags, CPoint point);
+  BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+  void OnMouseLeave();
+  void OnDropFiles(HDROP hDropInfo);
   void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   void OnLookUp();
@@ -198,6 +252,28 @@ class CSkyvueDlg : public CDialog {
   DECLARE_MESSAGE_MAP_SECTION(RenderFrame)
   DECLARE_MESSAGE_MAP_SECTION(Startup)
   DECLARE_MESSAGE_MAP_SECTION(ComputeDiffuse)
+  DECLARE_MESSAGE_MAP_SECTION(Desktop)
+
+  // Desktop parts made in OnInitDialog (SkyvueDlgDesktop.cpp).
+  void CreateDesktopParts();
+  void UpdateStatusBar();
+  void UpdateRecentMenu();
+  CPoint m_statusPoint{-1, -1};  // the pointer over the client area, (-1, -1) off it
+
+  // The last frame drawn, so that a tick with nothing changed draws nothing
+  // (SkyvueDlgRenderFrame.cpp).
+  bool m_frameCacheValid = false;
+  FrameState m_lastFrame;
+  int m_lastMipFilter = 0;
+  int m_lastTexFilter = 0;
+  IDirectDrawSurface7* m_lastLayers[6] = {};
+  struct ExposureMemo {
+    bool valid = false;
+    FrameState in;
+    float velocityIn = 0.0f, phaseIn = 0.0f;
+    FrameState out;
+    float velocityOut = 0.0f, phaseOut = 0.0f;
+  } m_exposureMemo;
 
   // The command line's files (SkyvueDlgStartup.cpp).
   LRESULT OnOpenStartupFiles(WPARAM wParam, LPARAM lParam);

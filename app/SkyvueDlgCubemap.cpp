@@ -23,6 +23,8 @@ END_MESSAGE_MAP_SECTION()
 
 bool CSkyvueDlg::ChooseHdrFile(CString& path) {
   CFileDialog dialog(TRUE, "hdr", nullptr, OFN_EXPLORER | OFN_FILEMUSTEXIST, kHdrFilter);
+  const CString folder = RememberedFolder("Environment");
+  if (!folder.IsEmpty()) dialog.m_ofn.lpstrInitialDir = folder;
   if (dialog.DoModal() != IDOK) return false;
   path = dialog.GetPathName();
   return true;
@@ -55,7 +57,15 @@ bool CSkyvueDlg::CreateLayerTextures(IDirectDrawSurface7* layers[3], int faceW, 
 void CSkyvueDlg::OnLoadCubemap() {
   CString path;
   if (!ChooseHdrFile(path)) return;
-  if (g_environmentImage.LoadHdr(path) == 0 || !ConvertLatLongToCross(g_environmentImage)) {
+  InvalidateFrameCache();
+  if (g_environmentImage.LoadHdr(path) == 0) {
+    MessageBox("Cannot Load File");
+    return;
+  }
+  const int fileWidth = g_environmentImage.m_width;
+  const int fileHeight = g_environmentImage.m_height;
+  const bool latLong = IsLatLongPicture(g_environmentImage);
+  if (!ConvertLatLongToCross(g_environmentImage)) {
     MessageBox("Cannot Load File");
     return;
   }
@@ -69,12 +79,17 @@ void CSkyvueDlg::OnLoadCubemap() {
   if (!CreateLayerTextures(g_specularLayers, faceW, faceH)) return;
   m_envScale = NormaliseEnvironment(g_environmentImage);
   const CubeLayersResult result = EncodeCubeLayers(g_environmentImage, faceW, faceH, g_specularLayers);
-  if (result != CubeLayersResult::Ok) MessageBox(CubeLayersMessage(result));
+  if (result != CubeLayersResult::Ok) {
+    MessageBox(CubeLayersMessage(result));
+    return;
+  }
+  EnvironmentLoaded(path, fileWidth, fileHeight, latLong);
 }
 
 void CSkyvueDlg::OnLoadDiffusemap() {
   CString path;
   if (!ChooseHdrFile(path)) return;
+  InvalidateFrameCache();
   FloatImage cross;
   if (cross.LoadHdr(path) == 0 || !ConvertLatLongToCross(cross)) {
     MessageBox("Cannot Load File");

@@ -27,8 +27,11 @@ PanoramaDesc CSkyvueDlg::Panorama() const {
 void CSkyvueDlg::OnLoadPanorama() {
   CFileDialog dialog(TRUE, "bmp", "", OFN_EXPLORER | OFN_FILEMUSTEXIST,
                      "BMP files (*.bmp)|*.bmp|All Files (*.*)|*.*||");
+  const CString folder = RememberedFolder("Panorama");
+  if (!folder.IsEmpty()) dialog.m_ofn.lpstrInitialDir = folder;
   if (dialog.DoModal() != IDOK) return;
   const CString path = dialog.GetPathName();
+  InvalidateFrameCache();
   m_panoramaImage.LoadBmp(path);
   // Without a device only the bitmap is loaded: the software view does not
   // need the texture.
@@ -43,6 +46,7 @@ void CSkyvueDlg::OnLoadPanorama() {
   }
   m_panoramaFileEdit.SetWindowText(m_panoramaImage.m_rows ? static_cast<const char*>(path)
                                                           : "ERROR LOADING FILE");
+  if (m_panoramaImage.m_rows) RememberFolder("Panorama", path);
 }
 
 void CSkyvueDlg::OnRedraw() {
@@ -69,6 +73,7 @@ void CSkyvueDlg::OnRedraw() {
 // Shows m_viewImage stretched to the 640 × 480 view area at (16, 16).
 void CSkyvueDlg::PresentViewImage(BOOL colorOnColor) {
   if (!m_viewImage.m_rows) return;
+  InvalidateFrameCache();
   CDC* dc = GetDC();
   if (!dc) return;
   if (colorOnColor) dc->SetStretchBltMode(COLORONCOLOR);

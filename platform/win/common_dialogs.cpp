@@ -61,6 +61,8 @@ INT_PTR CFileDialog::DoModal() {
   request.initialName = m_fileName;
   request.filter = m_filter;
   request.flags = m_ofn.Flags;
+  request.title = m_ofn.lpstrTitle ? m_ofn.lpstrTitle : "";
+  request.initialDir = m_ofn.lpstrInitialDir ? m_ofn.lpstrInitialDir : "";
   if (!PresetFileDialogAnswers().empty()) {
     request.chosenPath = PresetFileDialogAnswers().front();
     PresetFileDialogAnswers().pop_front();

@@ -111,7 +111,7 @@ TEST_F(QtBackendTest, MainWindowHasItsClientSizeMenuBarAndCaption) {
   Open();
   QWidget* client = Backend().ClientWidget(m_dlg);
   ASSERT_NE(client, nullptr);
-  EXPECT_EQ(client->size(), QSize(672, 632));
+  EXPECT_EQ(client->size(), QSize(672, 652));  // the template's 632 rows and the status bar
   QWidget* top = Backend().TopWidget(m_dlg);
   EXPECT_TRUE(top->isVisible());
   EXPECT_TRUE(top->windowTitle().startsWith("Skyvue HDR - Layered HDR Texture Maps - "));
@@ -119,11 +119,17 @@ TEST_F(QtBackendTest, MainWindowHasItsClientSizeMenuBarAndCaption) {
   ASSERT_NE(bar, nullptr);
   QStringList texts;
   for (QAction* a : bar->actions()) texts << a->text();
-  EXPECT_EQ(texts, (QStringList{"&File", "&Display", "&Help"}));
+  EXPECT_EQ(texts, (QStringList{"&File", "&Display", "&Animation", "&Help"}));
+  // Items with a shortcut show it after a tab, as Windows menus do.
   QStringList file;
   for (QAction* a : bar->actions()[0]->menu()->actions()) file << (a->isSeparator() ? "-" : a->text());
-  EXPECT_EQ(file, (QStringList{"Load Environment &Cubemap...", "Choose Diffuse Color...",
-                               "Load Environment &Diffusemap....", "Compute Diffusemap from Environment", "-", "E&xport DDS cubemap", "-", "&Exit"}));
+  EXPECT_EQ(file, (QStringList{"Load Environment &Cubemap...\tCtrl+O", "Choose Diffuse Color...",
+                               "Load Environment &Diffusemap....\tCtrl+Shift+O", "Compute Diffusemap from Environment",
+                               "-", "E&xport DDS cubemap", "-", QString::fromUtf8("Load Panorama\u2026"),
+                               QString::fromUtf8("Panorama Settings\u2026"), "-", "Open Recent",
+                               QString::fromUtf8("Save View As\u2026\tCtrl+S"), "-", "&Exit\tCtrl+Q"}));
+  QAction* panel = bar->actions()[2]->menu()->actions()[0];
+  EXPECT_EQ(panel->text(), QString::fromUtf8("Camera and Keyframes\u2026\tCtrl+K"));
   QAction* background = bar->actions()[1]->menu()->actions()[0];
   EXPECT_TRUE(background->isChecked());
 }
@@ -169,7 +175,7 @@ TEST_F(QtBackendTest, ADeviceContextDrawReachesTheWindow) {
   QCoreApplication::processEvents();
   QImage shot = Backend().ClientWidget(m_dlg)->grab().toImage();
   EXPECT_EQ(QColor(shot.pixel(20, 20)), QColor(200, 30, 60));
-  EXPECT_EQ(QColor(shot.pixel(336, 256)), QColor(200, 30, 60));
+  EXPECT_EQ(QColor(shot.pixel(336, 200)), QColor(200, 30, 60));  // above the no-map hint
   EXPECT_EQ(QColor(shot.pixel(655, 495)), QColor(200, 30, 60));
   EXPECT_NE(QColor(shot.pixel(15, 15)), QColor(200, 30, 60));
   EXPECT_NE(QColor(shot.pixel(20, 600)), QColor(200, 30, 60));
@@ -220,9 +226,12 @@ TEST_F(QtBackendTest, SliderKeysEnterAndCharactersGoThroughTheDialogManager) {
   QApplication::sendEvent(client, &press);
   Key(client, QEvent::KeyPress, Qt::Key_1, "1");
   EXPECT_EQ(m_dlg.m_log, (std::vector<std::string>{"lbuttondown 100,100", "char 1"}));
+  // Escape does not end the program; Ctrl+Q does, through the accelerators.
   Key(client, QEvent::KeyPress, Qt::Key_Escape);
-  EXPECT_TRUE(m_dlg.IsModalEnded());
-  EXPECT_EQ(m_dlg.GetModalResult(), IDCANCEL);
+  EXPECT_NE(m_dlg.GetSafeHwnd(), nullptr);
+  QKeyEvent quit(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, "q");
+  QApplication::sendEvent(client, &quit);
+  EXPECT_EQ(m_dlg.GetSafeHwnd(), nullptr);
 }
 
 TEST_F(QtBackendTest, PushLikeRadioButtonsFollowTheirGroup) {
