@@ -29,6 +29,17 @@ bool SameExposureInputs(const FrameState& a, const FrameState& b) {
          a.m_manual == b.m_manual && a.m_exposureSliderPos == b.m_exposureSliderPos;
 }
 
+// What the exposure step writes, and nothing else of the frame.
+void CopyExposureResults(const FrameState& from, FrameState& to) {
+  to.m_exposure = from.m_exposure;
+  to.m_exposureSliderMoved = from.m_exposureSliderMoved;
+  to.m_exposureSliderPos = from.m_exposureSliderPos;
+  to.m_clearExposureTicks = from.m_clearExposureTicks;
+  to.m_setExposureTick = from.m_setExposureTick;
+  to.m_exposureTickPos = from.m_exposureTickPos;
+  to.m_exposureLabelText = from.m_exposureLabelText;
+}
+
 }  // namespace
 
 BEGIN_MESSAGE_MAP_SECTION(CSkyvueDlg, RenderFrame)
@@ -70,8 +81,8 @@ void CSkyvueDlg::RenderFrame() {
     // its own state: the same inputs as the last step give its results again
     // (a settled automatic exposure is such a fixed point), so they are reused.
     if (m_exposureMemo.valid && SameExposureInputs(state, m_exposureMemo.in) &&
-        m_exposureMemo.velocityIn == velocity && m_exposureMemo.phaseIn == phase) {
-      probe = m_exposureMemo.out;
+        SameBits(m_exposureMemo.velocityIn, velocity) && SameBits(m_exposureMemo.phaseIn, phase)) {
+      CopyExposureResults(m_exposureMemo.out, probe);
       g_exposureVelocity = m_exposureMemo.velocityOut;
       g_exposurePhase = m_exposureMemo.phaseOut;
     } else {
@@ -82,13 +93,7 @@ void CSkyvueDlg::RenderFrame() {
       // The frame would come out as the one in the window: keep the renderer's
       // other results from it and the exposure's from this step.
       state = m_lastFrame;
-      state.m_exposure = probe.m_exposure;
-      state.m_exposureSliderMoved = probe.m_exposureSliderMoved;
-      state.m_exposureSliderPos = probe.m_exposureSliderPos;
-      state.m_clearExposureTicks = probe.m_clearExposureTicks;
-      state.m_setExposureTick = probe.m_setExposureTick;
-      state.m_exposureTickPos = probe.m_exposureTickPos;
-      state.m_exposureLabelText = probe.m_exposureLabelText;
+      CopyExposureResults(probe, state);
       drawn = false;
     } else {
       g_exposureVelocity = velocity;

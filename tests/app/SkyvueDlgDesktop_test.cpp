@@ -384,7 +384,12 @@ TEST_F(DesktopTest, IdleTicksShowExactlyWhatDrawingEveryTickShows) {
     std::vector<Record> records;
     for (int i = 0; i < 400; ++i) {
       if (drawEveryTick) Dlg().InvalidateFrameCache();
-      if (i == 200) Dlg().m_theta = 0.25f;  // a move midway
+      // Changes midway: the camera, the objects' turn, a display switch, a filter.
+      if (i == 200) Dlg().m_theta = 0.25f;
+      if (i == 240) UserMenuCommand(&Dlg(), ID_SPECULAR_OPAQUE);
+      if (i == 300) Dlg().SendMessage(WM_CHAR, '1', 1);
+      if (i == 330) UserMenuCommand(&Dlg(), ID_DISPLAY_BILINEAR);
+      if (i == 360) UserMenuCommand(&Dlg(), ID_DISPLAY_BACKGROUND);
       Tick();
       uint64_t hash = 1469598103934665603ull;
       for (int y = 16; y < 496; y += 3)
@@ -396,6 +401,9 @@ TEST_F(DesktopTest, IdleTicksShowExactlyWhatDrawingEveryTickShows) {
   };
   const std::vector<Record> every = run(true);
   const std::vector<Record> idle = run(false);
+  // The changes show in the picture (so the comparison below sees them).
+  EXPECT_NE(every[239].picture, every[241].picture);
+  EXPECT_NE(every[299].picture, every[301].picture);
   ASSERT_EQ(every.size(), idle.size());
   for (size_t i = 0; i < every.size(); ++i) {
     SCOPED_TRACE(i);

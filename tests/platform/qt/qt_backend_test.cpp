@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QSlider>
@@ -19,6 +24,9 @@
 #include "app/globals.h"
 #include "app/resource.h"
 #include "app/resources.h"
+#include "image/environment_globals.h"
+#include "image/float_image.h"
+#include "image/radiance_writer.h"
 #include "platform/win/user_input.h"
 
 namespace {
@@ -56,8 +64,18 @@ END_MESSAGE_MAP()
 // exits, so that Qt is torn down while its own globals still exist.
 class QtEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { m_backend = std::make_unique<QtBackend>(m_argc, m_argv); }
-  void TearDown() override { m_backend.reset(); }
+  void SetUp() override {
+    // The profile (QSettings) of these runs stays in a folder of their own.
+    m_config = std::filesystem::temp_directory_path() / ("skyvue-qt-tests-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(m_config);
+    ::setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
+    m_backend = std::make_unique<QtBackend>(m_argc, m_argv);
+  }
+  void TearDown() override {
+    m_backend.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(m_config, ec);
+  }
   QtBackend& Backend() { return *m_backend; }
 
  private:
@@ -65,6 +83,7 @@ class QtEnvironment : public ::testing::Environment {
   char m_name[9] = "qt_tests";
   char* m_argv[2] = {m_name, nullptr};
   std::unique_ptr<QtBackend> m_backend;
+  std::filesystem::path m_config;
 };
 
 QtEnvironment* const g_qt = static_cast<QtEnvironment*>(::testing::AddGlobalTestEnvironment(new QtEnvironment));
@@ -269,6 +288,68 @@ TEST_F(QtBackendTest, TimerTicksKeepArrivingWhileAFileDialogIsOpen) {
   };
   EXPECT_EQ(m_dlg.DoModal(), -1);
   EXPECT_EQ(ticksInsideFileDialog, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A file dropped on the real window loads through the same command as the
+// menu; with Shift held it is the diffuse map. What is not a local file is
+// not taken.
+TEST_F(QtBackendTest, DroppedFilesReachTheWindowsCommands) {
+  Open();
+  const std::string path = (std::filesystem::temp_directory_path() / ("qt-drop-" + std::to_string(::getpid()) + ".hdr")).string();
+  FloatImage cross;
+  cross.Allocate(12, 16);
+  for (int row = 0; row < 16; ++row)
+    for (int column = 0; column < 12; ++column) {
+      float* p = cross.Pixel(row, column);
+      p[0] = 0.5f + column;
+      p[1] = 0.25f;
+      p[2] = 1.0f + row;
+    }
+  ASSERT_EQ(WriteHdr(cross, path.c_str(), false), 1);
+  ReleaseLayerSet(g_specularLayers, true);
+  ReleaseLayerSet(g_diffuseLayers, true);
+  QWidget* top = Backend().TopWidget(m_dlg);
+  ASSERT_TRUE(top->acceptDrops());
+  auto drop = [&](const QList<QUrl>& urls, Qt::KeyboardModifiers modifiers) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPointF at(200, 200);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(top, &enter);
+    const bool accepted = enter.isAccepted();
+    QDropEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(top, &event);
+    return accepted;
+  };
+  EXPECT_FALSE(drop({QUrl("https://example.org/x.hdr")}, Qt::NoModifier));
+  EXPECT_EQ(g_specularLayers[0], nullptr);
+  EXPECT_TRUE(drop({QUrl::fromLocalFile(QString::fromStdString(path))}, Qt::NoModifier));
+  EXPECT_NE(g_specularLayers[0], nullptr);
+  EXPECT_EQ(g_diffuseLayers[0], nullptr);
+  EXPECT_TRUE(top->windowTitle().endsWith(QString::fromStdString(" - " + std::filesystem::path(path).filename().string())));
+  EXPECT_TRUE(drop({QUrl::fromLocalFile(QString::fromStdString(path))}, Qt::ShiftModifier));
+  EXPECT_NE(g_diffuseLayers[0], nullptr);
+  std::filesystem::remove(path);
+  ReleaseLayerSet(g_specularLayers, true);
+  ReleaseLayerSet(g_diffuseLayers, true);
+  g_environmentImage.Free();
+}
+
+// The status bar shows its parts under the window's controls.
+TEST_F(QtBackendTest, TheStatusBarShowsItsParts) {
+  Open();
+  QWidget* bar = Widget(IDC_STATUS_BAR);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->geometry().top(), 632);
+  m_dlg.m_statusBar.SetText("az 1.00", 0);
+  QStringList texts;
+  for (QLabel* label : bar->findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.contains("az 1.00")) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains("No environment map") || texts.contains("az 1.00"));
 }
 
 }  // namespace
