@@ -386,6 +386,8 @@ TEST_F(DesktopTest, IdleTicksShowExactlyWhatDrawingEveryTickShows) {
       if (drawEveryTick) Dlg().InvalidateFrameCache();
       // Changes midway: the camera, the objects' turn, a display switch, a filter.
       if (i == 200) Dlg().m_theta = 0.25f;
+      // A still exposure from here, so that the exposure step's results are reused.
+      if (i == 230) UserClickButton(Item(IDC_MANUAL));
       if (i == 240) UserMenuCommand(&Dlg(), ID_SPECULAR_OPAQUE);
       if (i == 300) Dlg().SendMessage(WM_CHAR, '1', 1);
       if (i == 330) UserMenuCommand(&Dlg(), ID_DISPLAY_BILINEAR);
