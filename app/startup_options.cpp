@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 StartupOptions g_startupOptions;
 
@@ -10,13 +12,15 @@ namespace {
 
 void PrintUsage() {
   std::printf(
-      "usage: skyvue [--teapot] [--reflectance R] [ENV.hdr [DIFFUSE.hdr]]\n\n"
+      "usage: skyvue [--sample] [--teapot] [--reflectance R] [ENV.hdr [DIFFUSE.hdr]]\n\n"
       "Skyvue HDR, a viewer for high-dynamic-range environment maps.\n\n"
       "  ENV.hdr      an environment map: a vertical cube cross, or a latitude-longitude\n"
       "               picture (exactly twice as wide as high), opened as File > Load\n"
       "               Environment Cubemap would\n"
       "  DIFFUSE.hdr  its diffuse map, a vertical cube cross (File > Load Environment\n"
       "               Diffusemap)\n"
+      "  --sample     with no file named, open the bundled sample environment and its\n"
+      "               diffuse map (the desktop entry starts the viewer so)\n"
       "  --teapot     show the mirror teapot (Display > Specular Teapot > Opaque)\n"
       "  --reflectance R\n"
       "               start with the specular reflectance R, 0 to 1 (the slider's read-out)\n"
@@ -27,9 +31,22 @@ void PrintUsage() {
 
 }  // namespace
 
+std::string BundledSamplePath(const char* name) {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "";
+  const std::filesystem::path dir = exe.parent_path();
+  for (const std::filesystem::path& share : {dir / ".." / "share" / "skyvue", dir / ".." / ".." / "share" / "skyvue"}) {
+    const std::filesystem::path file = share / name;
+    if (std::filesystem::is_regular_file(file, ec)) return file.lexically_normal().string();
+  }
+  return "";
+}
+
 StartupAction ParseStartupOptions(int argc, char** argv, StartupOptions& options, std::string& error) {
   int files = 0;
   bool optionsEnded = false;
+  bool sample = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
@@ -41,6 +58,8 @@ StartupAction ParseStartupOptions(int argc, char** argv, StartupOptions& options
       } else if (std::strcmp(arg, "--version") == 0) {
         std::printf("Skyvue HDR 1.3\n");
         return StartupAction::PrintedAndExit;
+      } else if (std::strcmp(arg, "--sample") == 0) {
+        sample = true;
       } else if (std::strcmp(arg, "--teapot") == 0) {
         options.teapot = true;
       } else if (std::strcmp(arg, "--reflectance") == 0) {
@@ -67,6 +86,14 @@ StartupAction ParseStartupOptions(int argc, char** argv, StartupOptions& options
       return StartupAction::Error;
     }
     ++files;
+  }
+  if (sample && files == 0) {
+    options.environment = BundledSamplePath("sample.hdr");
+    options.diffuse = BundledSamplePath("sample-diffuse.hdr");
+    if (options.environment.empty()) {
+      error = "--sample: the bundled sample environment is not installed beside the program";
+      return StartupAction::Error;
+    }
   }
   return StartupAction::Run;
 }

@@ -1,4 +1,5 @@
-// The viewer's command line: skyvue [--teapot] [--reflectance R] [ENV.hdr [DIFFUSE.hdr]].
+// The viewer's command line: skyvue [--sample] [--teapot] [--reflectance R] [ENV.hdr [DIFFUSE.hdr]].
+// --sample (the desktop entry's) opens the bundled sample when no file is named.
 // The files are opened after the window appears, through the same commands
 // as the File menu, as if chosen in their dialogs.
 // Held by tests/app/startup_options_test.cpp.
@@ -12,6 +13,11 @@ struct StartupOptions {
   bool teapot = false;      // show the opaque specular teapot
   float reflectance = -1.0f;  // specular reflectance 0..1 to start with; < 0 keeps the slider
 };
+
+// The bundled sample file `name` ("sample.hdr"), found beside the program as
+// installed (PREFIX/bin/skyvue and PREFIX/share/skyvue/) or as built
+// (BUILD/app/main/skyvue and BUILD/share/skyvue/); empty when it is in neither.
+std::string BundledSamplePath(const char* name);
 
 enum class StartupAction { Run, PrintedAndExit, Error };
 
