@@ -23,7 +23,7 @@
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-// The view's place in the client area (Parts of the frame copy it there).
+// The view's place in the client area, where frames and the software view are copied.
 constexpr int kViewLeft = 16;
 constexpr int kViewTop = 16;
 constexpr int kViewWidth = 640;

@@ -24,6 +24,8 @@ void CSkyvueDlg::OnExportCubemap() {
     CFileDialog dialog(FALSE, "dds", kNames[i], OFN_EXPLORER | OFN_OVERWRITEPROMPT,
                        "DDS files (*.dds)|*.dds|All Files (*.*)|*.*||");
     dialog.m_ofn.lpstrTitle = kTitles[i];
+    const CString folder = RememberedFolder("Export");
+    if (!folder.IsEmpty()) dialog.m_ofn.lpstrInitialDir = folder;
     if (dialog.DoModal() != IDOK) continue;
     // A file that cannot be created is skipped without a message; the next
     // dialog is still offered.
@@ -31,5 +33,6 @@ void CSkyvueDlg::OnExportCubemap() {
     if (result != DdsExportResult::Ok && result != DdsExportResult::CannotCreate) {
       MessageBox(DdsExportMessage(result));
     }
+    if (result == DdsExportResult::Ok) RememberFolder("Export", dialog.GetPathName());
   }
 }

@@ -69,7 +69,9 @@ void CSkyvueDlg::RenderFrame() {
   state.m_specularReflectance = m_specReflSlider.GetPos();
   state.m_diffuseReflectance = m_diffReflSlider.GetPos();
 
-  const bool sameScene = m_frameCacheValid && m_lastMipFilter == g_mipFilter && m_lastTexFilter == g_texFilter &&
+  // A camera the renderer replaces is drawn every time (it is rare and its
+  // exposure step runs on the replacement).
+  const bool sameScene = m_frameCacheValid && FrameCameraIsDrawable(state) && m_lastMipFilter == g_mipFilter && m_lastTexFilter == g_texFilter &&
                          std::equal(g_specularLayers, g_specularLayers + 3, m_lastLayers) &&
                          std::equal(g_diffuseLayers, g_diffuseLayers + 3, m_lastLayers + 3);
   bool drawn = true;

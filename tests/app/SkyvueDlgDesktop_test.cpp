@@ -327,6 +327,19 @@ TEST_F(DesktopTest, ExportDialogsNameTheirLayer) {
     EXPECT_EQ(r.title, "Export layer " + std::to_string(i + 1) + " of 3");
     EXPECT_EQ(r.initialName, names[i]);
   }
+  // Once a layer is written, the next export opens in its folder.
+  const std::filesystem::path out = m_logDir / "layers";
+  std::filesystem::create_directories(out);
+  Backend().QueueFileDialog((out / "a.dds").string());
+  Backend().QueueFileDialogCancel();
+  Backend().QueueFileDialogCancel();
+  UserMenuCommand(&Dlg(), ID_FILE_EXPORT_DDS);
+  ASSERT_TRUE(std::filesystem::is_regular_file(out / "a.dds"));
+  Backend().QueueFileDialogCancel();
+  Backend().QueueFileDialogCancel();
+  Backend().QueueFileDialogCancel();
+  UserMenuCommand(&Dlg(), ID_FILE_EXPORT_DDS);
+  EXPECT_EQ(Backend().FileDialogs().back().initialDir, out.string());
 }
 
 TEST_F(DesktopTest, SaveViewWritesTheShownPictureAsPngOrBmp) {
