@@ -516,7 +516,7 @@ TEST_F(ViewerEndToEnd, StatusBarReadsTheTexelUnderThePointer) {
   Tool("xdotool mousemove " + std::to_string(m_viewLeft + 320) + " " + std::to_string(m_viewTop + 240));
   std::this_thread::sleep_for(500ms);
   SaveForReadme("screenshot-status.png");
-  // Part 0 of the status bar: under the view, 20 rows, the first 560 columns.
+  // The status bar's first part: under the view, 20 rows, the first 560 columns.
   const std::vector<std::string> reads = ReadText(kLeft + 2, kTop + m_menuBar + 632 + 1, 560, 18);
   // (192.5 / 256) · 4, (96.5 / 256) · 4, (48.5 / 256) · 4.
   const std::string expected = "R3.008G1.508B0.758";
