@@ -24,6 +24,14 @@ class CSkyvueDlg : public CDialog {
   explicit CSkyvueDlg(CWnd* pParent = nullptr);
   ~CSkyvueDlg() override;
 
+  // What the software view shows depends on (SkyvueDlgPanorama.cpp).
+  struct SoftwareViewInputs {
+    Vec3 dir, up;
+    float fovX = 0.0f, fovY = 0.0f;
+    int width = 0, height = 0;
+    PanoramaDesc panorama;
+  };
+
   // Viewer state, in declaration order.
   int m_animFrames;
   float m_exposure;
@@ -158,6 +166,7 @@ class CSkyvueDlg : public CDialog {
   void InvalidateFrameCache() {
     m_frameCacheValid = false;
     m_exposureMemo.valid = false;
+    m_softwareViewValid = false;
   }
 
  protected:
@@ -274,6 +283,11 @@ class CSkyvueDlg : public CDialog {
     FrameState out;
     float velocityOut = 0.0f, phaseOut = 0.0f;
   } m_exposureMemo;
+
+  // The software view last shown by Redraw, so that an unchanged one is not
+  // rendered again (SkyvueDlgPanorama.cpp).
+  bool m_softwareViewValid = false;
+  SoftwareViewInputs m_softwareView;
 
   // The command line's files (SkyvueDlgStartup.cpp).
   LRESULT OnOpenStartupFiles(WPARAM wParam, LPARAM lParam);

@@ -110,6 +110,7 @@ void CSkyvueDlg::RenderFrame() {
     std::copy(g_specularLayers, g_specularLayers + 3, m_lastLayers);
     std::copy(g_diffuseLayers, g_diffuseLayers + 3, m_lastLayers + 3);
     m_frameCacheValid = true;
+    m_softwareViewValid = false;  // this frame goes over the software view
   }
 
   m_exposure = state.m_exposure;

@@ -443,4 +443,36 @@ TEST_F(DesktopTest, IdleTicksShowExactlyWhatDrawingEveryTickShows) {
   EXPECT_NE(ClientPixel(300, 200), 0x010203u);
 }
 
+// The software panorama view (no device, or Direct3D off) is not rendered
+// again while nothing it shows has changed.
+TEST_F(DesktopTest, AnUnchangedSoftwareViewIsNotRenderedAgain) {
+  ByteImage pano;
+  pano.Allocate(64, 32);
+  for (int row = 0; row < 32; ++row)
+    for (int x = 0; x < 3 * 64; ++x) pano.m_rows[row][x] = static_cast<BYTE>(row * 7 + x);
+  const std::string bmp = PathIn("soft.bmp");
+  ASSERT_EQ(pano.SaveBmp(bmp.c_str()), 1);
+  Backend().QueueFileDialog(bmp);
+  Click(IDC_LOAD_PANORAMA);
+  Dlg().m_useDirect3D = FALSE;
+  Tick();
+  const DWORD shown = ClientPixel(300, 200);
+  CClientDC(&Dlg()).FillSolidRect(RECT{16, 16, 656, 496}, RGB(1, 2, 3));
+  Tick();
+  EXPECT_EQ(ClientPixel(300, 200), 0x010203u);
+  Dlg().m_viewDir = Vec3(0.0f, 1.0f, 0.0f);  // the software view follows the view direction
+  Tick();
+  EXPECT_NE(ClientPixel(300, 200), 0x010203u);
+  // A Direct3D frame drawn over it makes the next software view draw in full.
+  Dlg().m_viewDir = Vec3(1.0f, 0.0f, 0.0f);
+  Tick();
+  EXPECT_EQ(ClientPixel(300, 200), shown);
+  Dlg().m_useDirect3D = TRUE;
+  Tick();
+  Dlg().m_useDirect3D = FALSE;
+  Tick();
+  EXPECT_EQ(ClientPixel(300, 200), shown);
+  EXPECT_TRUE(Messages().empty());
+}
+
 }  // namespace
