@@ -75,8 +75,8 @@ BOOL CCameraPanel::OnInitDialog() {
     control->GetWindowRect(&rect);
     m_lent.push_back({control, rect, control->IsWindowVisible() != FALSE});
     control->SetParent(this);
-    control->MoveWindow(DialogUnitsToPixelsX(place.x), DialogUnitsToPixelsY(place.y), DialogUnitsToPixelsX(place.cx),
-                        DialogUnitsToPixelsY(place.cy));
+    control->MoveWindow(DialogUnitsToPixelsX(place.x), DialogUnitsToPixelsY(place.y),
+                        DialogUnitsToPixelsX(place.cx), DialogUnitsToPixelsY(place.cy));
     control->ShowWindow(SW_SHOW);
   }
   // Beside the owner, unless the panel has a place of its own from before.

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/SkyvueDlg.h"
 #include "app/Skyvue.h"
+#include "app/SkyvueDlg.h"
 #include "app/angle_text.h"
 #include "app/globals.h"
 #include "app/resource.h"
@@ -61,8 +61,9 @@ std::vector<std::string> RecentFiles() {
 void StoreRecentFiles(const std::vector<std::string>& files) {
   for (int i = 0; i < kRecentCount; ++i) {
     const std::string entry = "File" + std::to_string(i + 1);
-    theApp.WriteProfileString(kRecentSection, entry.c_str(),
-                              i < static_cast<int>(files.size()) ? files[static_cast<size_t>(i)].c_str() : "");
+    theApp.WriteProfileString(
+        kRecentSection, entry.c_str(),
+        i < static_cast<int>(files.size()) ? files[static_cast<size_t>(i)].c_str() : "");
   }
 }
 
@@ -94,10 +95,11 @@ void CSkyvueDlg::CreateDesktopParts() {
   const int parts[2] = {client.Width() - 96, -1};
   m_statusBar.SetParts(2, parts);
 
-  m_noMapHint.Create("Open an environment map: File \u25B8 Load Environment Cubemap\u2026 (Ctrl+O), or drop a file here",
-                     SS_CENTER | WS_BORDER | WS_VISIBLE,
-                     CRect(kViewLeft + 20, kViewTop + 224, kViewLeft + kViewWidth - 20, kViewTop + 256), this,
-                     IDC_NO_MAP_HINT);
+  m_noMapHint.Create(
+      "Open an environment map: File \u25B8 Load Environment Cubemap\u2026 (Ctrl+O), or drop a file here",
+      SS_CENTER | WS_BORDER | WS_VISIBLE,
+      CRect(kViewLeft + 20, kViewTop + 224, kViewLeft + kViewWidth - 20, kViewTop + 256), this,
+      IDC_NO_MAP_HINT);
 
   UpdateRecentMenu();
   UpdateStatusBar();
@@ -146,7 +148,8 @@ void CSkyvueDlg::ResetCamera() {
   m_phi = 0.0f;
   m_viewDir.SetFromAngles(m_theta, m_phi);
   m_fovX = 1.4959965f;
-  m_fovY = static_cast<float>(FovFromOtherAxis(m_fovX, static_cast<float>(m_viewWidth), static_cast<float>(m_viewHeight)));
+  m_fovY = static_cast<float>(
+      FovFromOtherAxis(m_fovX, static_cast<float>(m_viewWidth), static_cast<float>(m_viewHeight)));
   g_updatingFovText = 1;
   m_fovXEdit.SetWindowText(AngleText(m_fovX));
   m_fovYEdit.SetWindowText(AngleText(m_fovY));
@@ -194,8 +197,9 @@ void CSkyvueDlg::OnDropFiles(HDROP hDropInfo) {
       OnLoadAnimation();
     } else {
       CString text;
-      text.Format("Cannot open %s: drop an environment map (.hdr, .exr), a panorama (.bmp) or an animation (.ani).",
-                  std::filesystem::path(path).filename().c_str());
+      text.Format(
+          "Cannot open %s: drop an environment map (.hdr, .exr), a panorama (.bmp) or an animation (.ani).",
+          std::filesystem::path(path).filename().c_str());
       MessageBox(text);
     }
   }
@@ -254,11 +258,14 @@ void CSkyvueDlg::OnRecentFile(UINT nID) {
   OnLoadCubemap();
 }
 
-CString CSkyvueDlg::RememberedFolder(const char* kind) const { return theApp.GetProfileString(kFolderSection, kind, ""); }
+CString CSkyvueDlg::RememberedFolder(const char* kind) const {
+  return theApp.GetProfileString(kFolderSection, kind, "");
+}
 
 void CSkyvueDlg::RememberFolder(const char* kind, const CString& path) {
   std::error_code ec;
-  const std::filesystem::path folder = std::filesystem::absolute(std::filesystem::path(path.Str()), ec).parent_path();
+  const std::filesystem::path folder =
+      std::filesystem::absolute(std::filesystem::path(path.Str()), ec).parent_path();
   if (!ec) theApp.WriteProfileString(kFolderSection, kind, folder.string().c_str());
 }
 

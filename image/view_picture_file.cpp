@@ -89,7 +89,8 @@ std::string WriteSafely(const std::string& path, const std::vector<BYTE>& bytes)
 ViewPictureFormat ViewPictureFormatOf(const std::string& path) {
   const size_t dot = path.find_last_of('.');
   const size_t slash = path.find_last_of('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return ViewPictureFormat::Unknown;
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return ViewPictureFormat::Unknown;
   std::string ext = path.substr(dot + 1);
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   if (ext == "png") return ViewPictureFormat::Png;

@@ -13,12 +13,18 @@ std::string KeyName(WORD key) {
   if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return std::string(1, static_cast<char>(key));
   if (key >= VK_F1 && key <= VK_F1 + 11) return "F" + std::to_string(key - VK_F1 + 1);
   switch (key) {
-    case VK_HOME: return "Home";
-    case VK_END: return "End";
-    case VK_DELETE: return "Del";
-    case VK_RETURN: return "Return";
-    case VK_SPACE: return "Space";
-    default: return "";
+    case VK_HOME:
+      return "Home";
+    case VK_END:
+      return "End";
+    case VK_DELETE:
+      return "Del";
+    case VK_RETURN:
+      return "Return";
+    case VK_SPACE:
+      return "Space";
+    default:
+      return "";
   }
 }
 

@@ -46,7 +46,9 @@ class DesktopTest : public HandlerTest {
     return text.Str();
   }
   std::string Status(int part) { return Dlg().m_statusBar.GetText(part).Str(); }
-  void Drop(const std::vector<std::string>& paths) { EXPECT_TRUE(UserDropFiles(&Dlg(), paths, CPoint(300, 200))); }
+  void Drop(const std::vector<std::string>& paths) {
+    EXPECT_TRUE(UserDropFiles(&Dlg(), paths, CPoint(300, 200)));
+  }
   CMenu* RecentMenu() { return Dlg().GetMenu()->GetSubMenu(0)->GetSubMenu(10); }
 };
 
@@ -113,7 +115,8 @@ TEST_F(DesktopTest, EndingWithUnsavedKeyframesAsksFirst) {
     UserClickButton(dlg->GetDlgItem(IDC_KEYFRAME_ADD));
     const std::string saved = PathIn(std::string("track-") + std::to_string(c.answer) + ".ani");
     Backend().QueueMessageBoxAnswer(c.answer);
-    if (c.answer == IDYES) c.saveDialogOk ? Backend().QueueFileDialog(saved) : Backend().QueueFileDialogCancel();
+    if (c.answer == IDYES)
+      c.saveDialogOk ? Backend().QueueFileDialog(saved) : Backend().QueueFileDialogCancel();
     UserMenuCommand(dlg.get(), ID_FILE_EXIT);
     ASSERT_EQ(Backend().MessageBoxes().size(), 1u);
     EXPECT_EQ(Backend().MessageBoxes()[0].text, "Save the animation before closing?");
@@ -233,7 +236,8 @@ TEST_F(DesktopTest, StatusBarReadsTheTexelTheViewShowsUnderThePointer) {
   const float* mark = file.Pixel(markRow, markColumn);
   char value[64];
   std::snprintf(value, sizeof value, "R %.3f G %.3f B %.3f", mark[0], mark[1], mark[2]);
-  EXPECT_NE(readout.find(value), std::string::npos) << readout << " at " << bestX << "," << bestY << ", not " << value;
+  EXPECT_NE(readout.find(value), std::string::npos)
+      << readout << " at " << bestX << "," << bestY << ", not " << value;
   EXPECT_NEAR(mark[0], 5.0f, 0.05f);
   // The direction agrees with the texel's own.
   const Vec3 d = CrossTexelDirection(cell, 5, 4, kFace);
@@ -254,7 +258,8 @@ TEST_F(DesktopTest, StatusBarReadsTheTexelTheViewShowsUnderThePointer) {
     Dlg().m_theta = cam.theta;
     Dlg().m_phi = cam.phi;
     double a = 0, e = 0, left = 0, right = 0;
-    ASSERT_EQ(std::sscanf(Dlg().PointerReadout(CPoint(336, 256)).Str().c_str(), "az %lf\u00B0  el %lf", &a, &e), 2);
+    ASSERT_EQ(
+        std::sscanf(Dlg().PointerReadout(CPoint(336, 256)).Str().c_str(), "az %lf\u00B0  el %lf", &a, &e), 2);
     // The pixel below and right of the centre is half a pixel off it.
     EXPECT_NEAR(a, cam.theta * 180.0 / kPi, 0.15);
     EXPECT_NEAR(e, cam.phi * 180.0 / kPi, 0.15);
@@ -283,7 +288,9 @@ TEST_F(DesktopTest, CaptionHintRecentFilesAndFolders) {
   EXPECT_TRUE(Item(IDC_NO_MAP_HINT)->IsWindowVisible());
   CString hint;
   Item(IDC_NO_MAP_HINT)->GetWindowText(hint);
-  EXPECT_STREQ(hint, "Open an environment map: File \u25B8 Load Environment Cubemap\u2026 (Ctrl+O), or drop a file here");
+  EXPECT_STREQ(
+      hint,
+      "Open an environment map: File \u25B8 Load Environment Cubemap\u2026 (Ctrl+O), or drop a file here");
   EXPECT_EQ(RecentMenu()->GetMenuItemID(0), static_cast<UINT>(ID_FILE_RECENT_NONE));
 
   std::vector<std::string> paths;

@@ -17,7 +17,8 @@ StartupAction Parse(std::vector<std::string> args, StartupOptions& options, std:
 TEST(StartupOptions, FilesAndOptions) {
   StartupOptions o;
   std::string error;
-  ASSERT_EQ(Parse({"--teapot", "env.hdr", "--reflectance", "0.5", "diffuse.hdr"}, o, error), StartupAction::Run);
+  ASSERT_EQ(Parse({"--teapot", "env.hdr", "--reflectance", "0.5", "diffuse.hdr"}, o, error),
+            StartupAction::Run);
   EXPECT_EQ(o.environment, "env.hdr");
   EXPECT_EQ(o.diffuse, "diffuse.hdr");
   EXPECT_TRUE(o.teapot);
@@ -26,7 +27,9 @@ TEST(StartupOptions, FilesAndOptions) {
     std::vector<std::string> args;
     const char* error;
   };
-  const Case bad[] = {{{"--reflectance", "2"}, "--reflectance"}, {{"a", "b", "c"}, "too many files"}, {{"--x"}, "unknown option"}};
+  const Case bad[] = {{{"--reflectance", "2"}, "--reflectance"},
+                      {{"a", "b", "c"}, "too many files"},
+                      {{"--x"}, "unknown option"}};
   for (const Case& c : bad) {
     SCOPED_TRACE(c.error);
     StartupOptions none;

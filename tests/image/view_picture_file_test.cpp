@@ -49,10 +49,11 @@ TEST_F(ViewPictureFile, FormatFollowsTheExtension) {
     const char* path;
     ViewPictureFormat format;
   };
-  for (const Case& c : {Case{"a.png", ViewPictureFormat::Png}, Case{"A.PNG", ViewPictureFormat::Png},
-                        Case{"v.bmp", ViewPictureFormat::Bmp}, Case{"v.Bmp", ViewPictureFormat::Bmp},
-                        Case{"v.jpg", ViewPictureFormat::Unknown}, Case{"dir.png/v", ViewPictureFormat::Unknown},
-                        Case{"png", ViewPictureFormat::Unknown}}) {
+  for (const Case& c :
+       {Case{"a.png", ViewPictureFormat::Png}, Case{"A.PNG", ViewPictureFormat::Png},
+        Case{"v.bmp", ViewPictureFormat::Bmp}, Case{"v.Bmp", ViewPictureFormat::Bmp},
+        Case{"v.jpg", ViewPictureFormat::Unknown}, Case{"dir.png/v", ViewPictureFormat::Unknown},
+        Case{"png", ViewPictureFormat::Unknown}}) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(ViewPictureFormatOf(c.path), c.format);
   }
@@ -67,7 +68,8 @@ TEST_F(ViewPictureFile, BmpReadsBackPixelForPixel) {
   ASSERT_EQ(back.m_height, 5);
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 7; ++x) {
-      const BYTE* p = back.m_rows[0] + static_cast<ptrdiff_t>(4 - y) * back.m_stride + 3 * x;  // bottom-up BGR
+      const BYTE* p =
+          back.m_rows[0] + static_cast<ptrdiff_t>(4 - y) * back.m_stride + 3 * x;  // bottom-up BGR
       const BYTE* q = &rgb[(static_cast<size_t>(y) * 7 + x) * 3];
       EXPECT_EQ(p[2], q[0]) << x << "," << y;
       EXPECT_EQ(p[1], q[1]) << x << "," << y;
