@@ -53,3 +53,5 @@ class CCameraPanel : public CDialog {
 
 // Profile section and entries of the panel.
 constexpr const char* kCameraPanelSection = "Camera and Keyframes";
+// The main window posts it to itself to reopen a panel left open last time.
+constexpr unsigned kReopenCameraPanelMessage = 0x8000 + 2;  // WM_APP + 2

@@ -265,6 +265,7 @@ class CSkyvueDlg : public CDialog {
 
   // Desktop parts made in OnInitDialog (SkyvueDlgDesktop.cpp).
   void CreateDesktopParts();
+  LRESULT OnReopenCameraPanel(WPARAM wParam, LPARAM lParam);
   void UpdateStatusBar();
   void UpdateRecentMenu();
   CPoint m_statusPoint{-1, -1};  // the pointer over the client area, (-1, -1) off it

@@ -76,6 +76,7 @@ BEGIN_MESSAGE_MAP_SECTION(CSkyvueDlg, Desktop)
   ON_COMMAND(ID_ANIMATION_CAMERA_PANEL, &CSkyvueDlg::OnCameraPanel)
   ON_COMMAND(ID_FILE_SAVE_VIEW, &CSkyvueDlg::OnSaveView)
   ON_COMMAND_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE8, &CSkyvueDlg::OnRecentFile)
+  ON_MESSAGE(kReopenCameraPanelMessage, &CSkyvueDlg::OnReopenCameraPanel)
 END_MESSAGE_MAP_SECTION()
 
 void CSkyvueDlg::CreateDesktopParts() {
@@ -103,7 +104,13 @@ void CSkyvueDlg::CreateDesktopParts() {
 
   UpdateRecentMenu();
   UpdateStatusBar();
-  if (theApp.GetProfileInt(kCameraPanelSection, "Open", 0)) m_cameraPanel.Open();
+  // The panel comes back once the window is up, so that it opens beside it.
+  if (theApp.GetProfileInt(kCameraPanelSection, "Open", 0)) PostMessage(kReopenCameraPanelMessage);
+}
+
+LRESULT CSkyvueDlg::OnReopenCameraPanel(WPARAM, LPARAM) {
+  m_cameraPanel.Open();
+  return 0;
 }
 
 void CSkyvueDlg::OnCameraPanel() { m_cameraPanel.Open(); }

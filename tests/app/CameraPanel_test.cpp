@@ -92,6 +92,8 @@ TEST_F(CameraPanelTest, ShortcutsWorkInThePanelAndItsPlaceIsKept) {
 
   auto next = std::make_unique<CSkyvueDlg>();
   ASSERT_TRUE(next->Create(IDD_SKYVUE_DIALOG));
+  EXPECT_FALSE(next->m_cameraPanel.IsOpen()) << "the panel waits for its window to be up";
+  Backend().DispatchPosted();
   ASSERT_TRUE(next->m_cameraPanel.IsOpen());
   EXPECT_EQ(next->m_cameraPanel.State()->windowPos.x, 700);
   EXPECT_EQ(next->m_cameraPanel.State()->windowPos.y, 40);
