@@ -12,10 +12,10 @@
 #include "camera/keyframe.h"
 #include "camera/keyframe_splines.h"
 #include "camera/panorama_renderer.h"
-#include "camera/vec3.h"
+#include "core/vec3.h"
 #include "image/byte_image.h"
-#include "platform/d3d/d3dtypes.h"
-#include "platform/d3d/ddraw.h"
+#include "platform/api/d3dtypes.h"
+#include "platform/api/ddraw.h"
 #include "platform/win/afxwin.h"
 #include "render/frame_renderer.h"
 

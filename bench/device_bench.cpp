@@ -7,8 +7,8 @@
 
 #include <cmath>
 
+#include "core/parallel_for.h"
 #include "platform/d3d/d3dx.h"
-#include "platform/d3d/device_threads.h"
 #include "platform/d3d/surface.h"
 #include "render/exposure_stages.h"
 
@@ -166,19 +166,19 @@ void Opaque(IDirect3DDevice7* d, DWORD bias) {
 }
 
 void BM_RenderFrameBackground(benchmark::State& state) {
-  SetDeviceThreadCount(static_cast<int>(state.range(0)));
+  SetThreadCount(static_cast<int>(state.range(0)));
   Scene& s = GetScene();
   D3DXMATRIX envView;
   for (auto _ : state) {
     DrawBackground(s, envView);
     s.device->EndScene();
   }
-  SetDeviceThreadCount(0);
+  SetThreadCount(0);
 }
 BENCHMARK(BM_RenderFrameBackground)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_RenderFrameFull(benchmark::State& state) {
-  SetDeviceThreadCount(static_cast<int>(state.range(0)));
+  SetThreadCount(static_cast<int>(state.range(0)));
   Scene& s = GetScene();
   IDirect3DDevice7* d = s.device;
   D3DXMATRIX envView;
@@ -235,7 +235,7 @@ void BM_RenderFrameFull(benchmark::State& state) {
     d->EndScene();
     d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
   }
-  SetDeviceThreadCount(0);
+  SetThreadCount(0);
 }
 BENCHMARK(BM_RenderFrameFull)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

@@ -5,10 +5,10 @@
 // the drawing. (The device's own draw-only benchmarks are in device_bench.cpp.)
 #include <benchmark/benchmark.h>
 
+#include "core/parallel_for.h"
 #include "image/cube_layers.h"
 #include "image/environment_globals.h"
 #include "image/sample_environment.h"
-#include "platform/d3d/device_threads.h"
 #include "render/d3d7windowmfc.h"
 #include "render/frame_renderer.h"
 #include "render/scene_meshes.h"
@@ -49,7 +49,7 @@ void RunFrames(benchmark::State& state, bool full) {
     state.SkipWithError("the render window or the environment could not be made");
     return;
   }
-  SetDeviceThreadCount(static_cast<int>(state.range(0)));
+  SetThreadCount(static_cast<int>(state.range(0)));
   FrameState frame;  // Auto exposure, the window's start-up camera
   frame.m_theta = 0.3f;
   frame.m_phi = 0.1f;
@@ -62,7 +62,7 @@ void RunFrames(benchmark::State& state, bool full) {
     RenderFrameScene(g_renderWindow.m_device, g_renderWindow.m_context, frame);
     benchmark::ClobberMemory();
   }
-  SetDeviceThreadCount(0);
+  SetThreadCount(0);
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 

@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "camera/fast_trig.h"
-#include "camera/vec3.h"
+#include "core/fast_trig.h"
+#include "core/vec3.h"
 
 struct DirectionAngles {
   float azimuth = 0.0f;

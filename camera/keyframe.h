@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "camera/vec3.h"
+#include "core/vec3.h"
 
 struct Keyframe {
   float theta = 0.0f;  // azimuth

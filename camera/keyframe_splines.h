@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "camera/keyframe.h"
-#include "camera/vec3.h"
+#include "core/vec3.h"
 
 struct HermiteSegment {
   float p0 = 0.0f;  // value at t = 0

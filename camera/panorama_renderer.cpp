@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "camera/angles.h"
-#include "camera/panorama_sampler.h"
-#include "camera/parallel_rows.h"
 #include "camera/view_plane.h"
+#include "core/bilinear_sampler.h"
+#include "core/parallel_for.h"
 
 namespace {
 
@@ -43,12 +43,12 @@ struct SphericalMapping {
     v = e * sy;
     return (e > 0.0f) & (e < fovY);  // strict at both ends; NaN misses
   }
-  static int Setup(const panorama_sampler::SampleGeometry g, float u, float v,
-                    panorama_sampler::SampleSetup s) {
-    return panorama_sampler::SetupCentered(g, u, v, s);
+  static int Setup(const bilinear_sampler::SampleGeometry g, float u, float v,
+                    bilinear_sampler::SampleSetup s) {
+    return bilinear_sampler::SetupCentered(g, u, v, s);
   }
   static void Sample(const ByteImage& source, float u, float v, BYTE* pixel) {
-    panorama_sampler::SampleCentered(source, u, v, pixel);
+    bilinear_sampler::SampleCentered(source.Pixels(), u, v, pixel);
   }
 
   float sx, sy, e0, fovY;
@@ -78,12 +78,12 @@ struct CylindricalMapping {
     u = (angles.azimuth + kPi) * sx;
     return std::fabs(e) < halfFovY;
   }
-  static int Setup(const panorama_sampler::SampleGeometry g, float u, float v,
-                    panorama_sampler::SampleSetup s) {
-    return panorama_sampler::SetupWrapped(g, u, v, s);
+  static int Setup(const bilinear_sampler::SampleGeometry g, float u, float v,
+                    bilinear_sampler::SampleSetup s) {
+    return bilinear_sampler::SetupWrapped(g, u, v, s);
   }
   static void Sample(const ByteImage& source, float u, float v, BYTE* pixel) {
-    panorama_sampler::SampleWrapped(source, u, v, pixel);
+    bilinear_sampler::SampleWrapped(source.Pixels(), u, v, pixel);
   }
 
   float sx, ky, cy, centerY, halfFovY, tanCenter;
@@ -108,12 +108,12 @@ struct FlatMapping {
     v = z / d * ky + cy;
     return ahead & (u >= 0.0f) & (u < uEnd) & (v >= 0.0f) & (v < vEnd);  // NaN misses
   }
-  static int Setup(const panorama_sampler::SampleGeometry g, float u, float v,
-                    panorama_sampler::SampleSetup s) {
-    return panorama_sampler::SetupWrapped(g, u, v, s);
+  static int Setup(const bilinear_sampler::SampleGeometry g, float u, float v,
+                    bilinear_sampler::SampleSetup s) {
+    return bilinear_sampler::SetupWrapped(g, u, v, s);
   }
   static void Sample(const ByteImage& source, float u, float v, BYTE* pixel) {
-    panorama_sampler::SampleWrapped(source, u, v, pixel);
+    bilinear_sampler::SampleWrapped(source.Pixels(), u, v, pixel);
   }
 
   float kx, ky, cx, cy, uEnd, vEnd;
@@ -124,7 +124,7 @@ struct FlatMapping {
 // told: too many of them to check at run time.
 template <class Mapping>
 __attribute__((always_inline)) inline void MapChunkImpl(
-    const Mapping m, const panorama_sampler::SampleGeometry g, const float* __restrict x,
+    const Mapping m, const bilinear_sampler::SampleGeometry g, const float* __restrict x,
     const float* __restrict y, const float* __restrict z, int* __restrict hit,
     float* __restrict u, float* __restrict v, int* __restrict path, int* __restrict o00,
     int* __restrict o10, int* __restrict o01, int* __restrict o11, float* __restrict fx,
@@ -132,7 +132,7 @@ __attribute__((always_inline)) inline void MapChunkImpl(
   for (int j = 0; j < n; ++j) hit[j] = m.Map(x[j], y[j], z[j], u[j], v[j]);
   for (int j = 0; j < n; ++j) {
     const int sample = Mapping::Setup(g, u[j], v[j], {o00[j], o10[j], o01[j], o11[j], fx[j], fy[j]});
-    path[j] = hit[j] ? sample : panorama_sampler::kMiss;
+    path[j] = hit[j] ? sample : bilinear_sampler::kMiss;
   }
 }
 
@@ -147,7 +147,7 @@ __attribute__((always_inline)) inline void MapChunkImpl(
 #endif
 #define SKYVUE_MAP_CHUNK(Kind)                                                                \
   SKYVUE_CHUNK_ATTRIBUTES void MapChunk(                                                      \
-      const Kind m, const panorama_sampler::SampleGeometry g, const float* __restrict x,      \
+      const Kind m, const bilinear_sampler::SampleGeometry g, const float* __restrict x,      \
       const float* __restrict y, const float* __restrict z, int* __restrict hit,              \
       float* __restrict u, float* __restrict v, int* __restrict path, int* __restrict o00,    \
       int* __restrict o10, int* __restrict o01, int* __restrict o11, float* __restrict fx,    \
@@ -169,9 +169,9 @@ __attribute__((always_inline)) inline void BlendChunkImpl(
     BYTE* out, int n) {
   for (int j = 0; j < n; ++j, out += 3) {
     const int p = path[j];
-    if (p == panorama_sampler::kTwoPairs) {
-      panorama_sampler::BlendPairs(block + o00[j], block + o01[j], fx[j], fy[j], out);
-    } else if (p == panorama_sampler::kMiss) {
+    if (p == bilinear_sampler::kTwoPairs) {
+      bilinear_sampler::BlendPairs(block + o00[j], block + o01[j], fx[j], fy[j], out);
+    } else if (p == bilinear_sampler::kMiss) {
       out[0] = out[1] = out[2] = 0;
     } else {
       Mapping::Sample(source, u[j], v[j], out);
@@ -207,7 +207,7 @@ void RenderRow(const Mapping& mapping, const ByteImage& source, const ViewPlane&
   float* y = b.y.data();
   float* z = b.z.data();
   const Mapping m = mapping;
-  const panorama_sampler::SampleGeometry g(source);
+  const bilinear_sampler::SampleGeometry g(source.Pixels());
   const BYTE* block = source.Bits();
 
   for (int start = 0; start < width; start += kChunk) {
@@ -241,13 +241,12 @@ void Render(const ByteImage& source, const PanoramaDesc& desc, Vec3 dir, Vec3 up
   std::vector<Vec3> rowStarts(static_cast<size_t>(height));
   ViewPlaneRowStarts(plane, height, rowStarts.data());
   const Mapping mapping(source, desc);
-  // Threads are started per render, which costs tens of microseconds each:
-  // every thread gets at least 128 Ki pixels (about 1.5 ms of work), so the
-  // window's 320 x 240 view stays on one thread and an export frame of
-  // 1440 x 960 uses up to ten.
+  // Handing rows to other threads costs microseconds: every thread gets at
+  // least 128 Ki pixels (about 1.5 ms of work), so the window's 320 x 240 view
+  // stays on one thread and an export frame of 1440 x 960 uses up to ten.
   const int minRows = std::max(16, 131072 / width);
-  ParallelForRows(
-      height, ResolveThreadCount(threads),
+  ParallelFor(
+      height, threads,
       [&](int begin, int end) {
         RowBuffers buffers(std::min(width, kChunk));
         for (int i = begin; i < end; ++i) {

@@ -8,7 +8,7 @@
 // tests/camera/panorama_renderer_test.cpp.
 #pragma once
 
-#include "camera/vec3.h"
+#include "core/vec3.h"
 #include "image/byte_image.h"
 
 // How the source maps to directions; the values are those stored in the
@@ -29,8 +29,8 @@ struct PanoramaDesc {
 
 // Each renders a width x height view into *out (reallocated only when the
 // size changes) from dir, up and the fields of view; a negative fovY is
-// derived from fovX and the aspect. `threads` 0 takes the count from
-// SKYVUE_THREADS or the hardware; the picture is the same for any count.
+// derived from fovX and the aspect. `threads` 0 takes the program's
+// ThreadCount(); the picture is the same for any count.
 // An empty source gives a black view; a size <= 0 leaves *out empty.
 void RenderSpherical(const ByteImage& source, const PanoramaDesc& desc, Vec3 dir, Vec3 up,
                      ByteImage* out, int width, int height, float fovX, float fovY,

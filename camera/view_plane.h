@@ -6,7 +6,7 @@
 // Held by tests/camera/view_plane_test.cpp.
 #pragma once
 
-#include "camera/vec3.h"
+#include "core/vec3.h"
 
 struct ViewPlane {
   Vec3 forward;  // unit viewing direction

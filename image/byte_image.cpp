@@ -2,9 +2,9 @@
 #include "image/byte_image.h"
 
 #include <climits>
-#include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 ByteImage::~ByteImage() { Free(); }
 
@@ -67,82 +67,15 @@ void ByteImage::Swap(ByteImage& other) {
   std::swap(m_header, other.m_header);
 }
 
-namespace {
-
-// BMP fields are little-endian; so is every machine this builds for, and the
-// structures are packed to the file layout (static_asserts in wingdi.h).
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__);
-
-// Bytes from `offset` to the end of the file, or -1 when it cannot be told.
-long BytesAfter(FILE* file, long offset) {
-  const long here = std::ftell(file);
-  if (here < 0 || std::fseek(file, 0, SEEK_END) != 0) return -1;
-  const long end = std::ftell(file);
-  std::fseek(file, here, SEEK_SET);
-  if (end < 0) return -1;
-  return end > offset ? end - offset : 0;
-}
-
-}  // namespace
-
-int ReadBmpHeaders(FILE* file, BITMAPINFOHEADER& info) {
-  BITMAPFILEHEADER fileHeader;
-  if (std::fread(&fileHeader, 14, 1, file) != 1) return 0;
-  if (std::fread(&info, 40, 1, file) != 1) return 0;
-  if (std::fseek(file, static_cast<long>(fileHeader.bfOffBits), SEEK_SET) != 0) return 0;
-  return 1;
-}
-
-int WriteBmpHeaders(const BITMAPINFOHEADER& info, FILE* file) {
-  BITMAPFILEHEADER fileHeader{};
-  fileHeader.bfType = 0x4D42;  // "BM"
-  const long long imageBytes =
-      static_cast<long long>((3LL * info.biWidth + 3) & ~3LL) * (info.biHeight < 0 ? -info.biHeight : info.biHeight);
-  fileHeader.bfSize = static_cast<DWORD>(54 + imageBytes);
-  fileHeader.bfOffBits = 54;
-  if (std::fwrite(&fileHeader, 14, 1, file) != 1) return 0;
-  if (std::fwrite(&info, 40, 1, file) != 1) return 0;
-  return 1;
-}
-
 int ByteImage::LoadBmp(const char* path) {
-  FILE* file = std::fopen(path, "rb");
-  if (!file) return 0;
   BITMAPINFOHEADER info;
-  if (!ReadBmpHeaders(file, info)) {
-    std::fclose(file);
-    return 0;
-  }
-  // Only uncompressed 24-bit pictures can be used; anything else would be
-  // read as garbage, so it is refused like a header that cannot be read.
-  if (info.biWidth <= 0 || info.biHeight <= 0 || info.biSize < 40 || info.biBitCount != 24 ||
-      info.biCompression != BI_RGB) {
-    std::fclose(file);
-    return 0;
-  }
-  // A declared size larger than the file holds fails as a short read would,
-  // before anything is allocated for it.
-  // Compared by division: stride × height can pass the range of long long.
-  const long long stride = (3LL * info.biWidth + 3) & ~3LL;
-  const long available = BytesAfter(file, std::ftell(file));
-  if (available >= 0 && stride > available / info.biHeight) {
-    Free();
-    std::fclose(file);
-    return 0;
-  }
-  Allocate(info.biWidth, info.biHeight);
-  if (!m_rows) {
-    std::fclose(file);
-    return 0;
-  }
-  const size_t bytes = static_cast<size_t>(m_stride) * static_cast<size_t>(m_height);
-  if (std::fread(Bits(), 1, bytes, file) != bytes) {
-    Free();
-    std::fclose(file);
-    return 0;
-  }
-  std::fclose(file);
-  return 1;
+  const Bmp24Read read = ReadBmp24(path, info, [this](int width, int height) -> void* {
+    Allocate(width, height);
+    return Bits();
+  });
+  // Unusable headers leave the image as it was; lost pixels leave it empty.
+  if (read == Bmp24Read::PixelsLost) Free();
+  return read == Bmp24Read::Ok ? 1 : 0;
 }
 
 int ByteImage::SaveBmp(const char* path) const {
@@ -156,78 +89,6 @@ int ByteImage::SaveBmp(const char* path) const {
   const bool complete = bytes == 0 || std::fwrite(Bits(), 1, bytes, file) == bytes;
   const bool closed = std::fclose(file) == 0;
   return complete && closed ? 1 : 0;
-}
-
-namespace {
-
-// Integer part and index for a sample coordinate. Coordinates the renderers
-// produce are small and non-negative and take the plain truncation; others
-// (negative, huge or not finite, from odd panorama settings) are brought into
-// range first so that no index ever leaves the image.
-bool SplitCoordinate(float c, int size, int& index, float& fraction) {
-  if (!std::isfinite(c)) return false;
-  if (c < 0.0f || c >= 1073741824.0f) {
-    c = std::fmod(c, static_cast<float>(size));
-    if (c < 0.0f) c += static_cast<float>(size);
-    if (!(c >= 0.0f && c < static_cast<float>(size))) c = 0.0f;
-  }
-  index = static_cast<int>(c);
-  fraction = c - static_cast<float>(index);
-  return true;
-}
-
-int Wrap(int i, int size) {
-  const int m = i % size;
-  return m < 0 ? m + size : m;
-}
-
-void Blend(const BYTE* p00, const BYTE* p10, const BYTE* p01, const BYTE* p11, float fx, float fy, BYTE out[3]) {
-  const float p = fx * fy;
-  const float w00 = 1.0f - fx - fy + p;
-  const float w10 = fx - p;
-  const float w01 = fy - p;
-  const float w11 = p;
-  for (int c = 0; c < 3; ++c) {
-    const float v = w00 * p00[c] + w10 * p10[c] + w01 * p01[c] + w11 * p11[c];
-    out[c] = static_cast<BYTE>(static_cast<int>(v));
-  }
-}
-
-}  // namespace
-
-void ByteImage::SampleCentered(float x, float y, BYTE out[3]) const {
-  out[0] = out[1] = out[2] = 0;
-  if (!m_rows) return;
-  const float xs = (static_cast<float>(m_width) - 0.5f) + x;
-  const float ys = (static_cast<float>(m_height) - 0.5f) + y;
-  int i0, j0;
-  float fx, fy;
-  if (!SplitCoordinate(xs, m_width, i0, fx) || !SplitCoordinate(ys, m_height, j0, fy)) return;
-  int i1 = Wrap(i0 + 1, m_width);
-  i0 = Wrap(i0, m_width);
-  j0 = Wrap(j0, m_height);
-  int j1 = j0 + 1;
-  if (j1 == m_height) {
-    if (fy < 0.5f) {
-      j1 = j0;
-    } else {
-      j0 = j1 = 0;
-    }
-  }
-  Blend(m_rows[j0] + 3 * i0, m_rows[j0] + 3 * i1, m_rows[j1] + 3 * i0, m_rows[j1] + 3 * i1, fx, fy, out);
-}
-
-void ByteImage::SampleWrapped(float x, float y, BYTE out[3]) const {
-  out[0] = out[1] = out[2] = 0;
-  if (!m_rows) return;
-  int i0, j0;
-  float fx, fy;
-  if (!SplitCoordinate(x, m_width, i0, fx) || !SplitCoordinate(y, m_height, j0, fy)) return;
-  const int i1 = Wrap(i0 + 1, m_width);
-  const int j1 = Wrap(j0 + 1, m_height);
-  i0 = Wrap(i0, m_width);
-  j0 = Wrap(j0, m_height);
-  Blend(m_rows[j0] + 3 * i0, m_rows[j0] + 3 * i1, m_rows[j1] + 3 * i0, m_rows[j1] + 3 * i1, fx, fy, out);
 }
 
 void ByteImage::Downsample2x() {

@@ -9,7 +9,8 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "platform/gdi/wingdi.h"
+#include "core/bgr_pixels.h"
+#include "platform/gdi/bmp_file.h"
 
 class ByteImage {
  public:
@@ -29,9 +30,8 @@ class ByteImage {
   int LoadBmp(const char* path);  // 1 success, 0 failure
   int SaveBmp(const char* path) const;  // 1 success, 0 failure
 
-  // Bilinear samplers of the panorama view.
-  void SampleCentered(float x, float y, BYTE out[3]) const;
-  void SampleWrapped(float x, float y, BYTE out[3]) const;
+  // The pixels as the bilinear sampler reads them (core/bilinear_sampler.h).
+  BgrPixels Pixels() const { return BgrPixels{Bits(), m_width, m_height, m_stride}; }
 
   // Halves the image by averaging 2 × 2 blocks (rounding down).
   void Downsample2x();
@@ -44,9 +44,3 @@ class ByteImage {
   int m_stride = 0;
   BITMAPINFOHEADER m_header{};
 };
-
-// Reads the 14-byte file header and the 40-byte info header, then seeks to the
-// pixel data. 1 success, 0 failure.
-int ReadBmpHeaders(FILE* file, BITMAPINFOHEADER& info);
-// Writes the 14-byte file header and the 40-byte info header. 1 success, 0 failure.
-int WriteBmpHeaders(const BITMAPINFOHEADER& info, FILE* file);

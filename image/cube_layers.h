@@ -1,6 +1,8 @@
 // Cube-cross loading: cuts the six faces out of a vertical cube cross, turns
 // and mirrors them, gamma-encodes them and writes the fine, middle and coarse
-// 8-bit layers of every mip level into three cube textures through GDI.
+// 8-bit layers of every mip level into three cube textures through GDI (one
+// cell: cube_cell_encoding.h; the level walk: layer_chain.h; the gamma power:
+// gamma_power.h).
 //
 // Conventions: the cross is 3 x 4 cells, row 0 its first scanline; a layer
 // image is a bottom-up DIB, so its row 0 lands on the bottom row of a surface;
@@ -9,7 +11,8 @@
 #pragma once
 
 #include "image/float_image.h"
-#include "platform/d3d/ddraw.h"
+#include "image/gamma_power.h"  // the exponents the layers are encoded with
+#include "platform/api/ddraw.h"
 
 // One face of the cross: where it goes, where it comes from and how it is
 // turned (Rotate90, then FlipVertical, then FlipHorizontal).
@@ -26,10 +29,6 @@ constexpr int kCubeFaceStepCount = 7;
 // Step 0 writes the chain of the root (the positive-X face), step 1 the chain
 // of the root's positive-X attachment; both from the same cell.
 extern const CubeFaceStep kCubeFaceSteps[kCubeFaceStepCount];
-
-// Gamma exponents: the nearest double to 1 / 2.2, and 2.2.
-constexpr double kGammaEncode = 0.45454545454545453;
-constexpr double kGammaDecode = 2.2;
 
 enum class CubeLayersResult {
   Ok,
@@ -80,11 +79,3 @@ void TintDiffuseMap(FloatImage& image, float envScale, float red, float green, f
 // count, at most one per face); the bytes written do not depend on it.
 CubeLayersResult EncodeCubeLayers(FloatImage& cross, int faceW, int faceH, IDirectDrawSurface7* roots[3],
                                   int threadCount = 0);
-
-// FloatImage::Power(e) for the two gamma exponents, equal to it bit for bit:
-// positive normal values below 1 (the whole range of a normalised map) take a
-// table-driven pow whose result is accepted only when it lies far from a float
-// rounding boundary, everything else and every other exponent takes std::pow.
-void GammaPower(FloatImage& image, double e);
-// The same for one value.
-float GammaPowerValue(float x, double e);

@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "platform/d3d/ddraw.h"
+#include "platform/api/ddraw.h"
 
 constexpr int kDdsHeaderBytes = 128;
 // The level count the layer textures are created with; the header announces

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "image/float_image.h"
-#include "platform/d3d/ddraw.h"
+#include "platform/api/ddraw.h"
 
 constexpr int kLayerCount = 3;
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/parallel_for.h"
 #include "image/cube_cross_layout.h"
 #include "image/float_image.h"
-#include "image/parallel_blocks.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ double CornerSolidAngle(double a, double b) { return std::atan2(a * b, std::sqrt
 std::vector<double> CornerTable(int faceW, int faceH, int threads) {
   const int stride = faceW + 1;
   std::vector<double> table(static_cast<std::size_t>(stride) * (faceH + 1));
-  ParallelForBlocks(faceH + 1, threads, [&](int begin, int end) {
+  ParallelFor(faceH + 1, threads, [&](int begin, int end) {
     for (int j = begin; j < end; ++j) {
       const double b = 2.0 * j / faceH - 1.0;
       for (int i = 0; i <= faceW; ++i) table[static_cast<std::size_t>(j) * stride + i] = CornerSolidAngle(2.0 * i / faceW - 1.0, b);
@@ -61,6 +61,88 @@ int ProjectCrossOnHarmonics(const FloatImage& cross, HarmonicCoefficients& sh, i
   return ok;
 }
 
+namespace {
+
+// What one row of a face gives: its harmonic sums and, when direct lights are
+// taken out, its bright texels gathered into one row of bins.
+struct RowSums {
+  HarmonicCoefficients sh;
+  std::vector<DirectionalLight> bins;  // empty when the row has no bright texel
+};
+
+// Row y of a face. `top` and `bottom` are the corner terms of the row's
+// edges; texels above `directAbove` (when `direct`) go to the bins instead of
+// the harmonics.
+void ProjectFaceRow(const FloatImage& cross, int face, int faceW, int faceH, int y, const double* top,
+                    const double* bottom, bool direct, float directAbove, RowSums& out) {
+  const int bins = kDirectLightBins;
+  const CrossCell cell = CrossFaceCell(face);
+  const double b = (2.0 * y + 1.0) / faceH - 1.0;
+  const float* row = cross.Pixel(cell.row * faceH + y, cell.column * faceW);
+  double basis[kHarmonicCount];
+  double acc[kHarmonicCount][3] = {};
+  for (int x = 0; x < faceW; ++x) {
+    const float* p = row + 3 * x;
+    double c[3];
+    for (int k = 0; k < 3; ++k) c[k] = std::isfinite(p[k]) ? p[k] : 0.0;
+    if (c[0] == 0.0 && c[1] == 0.0 && c[2] == 0.0) continue;
+    double d[3];
+    DirectionFromCrossFace(face, (2.0 * x + 1.0) / faceW - 1.0, b, d);
+    const double inv = 1.0 / std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    const double dx = d[0] * inv, dy = d[1] * inv, dz = d[2] * inv;
+    const double w = (bottom[x + 1] - bottom[x]) - (top[x + 1] - top[x]);
+    if (direct && std::max({c[0], c[1], c[2]}) > directAbove) {
+      if (out.bins.empty()) out.bins.resize(bins);
+      DirectionalLight& bin = out.bins[static_cast<long long>(x) * bins / faceW];
+      const double weight = (c[0] + c[1] + c[2]) * w;  // mean direction by power
+      bin.direction[0] += weight * dx;
+      bin.direction[1] += weight * dy;
+      bin.direction[2] += weight * dz;
+      for (int k = 0; k < 3; ++k) bin.power[k] += c[k] * w;
+      continue;
+    }
+    EvaluateHarmonicBasis(dx, dy, dz, basis);
+    for (int k = 0; k < kHarmonicCount; ++k) {
+      const double bw = basis[k] * w;
+      acc[k][0] += bw * c[0];
+      acc[k][1] += bw * c[1];
+      acc[k][2] += bw * c[2];
+    }
+  }
+  std::memcpy(out.sh.rgb, acc, sizeof acc);
+}
+
+// The rows' bins merged into kDirectLightBins² bins a face, in row order; each
+// bin with light is one directional light along its mean direction.
+std::vector<DirectionalLight> LightsFromRows(const std::vector<RowSums>& rows, int faceH) {
+  const int bins = kDirectLightBins;
+  std::vector<DirectionalLight> grid(static_cast<std::size_t>(kCrossFaceCount) * bins * bins);
+  for (std::size_t item = 0; item < rows.size(); ++item) {
+    if (rows[item].bins.empty()) continue;
+    const int face = static_cast<int>(item) / faceH;
+    const int binRow = static_cast<int>(static_cast<long long>(item % faceH) * bins / faceH);
+    for (int i = 0; i < bins; ++i) {
+      DirectionalLight& to = grid[(static_cast<std::size_t>(face) * bins + binRow) * bins + i];
+      const DirectionalLight& from = rows[item].bins[i];
+      for (int k = 0; k < 3; ++k) {
+        to.direction[k] += from.direction[k];
+        to.power[k] += from.power[k];
+      }
+    }
+  }
+  std::vector<DirectionalLight> lights;
+  for (DirectionalLight& light : grid) {
+    const double* d = light.direction;
+    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!(len > 0.0)) continue;  // an empty bin, or one of negative power
+    for (double& v : light.direction) v /= len;
+    lights.push_back(light);
+  }
+  return lights;
+}
+
+}  // namespace
+
 int ProjectCrossLighting(const FloatImage& cross, float directAbove, EnvironmentLighting& lighting, int threads) {
   lighting = EnvironmentLighting{};
   int faceW = 0, faceH = 0;
@@ -68,89 +150,24 @@ int ProjectCrossLighting(const FloatImage& cross, float directAbove, Environment
   const bool direct = directAbove < kNoDirectLights;  // false for NaN too
   const std::vector<double> corners = CornerTable(faceW, faceH, threads);
   const int stride = faceW + 1;
-  const int bins = kDirectLightBins;
 
   // One partial sum per face row, so the split among threads cannot change
-  // the rounding; the rows are added in order afterwards. A row's bright
-  // texels fall into one row of bins, kept with the row.
-  const int items = kCrossFaceCount * faceH;
-  std::vector<HarmonicCoefficients> partial(items);
-  std::vector<std::vector<DirectionalLight>> partialBins(direct ? items : 0);
-  ParallelForBlocks(items, threads, [&](int begin, int end) {
-    double basis[kHarmonicCount];
+  // the rounding; the rows are added in order afterwards.
+  std::vector<RowSums> rows(static_cast<std::size_t>(kCrossFaceCount) * faceH);
+  ParallelFor(static_cast<int>(rows.size()), threads, [&](int begin, int end) {
     for (int item = begin; item < end; ++item) {
-      const int face = item / faceH;
       const int y = item % faceH;
-      const CrossCell cell = CrossFaceCell(face);
-      const CrossCellFrame fr = CrossFrameOfCell(cell);
-      const double b = (2.0 * y + 1.0) / faceH - 1.0;
       const double* top = &corners[static_cast<std::size_t>(y) * stride];
-      const double* bottom = top + stride;
-      const float* row = cross.Pixel(cell.row * faceH + y, cell.column * faceW);
-      double acc[kHarmonicCount][3] = {};
-      for (int x = 0; x < faceW; ++x) {
-        const float* p = row + 3 * x;
-        double c[3];
-        for (int k = 0; k < 3; ++k) c[k] = std::isfinite(p[k]) ? p[k] : 0.0;
-        if (c[0] == 0.0 && c[1] == 0.0 && c[2] == 0.0) continue;
-        const double a = (2.0 * x + 1.0) / faceW - 1.0;
-        double dx = fr.centre.x + a * fr.right.x + b * fr.down.x;
-        double dy = fr.centre.y + a * fr.right.y + b * fr.down.y;
-        double dz = fr.centre.z + a * fr.right.z + b * fr.down.z;
-        const double inv = 1.0 / std::sqrt(dx * dx + dy * dy + dz * dz);
-        dx *= inv;
-        dy *= inv;
-        dz *= inv;
-        const double w = (bottom[x + 1] - bottom[x]) - (top[x + 1] - top[x]);
-        if (direct && std::max({c[0], c[1], c[2]}) > directAbove) {
-          std::vector<DirectionalLight>& rowBins = partialBins[item];
-          if (rowBins.empty()) rowBins.resize(bins);
-          DirectionalLight& bin = rowBins[static_cast<long long>(x) * bins / faceW];
-          const double weight = (c[0] + c[1] + c[2]) * w;  // mean direction by power
-          bin.direction[0] += weight * dx;
-          bin.direction[1] += weight * dy;
-          bin.direction[2] += weight * dz;
-          for (int k = 0; k < 3; ++k) bin.power[k] += c[k] * w;
-          continue;
-        }
-        EvaluateHarmonicBasis(dx, dy, dz, basis);
-        for (int k = 0; k < kHarmonicCount; ++k) {
-          const double bw = basis[k] * w;
-          acc[k][0] += bw * c[0];
-          acc[k][1] += bw * c[1];
-          acc[k][2] += bw * c[2];
-        }
-      }
-      std::memcpy(partial[item].rgb, acc, sizeof acc);
+      ProjectFaceRow(cross, item / faceH, faceW, faceH, y, top, top + stride, direct, directAbove,
+                     rows[static_cast<std::size_t>(item)]);
     }
   });
-  for (const HarmonicCoefficients& p : partial) {
+  for (const RowSums& row : rows) {
     for (int k = 0; k < kHarmonicCount; ++k) {
-      for (int c = 0; c < 3; ++c) lighting.sh.rgb[k][c] += p.rgb[k][c];
+      for (int c = 0; c < 3; ++c) lighting.sh.rgb[k][c] += row.sh.rgb[k][c];
     }
   }
-  if (!direct) return 1;
-  std::vector<DirectionalLight> grid(static_cast<std::size_t>(kCrossFaceCount) * bins * bins);
-  for (int item = 0; item < items; ++item) {
-    if (partialBins[item].empty()) continue;
-    const int face = item / faceH;
-    const int binRow = static_cast<int>(static_cast<long long>(item % faceH) * bins / faceH);
-    for (int i = 0; i < bins; ++i) {
-      DirectionalLight& to = grid[(static_cast<std::size_t>(face) * bins + binRow) * bins + i];
-      const DirectionalLight& from = partialBins[item][i];
-      for (int k = 0; k < 3; ++k) {
-        to.direction[k] += from.direction[k];
-        to.power[k] += from.power[k];
-      }
-    }
-  }
-  for (DirectionalLight& light : grid) {
-    const double* d = light.direction;
-    const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    if (!(len > 0.0)) continue;  // an empty bin, or one of negative power
-    for (double& v : light.direction) v /= len;
-    lighting.lights.push_back(light);
-  }
+  if (direct) lighting.lights = LightsFromRows(rows, faceH);
   return 1;
 }
 
@@ -217,7 +234,7 @@ int ComputeIrradianceCross(const FloatImage& envCross, int outFaceSize, FloatIma
   }
   std::memset(result.m_rows[0], 0, result.FloatCount() * sizeof(float));
   const int n = outFaceSize;
-  ParallelForBlocks(kCrossFaceCount * n, threads, [&](int begin, int end) {
+  ParallelFor(kCrossFaceCount * n, threads, [&](int begin, int end) {
     for (int item = begin; item < end; ++item) {
       const CrossCell cell = CrossFaceCell(item / n);
       const int y = item % n;

@@ -12,7 +12,7 @@
 #include <limits>
 #include <vector>
 
-#include "camera/vec3.h"
+#include "core/vec3.h"
 
 class FloatImage;
 
@@ -63,7 +63,7 @@ void EvaluateIrradiance(const EnvironmentLighting& lighting, const Vec3& n, floa
 // Writes the 3 * outFaceSize by 4 * outFaceSize diffuse cross of envCross
 // (unused cells 0). out may be envCross itself. 1 on success; 0 when envCross
 // has no faces, outFaceSize is outside 1..kMaxCrossFaceSize or the allocation
-// fails (out is then empty). threads <= 0 uses every hardware thread; the
+// fails (out is then empty). threads <= 0 uses the program's ThreadCount(); the
 // result is bit-identical for any count. directAbove as for
 // ProjectCrossLighting; the default is pure order-2 harmonics. For the sample
 // environment (sky below 2, sun 5000) a threshold of 100 takes out the sun.

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <vector>
 
-#include "camera/fast_trig.h"
+#include "core/fast_trig.h"
+#include "core/parallel_for.h"
 #include "image/cube_cross_layout.h"
 #include "image/float_image.h"
-#include "image/parallel_blocks.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ int CrossFromLatLong(const FloatImage& latlong, int faceSize, FloatImage& cross,
   }
   const LatLongSampler sampler(latlong);
   const int n = faceSize;
-  ParallelForBlocks(kCrossFaceCount * n, threads, [&](int begin, int end) {
+  ParallelFor(kCrossFaceCount * n, threads, [&](int begin, int end) {
     // The texel centres of CrossTexelDirection, rounded to float the same way.
     std::vector<float> as(n), us(n), vs(n);
     for (int x = 0; x < n; ++x) as[x] = static_cast<float>((2.0 * x + 1.0) / n - 1.0);

@@ -8,7 +8,7 @@
 // cube_cross_layout.h. Held by tests/image/latlong_to_cross_test.cpp.
 #pragma once
 
-#include "camera/vec3.h"
+#include "core/vec3.h"
 
 class FloatImage;
 
@@ -20,6 +20,6 @@ void SampleLatLong(const FloatImage& latlong, const Vec3& d, float rgb[3]);
 // face texel sampled along the direction through its centre (unused cells 0).
 // cross may be latlong itself. 1 on success; 0 when latlong is empty, faceSize
 // is outside 1..kMaxCrossFaceSize or the allocation fails (cross is then
-// empty). threads <= 0 uses every hardware thread; the result is the same for
+// empty). threads <= 0 uses the program's ThreadCount(); the result is the same for
 // any count.
 int CrossFromLatLong(const FloatImage& latlong, int faceSize, FloatImage& cross, int threads = 0);

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/parallel_for.h"
 #include "image/cube_cross_layout.h"
 #include "image/float_image.h"
-#include "image/parallel_blocks.h"
 
 namespace {
 
@@ -136,7 +136,7 @@ int MakeSampleEnvironment(FloatImage& cross, int faceSize, int threads) {
   }
   std::memset(out.m_rows[0], 0, out.FloatCount() * sizeof(float));
   const int n = faceSize;
-  ParallelForBlocks(kCrossFaceCount * n, threads, [&](int begin, int end) {
+  ParallelFor(kCrossFaceCount * n, threads, [&](int begin, int end) {
     for (int item = begin; item < end; ++item) {
       const CrossCell cell = CrossFaceCell(item / n);
       const int y = item % n;

@@ -6,7 +6,7 @@
 // about 0.3-1, sun disc 5000. Held by tests/image/sample_environment_test.cpp.
 #pragma once
 
-#include "camera/vec3.h"
+#include "core/vec3.h"
 
 class FloatImage;
 
@@ -28,6 +28,6 @@ void SampleEnvironmentRadiance(const Vec3& d, double blur, float rgb[3]);
 
 // Fills cross with a 3 * faceSize by 4 * faceSize vertical cross. 1 on success,
 // 0 when faceSize is below 1 or too large, or the allocation fails (the image
-// is then empty). threads <= 0 uses every hardware thread; the result is the
+// is then empty). threads <= 0 uses the program's ThreadCount(); the result is the
 // same for any count.
 int MakeSampleEnvironment(FloatImage& cross, int faceSize, int threads = 0);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi/wingdi.h"
+#include "platform/api/wingdi.h"
 
 enum class ViewPictureFormat { Png, Bmp, Unknown };
 

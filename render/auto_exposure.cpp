@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "camera/vec3.h"
+#include "core/vec3.h"
 #include "render/cube_cross.h"
 
 namespace {

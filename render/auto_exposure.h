@@ -4,7 +4,7 @@
 //
 // Conventions: exposures are linear in [0, 1]; slider positions run 0..65536
 // with 65536 + 8192 · log2(exposure), so 65536 is 1 and 0 is 2^-8. Camera
-// angles as in camera/vec3.h (z up, azimuth from +x toward +y). Held by
+// angles as in core/vec3.h (z up, azimuth from +x toward +y). Held by
 // tests/render/auto_exposure_test.cpp.
 #pragma once
 

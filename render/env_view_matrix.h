@@ -5,7 +5,7 @@
 // Held by tests/render/frame_renderer_test.cpp.
 #pragma once
 
-#include "platform/d3d/d3dtypes.h"
+#include "platform/api/d3dtypes.h"
 
 // Static object 1004, after theApp, g_environmentImage and g_renderWindow.
 extern D3DMATRIX g_envViewMatrix;

@@ -7,7 +7,7 @@
 // tests/render/exposure_stages_test.cpp.
 #pragma once
 
-#include "platform/d3d/d3d.h"
+#include "platform/api/d3d.h"
 
 // One row of the exposure ladder: stage 1's colour operation and first
 // argument and the residual exposure r carried by the vertex colour.

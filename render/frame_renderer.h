@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "camera/vec3.h"
+#include "core/vec3.h"
 #include "platform/d3d/d3dx.h"
 
 // Phase of the sine-wave exposure and the smoothed step of the automatic one,

@@ -9,7 +9,7 @@
 // tests/render/monolith_fresnel_test.cpp.
 #pragma once
 
-#include "camera/vec3.h"
+#include "core/vec3.h"
 #include "platform/d3d/d3dx.h"
 
 constexpr float kMonolithWidth = 1.92f;   // along x

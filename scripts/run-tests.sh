@@ -6,6 +6,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 
+echo "== layers: every include keeps to the dependencies declared in CMake"
+python3 scripts/check-layers.py
+
 echo "== release build and tests"
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYVUE_BUILD_BENCH=ON >/dev/null
 cmake --build build/test -j "$jobs"

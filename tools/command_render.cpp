@@ -6,10 +6,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/resource.h"
-#include "platform/d3d/device_threads.h"
+#include "core/parallel_for.h"
 #include "platform/win/user_input.h"
 #include "tools/cli_command.h"
 #include "tools/cli_values.h"
@@ -39,7 +40,7 @@ const OptionSpec kOptions[] = {
     {"bilinear", nullptr, "bilinear texture filtering (Display > Bilinear Interpolation)"},
     {"no-mip", nullptr, "no mip-mapping (Display > Mip Map unchecked)"},
     {"stats", nullptr, "print the final exposure as the window shows it (label and EV), its multiplier and the median frame time"},
-    {"threads", "N", "threads of the software device, 1 to 256 (default: all)"},
+    {"threads", "N", "threads, 1 to 256 (default: SKYVUE_THREADS, else all cores)"},
 };
 
 struct RenderSettings {
@@ -121,8 +122,9 @@ bool ParseSettings(const ParsedArgs& args, RenderSettings& s, std::string& error
     }
     s.hasColor = true;
   }
-  if (args.Has("threads") && !ParseIntInRange(args.Get("threads", ""), 1, 256, s.threads)) {
-    error = "--threads must be a whole number from 1 to 256, not '" + args.Get("threads", "") + "'";
+  if (args.Has("threads") && !ParseThreadCount(args.Get("threads", ""), s.threads)) {
+    error = "--threads must be a whole number from 1 to " + std::to_string(kMaxThreads) + ", not '" +
+            args.Get("threads", "") + "'";
     return false;
   }
   return true;
@@ -142,7 +144,7 @@ int RunRender(const ParsedArgs& args) {
   if (!ParseSettings(args, s, error)) return CliError(error);
   const std::string diffuse = args.Get("diffuse", "");
   if (!CheckReadable(cross, error) || (!diffuse.empty() && !CheckReadable(diffuse, error))) return CliError(error);
-  if (s.threads > 0) SetDeviceThreadCount(s.threads);
+  if (s.threads > 0) SetThreadCount(s.threads);
 
   HeadlessViewer viewer;
   if (!viewer.Start()) return 1;

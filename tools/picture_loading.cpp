@@ -8,6 +8,7 @@
 #include "image/byte_image.h"
 #include "image/byte_stream.h"
 #include "image/float_image.h"
+#include "platform/gdi/bmp_file.h"
 
 int LoadRadiancePicture(const std::string& path, FloatImage& image, HdrReadStatus& status, std::string& error) {
   ByteStream stream;

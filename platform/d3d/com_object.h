@@ -8,7 +8,7 @@
 
 #include <atomic>
 
-#include "platform/win/windef.h"
+#include "platform/api/windef.h"
 
 // Number of software-device objects (surfaces, devices, contexts, buffers,
 // shapes) alive at this moment.

@@ -6,7 +6,7 @@
 // texture's root surface is its positive-X face.
 #pragma once
 
-#include "platform/d3d/d3d.h"
+#include "platform/api/d3d.h"
 
 constexpr DWORD D3DX_DEFAULT = 0xFFFFFFFF;
 constexpr DWORD D3DX_CONTEXT_FULLSCREEN = 0x1;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/d3d/com_object.h"
-#include "platform/d3d/d3d.h"
+#include "platform/api/d3d.h"
 #include "platform/d3d/device_state.h"
 
 namespace d3dsoft {

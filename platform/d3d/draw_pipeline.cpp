@@ -2,12 +2,13 @@
 #include "platform/d3d/draw_pipeline.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "core/parallel_for.h"
 #include "platform/d3d/clipping.h"
 #include "platform/d3d/derived_state.h"
-#include "platform/d3d/device_threads.h"
 #include "platform/d3d/rasterizer.h"
 #include "platform/d3d/surface.h"
 #include "platform/d3d/triangle_setup.h"
@@ -18,6 +19,13 @@ namespace {
 // Below these sizes a run is not worth a thread.
 constexpr DWORD kVerticesPerRun = 512;
 constexpr int kTrianglesPerRun = 256;
+
+// Calls task(i) for i = 0 .. count - 1 on the program's threads and waits.
+void RunTasks(int count, const std::function<void(int)>& task) {
+  ParallelFor(count, 0, [&task](int begin, int end) {
+    for (int i = begin; i < end; ++i) task(i);
+  });
+}
 }  // namespace
 
 HRESULT DrawIndexedList(const DeviceState& state, SoftSurface& renderTarget, SoftSurface* depthBuffer,
@@ -45,13 +53,13 @@ HRESULT DrawIndexedList(const DeviceState& state, SoftSurface& renderTarget, Sof
 
   // Vertices, then triangles, are split into runs processed on the device
   // threads; runs keep their order, so the picture does not depend on them.
-  const int threads = DeviceThreadCount();
+  const int threads = ThreadCount();
   std::vector<ClipVertex>& processed = scratch->processed;
   processed.resize(vertexCount);
   std::vector<unsigned>& outcodes = scratch->outcodes;
   outcodes.resize(vertexCount);
   const int vertexRuns = std::max(1, std::min<int>(threads, static_cast<int>(vertexCount / kVerticesPerRun)));
-  RunDeviceTasks(vertexRuns, [&](int run) {
+  RunTasks(vertexRuns, [&](int run) {
     const int first = static_cast<int>(static_cast<long long>(vertexCount) * run / vertexRuns);
     const int last = static_cast<int>(static_cast<long long>(vertexCount) * (run + 1) / vertexRuns);
     ProcessVertices(d, vertices + static_cast<size_t>(first) * layout.stride, last - first,
@@ -64,7 +72,7 @@ HRESULT DrawIndexedList(const DeviceState& state, SoftSurface& renderTarget, Sof
   const int runs = std::max(1, std::min(threads, triangleCount / kTrianglesPerRun));
   std::vector<TriangleChunk>& chunks = scratch->chunks;
   if (static_cast<int>(chunks.size()) < runs) chunks.resize(runs);
-  RunDeviceTasks(runs, [&](int run) {
+  RunTasks(runs, [&](int run) {
     TriangleChunk& chunk = chunks[run];
     chunk.triangles.clear();
     chunk.planes.clear();
@@ -101,7 +109,7 @@ HRESULT DrawIndexedList(const DeviceState& state, SoftSurface& renderTarget, Sof
                   DrawTarget{renderTarget.Texels(), depthBuffer != nullptr ? depthBuffer->Depths() : nullptr,
                              view.width, view.height, renderTarget.PitchTexels()}};
   const int bands = (view.height + kBandRows - 1) / kBandRows;
-  RunDeviceTasks(bands, [&](int band) {
+  RunTasks(bands, [&](int band) {
     const int y0 = band * kBandRows;
     const int y1 = y0 + kBandRows < view.height ? y0 + kBandRows : view.height;
     RasterizeBand(batch, y0, y1);

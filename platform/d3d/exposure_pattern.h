@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "platform/d3d/d3dtypes.h"
+#include "platform/api/d3dtypes.h"
 
 namespace d3dsoft {
 

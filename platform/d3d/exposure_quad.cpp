@@ -24,35 +24,6 @@ bool SameCoordinates(const TextureUnit& a, const TextureUnit& b) {
          std::memcmp(&a.transform, &b.transform, sizeof(D3DMATRIX)) == 0;
 }
 
-// Face coordinates of a direction on a given face; false when it points away.
-[[gnu::always_inline]] inline bool OnFace(int face, const float* dir, float& s, float& t) {
-  float u, v, m;
-  switch (face) {
-    case 0:
-      m = dir[0], u = -dir[2], v = -dir[1];
-      break;
-    case 1:
-      m = -dir[0], u = dir[2], v = -dir[1];
-      break;
-    case 2:
-      m = dir[1], u = dir[0], v = dir[2];
-      break;
-    case 3:
-      m = -dir[1], u = dir[0], v = -dir[2];
-      break;
-    case 4:
-      m = dir[2], u = dir[0], v = -dir[1];
-      break;
-    default:
-      m = -dir[2], u = -dir[0], v = -dir[1];
-      break;
-  }
-  if (!(m > 0.0f)) return false;
-  const float inv = 0.5f / m;
-  s = u * inv + 0.5f;
-  t = v * inv + 0.5f;
-  return true;
-}
 
 using Float4 = float __attribute__((vector_size(16)));
 using Int4 = int __attribute__((vector_size(16)));
@@ -62,7 +33,7 @@ struct QuadFaces {
   Int4 face;
 };
 
-// CubeFaceCoordinates for the four pixels of a quad at once.
+// CubeFaceFromDirection for the four pixels of a quad at once.
 [[gnu::always_inline]] inline QuadFaces CubeFaces4(Float4 x, Float4 y, Float4 z) {
   const Int4 absMask = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
   const Float4 ax = reinterpret_cast<Float4>(reinterpret_cast<Int4>(x) & absMask);
@@ -106,7 +77,7 @@ struct QuadFaces {
     float ps[3] = {q.s[0], q.s[1], q.s[2]}, pt[3] = {q.t[0], q.t[1], q.t[2]};
     for (int p = 1; p < 3; ++p) {
       const float dir[3] = {x[p], y[p], z[p]};
-      if (q.face[p] != face && !OnFace(face, dir, ps[p], pt[p])) return unit.maxMipLevel;
+      if (q.face[p] != face && !ProjectOntoCubeFace(face, dir[0], dir[1], dir[2], ps[p], pt[p])) return unit.maxMipLevel;
     }
     const float ax = (ps[1] - ps[0]) * w, ay = (pt[1] - pt[0]) * h;
     const float bx = (ps[2] - ps[0]) * w, by = (pt[2] - pt[0]) * h;

@@ -3,7 +3,7 @@
 // Held by tests/platform/d3d/fvf_layout_test.cpp.
 #pragma once
 
-#include "platform/d3d/d3dtypes.h"
+#include "platform/api/d3dtypes.h"
 
 namespace d3dsoft {
 

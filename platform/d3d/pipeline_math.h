@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "platform/d3d/d3dtypes.h"
+#include "platform/api/d3dtypes.h"
 
 namespace d3dsoft {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/d3d/com_object.h"
-#include "platform/d3d/ddraw.h"
+#include "platform/api/ddraw.h"
 
 namespace d3dsoft {
 

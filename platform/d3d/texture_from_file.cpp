@@ -1,13 +1,15 @@
 // D3DXCreateTextureFromFile: a mip-mapped X8R8G8B8 2-D texture from a 24-bit
-// BMP file. Level 0 takes the picture (resized by nearest pixel when another
-// size is asked), row 0 at the top; each further level halves the one above
-// it, by 2 × 2 box averages (or by taking the top-left texel with the point
-// filter). Held by tests/platform/d3d/texture_from_file_test.cpp.
+// BMP file, read by the GDI layer's reader. Level 0 takes the picture (resized
+// by nearest pixel when another size is asked), row 0 at the top; each further
+// level halves the one above it, by 2 × 2 box averages (or by taking the
+// top-left texel with the point filter). Held by tests/platform/d3d/texture_from_file_test.cpp.
 #include <algorithm>
+#include <memory>
+#include <new>
 
-#include "image/byte_image.h"
 #include "platform/d3d/d3dx.h"
 #include "platform/d3d/surface.h"
+#include "platform/gdi/bmp_file.h"
 
 namespace {
 
@@ -15,15 +17,23 @@ DWORD AskedOr(const DWORD* value, DWORD fallback) {
   return value == nullptr || *value == 0 || *value == D3DX_DEFAULT ? fallback : *value;
 }
 
-void FillTopLevel(const ByteImage& image, d3dsoft::SoftSurface& level) {
+// A 24-bit picture as read from its file.
+struct Picture {
+  std::unique_ptr<BYTE[]> pixels;
+  int width = 0;
+  int height = 0;
+  size_t stride = 0;
+};
+
+void FillTopLevel(const Picture& image, d3dsoft::SoftSurface& level) {
   const int w = level.Width(), h = level.Height();
   for (int y = 0; y < h; ++y) {
     // The DIB's first row is the picture's bottom row.
-    const int sy = image.m_height - 1 - static_cast<int>(static_cast<long long>(y) * image.m_height / h);
-    const BYTE* row = image.m_rows[sy];
+    const int sy = image.height - 1 - static_cast<int>(static_cast<long long>(y) * image.height / h);
+    const BYTE* row = image.pixels.get() + static_cast<size_t>(sy) * image.stride;
     uint32_t* out = level.Texels() + static_cast<size_t>(y) * level.PitchTexels();
     for (int x = 0; x < w; ++x) {
-      const BYTE* p = row + 3 * static_cast<int>(static_cast<long long>(x) * image.m_width / w);
+      const BYTE* p = row + 3 * static_cast<int>(static_cast<long long>(x) * image.width / w);
       out[x] = (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[1]) << 8) | p[0];
     }
   }
@@ -61,10 +71,19 @@ HRESULT D3DXCreateTextureFromFile(IDirect3DDevice7* device, DWORD* /*flags*/, DW
   if (texture == nullptr) return D3DXERR_INVALIDPARAMS;
   *texture = nullptr;
   if (device == nullptr || srcName == nullptr) return D3DXERR_INVALIDPARAMS;
-  ByteImage image;
-  if (!image.LoadBmp(srcName) || image.m_rows == nullptr) return E_FAIL;
-  const DWORD w = AskedOr(width, static_cast<DWORD>(image.m_width));
-  const DWORD h = AskedOr(height, static_cast<DWORD>(image.m_height));
+  Picture image;
+  BITMAPINFOHEADER info;
+  const Bmp24Read read = ReadBmp24(srcName, info, [&image](int pictureWidth, int pictureHeight) -> void* {
+    image.width = pictureWidth;
+    image.height = pictureHeight;
+    image.stride = static_cast<size_t>(Bmp24Stride(pictureWidth));
+    if (image.stride > SIZE_MAX / static_cast<size_t>(pictureHeight)) return nullptr;
+    image.pixels.reset(new (std::nothrow) BYTE[image.stride * static_cast<size_t>(pictureHeight)]);
+    return image.pixels.get();
+  });
+  if (read != Bmp24Read::Ok) return E_FAIL;
+  const DWORD w = AskedOr(width, static_cast<DWORD>(image.width));
+  const DWORD h = AskedOr(height, static_cast<DWORD>(image.height));
   if (w > 16384 || h > 16384) return D3DXERR_INVALIDPARAMS;
   const int full = d3dsoft::FullMipCount(static_cast<int>(w), static_cast<int>(h));
   const int levels = static_cast<int>(

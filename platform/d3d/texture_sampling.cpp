@@ -78,36 +78,6 @@ float Rho(float dx1, float dy1, float dx2, float dy2) {
   return r > 0.0f ? 0.5f * std::log2(r) : -100.0f;
 }
 
-// Face coordinates of a direction on a given face; false when the direction
-// points away from it.
-bool ProjectOntoFace(int face, float x, float y, float z, float& s, float& t) {
-  float u, v, m;
-  switch (face) {
-    case 0:
-      m = x, u = -z, v = -y;
-      break;
-    case 1:
-      m = -x, u = z, v = -y;
-      break;
-    case 2:
-      m = y, u = x, v = z;
-      break;
-    case 3:
-      m = -y, u = x, v = -z;
-      break;
-    case 4:
-      m = z, u = x, v = -y;
-      break;
-    default:
-      m = -z, u = -x, v = -y;
-      break;
-  }
-  if (!(m > 0.0f)) return false;
-  const float inv = 0.5f / m;
-  s = u * inv + 0.5f;
-  t = v * inv + 0.5f;
-  return true;
-}
 
 }  // namespace
 
@@ -121,9 +91,9 @@ float QuadLodCube(const TextureUnit& unit, const float dir[4][3]) {
   // Project the quad onto the face of its first pixel so the footprint is
   // measured in one face's texels even where the quad straddles an edge.
   float s[3], t[3];
-  const int face = CubeFaceCoordinates(dir[0][0], dir[0][1], dir[0][2], s[0], t[0]);
+  const int face = CubeFaceFromDirection(dir[0][0], dir[0][1], dir[0][2], s[0], t[0]);
   for (int p = 1; p < 3; ++p) {
-    if (!ProjectOntoFace(face, dir[p][0], dir[p][1], dir[p][2], s[p], t[p])) return 0.0f;
+    if (!ProjectOntoCubeFace(face, dir[p][0], dir[p][1], dir[p][2], s[p], t[p])) return 0.0f;
   }
   const float w = static_cast<float>(unit.level[face][0].width);
   const float h = static_cast<float>(unit.level[face][0].height);
@@ -161,7 +131,7 @@ void Sample2D(const TextureUnit& unit, const LevelChoice& choice, float s, float
 
 void SampleCube(const TextureUnit& unit, const LevelChoice& choice, const float dir[3], float out[4]) {
   float s, t;
-  const int face = CubeFaceCoordinates(dir[0], dir[1], dir[2], s, t);
+  const int face = CubeFaceFromDirection(dir[0], dir[1], dir[2], s, t);
   const bool linear = choice.magnify ? unit.magFilter == D3DTFG_LINEAR : unit.minFilter == D3DTFN_LINEAR;
   SampleLevel(unit.level[face][choice.level], linear, s, t, D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP, out);
   if (choice.fraction > 0.0f) {

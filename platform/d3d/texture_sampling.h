@@ -4,51 +4,16 @@
 //
 // Conventions: texel (0, 0) is the top-left of a level; s and t in [0, 1]
 // span the level, texel centres at (i + 0.5) / size. Cube faces follow the
-// Direct3D table: the major axis of the direction picks the face, then
-// +X: u = -z/|x|, v = -y/|x|; -X: u = z/|x|, v = -y/|x|;
-// +Y: u = x/|y|, v = z/|y|;   -Y: u = x/|y|, v = -z/|y|;
-// +Z: u = x/|z|, v = -y/|z|;  -Z: u = -x/|z|, v = -y/|z|;
-// s = (u + 1) / 2, t = (v + 1) / 2. Results are bytes 0..255 as floats.
+// Direct3D table of core/cube_face.h. Results are bytes 0..255 as floats.
 // Held by tests/platform/d3d/texture_sampling_test.cpp.
 #pragma once
 
 #include <cmath>
 
+#include "core/cube_face.h"
 #include "platform/d3d/derived_state.h"
 
 namespace d3dsoft {
-
-// Face (0 +X, 1 -X, 2 +Y, 3 -Y, 4 +Z, 5 -Z) and face coordinates s, t of a
-// direction. A zero direction gives face 0 at its centre.
-inline int CubeFaceCoordinates(float x, float y, float z, float& s, float& t) {
-  const float ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
-  int face;
-  float u, v, m;
-  if (ax >= ay && ax >= az) {
-    m = ax;
-    face = x >= 0.0f ? 0 : 1;
-    u = x >= 0.0f ? -z : z;
-    v = -y;
-  } else if (ay >= az) {
-    m = ay;
-    face = y >= 0.0f ? 2 : 3;
-    u = x;
-    v = y >= 0.0f ? z : -z;
-  } else {
-    m = az;
-    face = z >= 0.0f ? 4 : 5;
-    u = z >= 0.0f ? x : -x;
-    v = -y;
-  }
-  if (!(m > 0.0f)) {
-    s = t = 0.5f;
-    return 0;
-  }
-  const float inv = 0.5f / m;
-  s = u * inv + 0.5f;
-  t = v * inv + 0.5f;
-  return face;
-}
 
 // Level of detail (log2 of texels per pixel) of a quad; coordinates of the
 // pixels top-left, top-right, bottom-left, bottom-right.
@@ -70,7 +35,7 @@ void SampleCube(const TextureUnit& unit, const LevelChoice& choice, const float 
 // Nearest texel of one cube level: the fast path of point-filtered stages.
 inline uint32_t FetchCubePoint(const TextureUnit& unit, int level, float x, float y, float z) {
   float s, t;
-  const int face = CubeFaceCoordinates(x, y, z, s, t);
+  const int face = CubeFaceFromDirection(x, y, z, s, t);
   const MipLevel& l = unit.level[face][level];
   int i = static_cast<int>(s * static_cast<float>(l.width));
   int j = static_cast<int>(t * static_cast<float>(l.height));

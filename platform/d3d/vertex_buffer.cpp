@@ -1,7 +1,7 @@
 // Vertex buffers and the Direct3D object (see vertex_buffer.h).
 #include "platform/d3d/vertex_buffer.h"
 
-#include "platform/d3d/ddraw.h"
+#include "platform/api/ddraw.h"
 
 namespace d3dsoft {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/d3d/com_object.h"
-#include "platform/d3d/d3d.h"
+#include "platform/api/d3d.h"
 #include "platform/d3d/fvf_layout.h"
 
 namespace d3dsoft {

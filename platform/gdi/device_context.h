@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "platform/gdi/wingdi.h"
+#include "platform/api/wingdi.h"
 
 struct PixelTarget {
   BYTE* bits = nullptr;

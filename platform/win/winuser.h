@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/win/windef.h"
+#include "platform/api/windef.h"
 
 using SHORT = int16_t;
 using UINT_PTR = uintptr_t;

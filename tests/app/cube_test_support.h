@@ -9,7 +9,7 @@
 
 #include "image/float_image.h"
 #include "image/radiance_writer.h"
-#include "platform/d3d/ddraw.h"
+#include "platform/api/ddraw.h"
 
 // Writes a (3 face) x (4 face) cross whose pixel (row, column) is
 // colour(row, column); 1 when written.

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "camera/view_plane.h"
+#include "core/bilinear_sampler.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST(RenderSpherical, PartialRangeFromMinusThirtyToSixtyDegrees) {
   ASSERT_TRUE(MapSphericalRay(source, desc, Direction(20.0, -29.95), &u, &v));
   EXPECT_LT(v, 0.5f);
   BYTE px[3];
-  source.SampleCentered(u, v, px);
+  bilinear_sampler::SampleCentered(source.Pixels(), u, v, px);
   EXPECT_NEAR(px[0], 10, 1);
 }
 
@@ -124,8 +125,8 @@ TEST(RenderSpherical, HalfTurnSourceRepeatsAroundTheHorizon) {
     // Half a turn apart is one source width apart: the same place.
     EXPECT_NEAR(std::fabs(u2 - u1), 32.0f, 1e-3);
     BYTE a[3], b[3];
-    source.SampleCentered(u1, v1, a);
-    source.SampleCentered(u2, v2, b);
+    bilinear_sampler::SampleCentered(source.Pixels(), u1, v1, a);
+    bilinear_sampler::SampleCentered(source.Pixels(), u2, v2, b);
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(a[c], b[c], 1);
   }
 }
@@ -233,9 +234,10 @@ TEST(PanoramaRenderers, EachPixelIsItsRayMappedAndSampled) {
         const Vec3 ray = ViewPlaneRay(plane, i, j);
         float u = 0, v = 0;
         BYTE expected[3] = {0, 0, 0};
-        if (kind == 0 && MapSphericalRay(source, desc, ray, &u, &v)) source.SampleCentered(u, v, expected);
-        if (kind == 1 && MapCylindricalRay(source, desc, ray, &u, &v)) source.SampleWrapped(u, v, expected);
-        if (kind == 2 && MapFlatRay(source, desc, ray, &u, &v)) source.SampleWrapped(u, v, expected);
+        const BgrPixels pixels = source.Pixels();
+        if (kind == 0 && MapSphericalRay(source, desc, ray, &u, &v)) bilinear_sampler::SampleCentered(pixels, u, v, expected);
+        if (kind == 1 && MapCylindricalRay(source, desc, ray, &u, &v)) bilinear_sampler::SampleWrapped(pixels, u, v, expected);
+        if (kind == 2 && MapFlatRay(source, desc, ray, &u, &v)) bilinear_sampler::SampleWrapped(pixels, u, v, expected);
         const BYTE* got = out.m_rows[i] + 3 * j;
         ASSERT_EQ(std::memcmp(got, expected, 3), 0) << "row " << i << " column " << j;
       }

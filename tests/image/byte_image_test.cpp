@@ -195,64 +195,15 @@ TEST_F(ByteImageFiles, FilesItCannotUseFailAndSayWhatIsLeft) {
   EXPECT_NE(image.m_rows, nullptr);
 }
 
-// A 4 × 2 image whose first byte of each pixel is 10 × column + 100 × row.
-void FillRamp(ByteImage& image) {
-  image.Allocate(4, 2);
-  for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 4; ++x)
-      for (int c = 0; c < 3; ++c) image.m_rows[y][3 * x + c] = static_cast<BYTE>(10 * x + 100 * y + c);
-}
-
-TEST(ByteImageSampling, CenteredBlendsAcrossTheLeftEdge) {
+TEST(ByteImage, HandsItsPixelsToTheSampler) {
   ByteImage image;
-  FillRamp(image);
-  BYTE out[3];
-  // x' = 3.5 + 0.25 = 3.75: column 3 weighs 0.25, column 0 (wrapped) 0.75.
-  // y' = 1.5 + 0.5 = 2.0: row 2 wraps to row 0 with fy = 0, so row 0 alone.
-  image.SampleCentered(0.25f, 0.5f, out);
-  EXPECT_EQ(out[0], static_cast<BYTE>(0.25f * 30 + 0.75f * 0));
-  EXPECT_EQ(out[1], static_cast<BYTE>(0.25f * 31 + 0.75f * 1));
-}
-
-TEST(ByteImageSampling, CenteredReadsTheTopRowAloneNearTheTopEdge) {
-  ByteImage image;
-  FillRamp(image);
-  BYTE out[3];
-  // y = 1.7: y' = 3.2, j0 = 1 (the top row), j1 = 2 = H and fy < 0.5 -> top row alone.
-  image.SampleCentered(0.5f, 1.7f, out);
-  EXPECT_EQ(out[0], 100);
-  // y = 0.2: y' = 1.7, j0 = 1, fy = 0.7 >= 0.5 -> the bottom row alone.
-  image.SampleCentered(0.5f, 0.2f, out);
-  EXPECT_EQ(out[0], 0);
-  // y = 1.4: y' = 2.9 wraps to j0 = 0 with fy = 0.9; j1 = 1 blends rows 0 and 1.
-  image.SampleCentered(0.5f, 1.4f, out);
-  EXPECT_EQ(out[0], 90);
-}
-
-TEST(ByteImageSampling, WrappedBlendsTheLastColumnWithTheFirst) {
-  ByteImage image;
-  FillRamp(image);
-  BYTE out[3];
-  image.SampleWrapped(3.5f, 0.0f, out);
-  EXPECT_EQ(out[0], 15);  // (30 + 0) / 2
-  image.SampleWrapped(0.0f, 1.5f, out);
-  EXPECT_EQ(out[0], 50);  // rows 1 and 0 (wrapped) equally
-}
-
-TEST(ByteImageSampling, OddCoordinatesStayInsideTheImage) {
-  ByteImage image;
-  FillRamp(image);
-  BYTE out[3];
-  const float odd[] = {-1e30f, -7.25f, 1e30f, std::numeric_limits<float>::infinity(),
-                       std::numeric_limits<float>::quiet_NaN()};
-  for (float v : odd) {
-    SCOPED_TRACE(v);
-    image.SampleWrapped(v, v, out);
-    image.SampleCentered(v, 0.5f, out);
-    image.SampleCentered(0.5f, v, out);
-  }
-  image.SampleWrapped(-0.5f, 0.0f, out);  // wraps to x = 3.5
-  EXPECT_EQ(out[0], 15);
+  EXPECT_EQ(image.Pixels().bits, nullptr);
+  image.Allocate(5, 3);
+  const BgrPixels pixels = image.Pixels();
+  EXPECT_EQ(pixels.bits, image.Bits());
+  EXPECT_EQ(pixels.width, 5);
+  EXPECT_EQ(pixels.height, 3);
+  EXPECT_EQ(pixels.stride, 16);
 }
 
 TEST(ByteImage, Downsample2xAveragesBlocksRoundingDown) {

@@ -4,25 +4,8 @@
 
 #include <cmath>
 #include <random>
-#include <utility>
 
 namespace {
-
-// The frame renderer's CubeCrossCoordinates table, with its 0.16666 literal,
-// written out here as the reference the layout must agree with.
-std::pair<double, double> ReferenceCubeCrossCoordinates(double x, double y, double z) {
-  const double ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
-  int f = ax > ay ? (az < ax ? 0 : 2) : (az < ay ? 1 : 2);
-  if ((f == 0 && x < 0) || (f == 1 && y < 0) || (f == 2 && z < 0)) f += 3;
-  switch (f) {
-    case 0: return {0.16666 * (z / x) + 0.8333333333333334, -0.125 * (y / x) + 0.375};
-    case 1: return {0.16666 * (x / y) + 0.5, -0.125 * (z / y) + 0.125};
-    case 2: return {0.16666 * (x / z) + 0.5, 0.125 * (y / z) + 0.875};
-    case 3: return {0.16666 * (z / x) + 0.16666, 0.125 * (y / x) + 0.375};
-    case 4: return {-0.16666 * (x / y) + 0.5, -0.125 * (z / y) + 0.625};
-    default: return {-0.16666 * (x / z) + 0.5, 0.125 * (y / z) + 0.375};
-  }
-}
 
 struct AxisCase {
   Vec3 world;
@@ -46,10 +29,6 @@ TEST(CubeCrossLayout, WorldAxesLandOnTheCentresOfTheirCells) {
     EXPECT_EQ(p.cell.row, c.row);
     EXPECT_DOUBLE_EQ(p.column, (c.column + 0.5) * n);
     EXPECT_DOUBLE_EQ(p.row, (c.row + 0.5) * n);
-    // The automatic exposure's swizzle puts the same axis at the same place.
-    const auto [u, v] = ReferenceCubeCrossCoordinates(c.world.y, c.world.z, -c.world.x);
-    EXPECT_NEAR(u, (c.column + 0.5) / 3.0, 1e-4);
-    EXPECT_DOUBLE_EQ(v, (c.row + 0.5) / 4.0);
   }
 }
 
@@ -112,26 +91,28 @@ TEST(CubeCrossLayout, RectangularFacesKeepTheirOwnSizes) {
   EXPECT_NEAR(p.row, 1 * 5 + 4.5, 1e-5);
 }
 
-TEST(CubeCrossLayout, RandomDirectionsAgreeWithCubeCrossCoordinates) {
+TEST(CubeCrossLayout, RandomDirectionsLandOnPixelsWhoseDirectionIsTheirs) {
   std::mt19937 rng(12345);
   std::normal_distribution<double> g(0.0, 1.0);
   const int n = 64;
   for (int i = 0; i < 20000; ++i) {
     const Vec3 d(static_cast<float>(g(rng)), static_cast<float>(g(rng)), static_cast<float>(g(rng)));
     const CrossPixel p = CrossPixelFromDirection(d, n);
-    const auto [u, v] = ReferenceCubeCrossCoordinates(d.y, d.z, -d.x);
     SCOPED_TRACE(testing::Message() << "d " << d.x << " " << d.y << " " << d.z);
-    // 0.16666 differs from 1/6 by 6.7e-6; the u term reaches two of them
-    // (ratio and offset, each at most 1) so u may differ by 1.4e-5. v has exact
-    // coefficients; 1e-9 covers rounding.
-    EXPECT_NEAR(p.column / (3.0 * n), u, 1.4e-5);
-    EXPECT_NEAR(p.row / (4.0 * n), v, 1e-9);
-    // The face: the pixel lies inside the cell it names.
+    // The pixel lies inside the cell it names.
     EXPECT_GE(p.column, p.cell.column * n);
     EXPECT_LE(p.column, (p.cell.column + 1) * n);
     EXPECT_GE(p.row, p.cell.row * n);
     EXPECT_LE(p.row, (p.cell.row + 1) * n);
     EXPECT_TRUE(CrossCellHoldsFace(p.cell.column, p.cell.row));
+    // The direction through that point of the cell is d's, scaled.
+    double back[3];
+    DirectionFromCross(p.cell, 2.0 * (p.column / n - p.cell.column) - 1.0, 2.0 * (p.row / n - p.cell.row) - 1.0,
+                       back);
+    const double forward[3] = {d.x, d.y, d.z};
+    const double scale = std::sqrt(back[0] * back[0] + back[1] * back[1] + back[2] * back[2]) /
+                         std::sqrt(forward[0] * forward[0] + forward[1] * forward[1] + forward[2] * forward[2]);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(back[k], scale * forward[k], 1e-6 * scale) << k;
   }
 }
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/d3d/ddraw.h"
+#include "platform/api/ddraw.h"
 
 class FakeCube;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d/d3d.h"
+#include "platform/api/d3d.h"
 
 class CallLogDevice : public IDirect3DDevice7 {
  public:

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/d3d/device_threads.h"
+#include "core/parallel_for.h"
 #include "tests/platform/d3d/render_fixture.h"
 
 namespace {
@@ -284,8 +284,8 @@ TEST(DeviceThreads, PictureIsTheSameForAnyThreadCount) {
   std::vector<uint32_t> reference;
   for (int threads : {1, 2, 3, 7}) {
     SCOPED_TRACE(threads);
-    SetDeviceThreadCount(threads);
-    EXPECT_EQ(DeviceThreadCount(), threads);
+    SetThreadCount(threads);
+    EXPECT_EQ(ThreadCount(), threads);
     RenderFixture f(70, 50);
     IDirectDrawSurface7* cube =
         d3dtest::MakeCubeTexture(f.Device(), 16, 5, [](int face, int level, int x, int y) {
@@ -307,7 +307,7 @@ TEST(DeviceThreads, PictureIsTheSameForAnyThreadCount) {
     }
     cube->Release();
   }
-  SetDeviceThreadCount(0);
+  SetThreadCount(0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Vec3 operations. Each one states its precision because the keyframe
 // file and the panorama rays depend on the exact float results.
-#include "camera/vec3.h"
+#include "core/vec3.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // GDI bitmap structures and constants (little-endian, packed as in BMP files).
 #pragma once
 
-#include "platform/win/windef.h"
+#include "platform/api/windef.h"
 
 #pragma pack(push, 2)
 struct BITMAPFILEHEADER {

@@ -1,15 +1,18 @@
-// Inline copies of ByteImage::SampleCentered and ByteImage::SampleWrapped for
-// the renderers' pixel loops.
+// The bilinear sampler of 24-bit pictures, as the panorama renderers' pixel
+// loops use it: centred (pixel centres at half-integers, wrapping left and
+// right, clamped at the top and bottom) and wrapped (centres at integers,
+// wrapping on both axes).
 //
-// Same arithmetic, operation for operation, so the bytes are identical; only
-// the index wrapping avoids integer division for in-range coordinates, the
-// three channels blend in SSE2 lanes, and a row's index arithmetic can be
-// prepared in one vectorised pass. Held by
-// tests/camera/panorama_sampler_test.cpp, which compares every path against
-// ByteImage over edge and random coordinates.
+// The index wrapping avoids integer division for in-range coordinates, the
+// three channels blend in SSE2 lanes in the scalar order of operations (so
+// both paths give the same bytes), and a row's index arithmetic can be
+// prepared in one vectorised pass. Held by tests/core/bilinear_sampler_test.cpp,
+// which compares every path with the blend written plainly over edge and
+// random coordinates.
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -17,9 +20,15 @@
 #include <emmintrin.h>
 #endif
 
-#include "image/byte_image.h"
+#include "core/bgr_pixels.h"
 
-namespace panorama_sampler {
+namespace bilinear_sampler {
+
+using BYTE = uint8_t;
+
+inline const BYTE* Row(const BgrPixels& image, int j) {
+  return image.bits + static_cast<size_t>(j) * static_cast<size_t>(image.stride);
+}
 
 // Integer part and fraction; false (a black sample) for a coordinate that is
 // not finite. Negative or huge ones are first brought into [0, size).
@@ -144,18 +153,16 @@ __attribute__((always_inline)) inline void BlendPairs(const BYTE* p0, const BYTE
 #endif
 }
 
-inline const BYTE* BlockEnd(const ByteImage& image) {
-  return image.m_rows[0] + static_cast<size_t>(image.m_stride) * static_cast<size_t>(image.m_height);
-}
+inline const BYTE* BlockEnd(const BgrPixels& image) { return Row(image, image.height); }
 
 // Pixel centres at half-integers, wrapping left and right, clamped at the
 // top and bottom rows.
-inline void SampleCentered(const ByteImage& image, float x, float y, BYTE* out) {
-  const int w = image.m_width;
-  const int h = image.m_height;
+inline void SampleCentered(const BgrPixels& image, float x, float y, BYTE* out) {
+  const int w = image.width;
+  const int h = image.height;
   int i0, j0;
   float fx, fy;
-  if (!image.m_rows || !Split((static_cast<float>(w) - 0.5f) + x, w, i0, fx) ||
+  if (!image.bits || !Split((static_cast<float>(w) - 0.5f) + x, w, i0, fx) ||
       !Split((static_cast<float>(h) - 0.5f) + y, h, j0, fy)) {
     out[0] = out[1] = out[2] = 0;
     return;
@@ -171,18 +178,18 @@ inline void SampleCentered(const ByteImage& image, float x, float y, BYTE* out) 
       j0 = j1 = 0;
     }
   }
-  const BYTE* r0 = image.m_rows[j0];
-  const BYTE* r1 = image.m_rows[j1];
+  const BYTE* r0 = Row(image, j0);
+  const BYTE* r1 = Row(image, j1);
   Blend(r0 + 3 * i0, r0 + 3 * i1, r1 + 3 * i0, r1 + 3 * i1, fx, fy, BlockEnd(image), out);
 }
 
 // Pixel centres at integers, wrapping on both axes.
-inline void SampleWrapped(const ByteImage& image, float x, float y, BYTE* out) {
-  const int w = image.m_width;
-  const int h = image.m_height;
+inline void SampleWrapped(const BgrPixels& image, float x, float y, BYTE* out) {
+  const int w = image.width;
+  const int h = image.height;
   int i0, j0;
   float fx, fy;
-  if (!image.m_rows || !Split(x, w, i0, fx) || !Split(y, h, j0, fy)) {
+  if (!image.bits || !Split(x, w, i0, fx) || !Split(y, h, j0, fy)) {
     out[0] = out[1] = out[2] = 0;
     return;
   }
@@ -190,8 +197,8 @@ inline void SampleWrapped(const ByteImage& image, float x, float y, BYTE* out) {
   const int j1 = Wrap(j0 + 1, h);
   i0 = Wrap(i0, w);
   j0 = Wrap(j0, h);
-  const BYTE* r0 = image.m_rows[j0];
-  const BYTE* r1 = image.m_rows[j1];
+  const BYTE* r0 = Row(image, j0);
+  const BYTE* r1 = Row(image, j1);
   Blend(r0 + 3 * i0, r0 + 3 * i1, r1 + 3 * i0, r1 + 3 * i1, fx, fy, BlockEnd(image), out);
 }
 
@@ -201,20 +208,20 @@ inline void SampleWrapped(const ByteImage& image, float x, float y, BYTE* out) {
 // so one subtraction wraps) and returns their SamplePath; any other gives
 // kFullSample. The four byte offsets are from the block start.
 struct SampleGeometry {
-  explicit SampleGeometry(const ByteImage& image)
-      : width(image.m_width),
-        height(image.m_height),
-        stride(image.m_stride),
-        widthF(static_cast<float>(image.m_width)),
-        heightF(static_cast<float>(image.m_height)),
+  explicit SampleGeometry(const BgrPixels& image)
+      : width(image.width),
+        height(image.height),
+        stride(image.stride),
+        widthF(static_cast<float>(image.width)),
+        heightF(static_cast<float>(image.height)),
         // Below 2 * size - 1 one subtraction wraps; below 2^30 the full
         // sampler truncates without reduction. Offsets are ints, so larger
         // images (and empty ones) always take the full sampler.
         xLimit(Usable(image) ? std::fmin(2.0f * widthF - 1.0f, 1073741824.0f) : -1.0f),
         yLimit(Usable(image) ? std::fmin(2.0f * heightF - 1.0f, 1073741824.0f) : -1.0f),
-        pairEnd(Usable(image) ? image.m_stride * image.m_height - 8 : -1) {}
-  static bool Usable(const ByteImage& image) {
-    return image.m_rows && static_cast<double>(image.m_stride) * image.m_height < 2.0e9;
+        pairEnd(Usable(image) ? image.stride * image.height - 8 : -1) {}
+  static bool Usable(const BgrPixels& image) {
+    return image.bits && static_cast<double>(image.stride) * image.height < 2.0e9;
   }
   int width, height, stride;
   float widthF, heightF, xLimit, yLimit;
@@ -290,5 +297,4 @@ inline int SetupWrapped(const SampleGeometry g, float x, float y, SampleSetup s)
   return PathOf(g, fast, s.o00, s.o10, s.o01, s.o11);
 }
 
-
-}  // namespace panorama_sampler
+}  // namespace bilinear_sampler

@@ -8,7 +8,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "platform/win/windef.h"
+#include "platform/api/windef.h"
 
 using D3DVALUE = float;
 using D3DCOLOR = DWORD;  // 0xAARRGGBB

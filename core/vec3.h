@@ -3,7 +3,7 @@
 // Conventions: world z is up; azimuth 0 and elevation 0 look along +x; the
 // azimuth turns from +x toward +y and the elevation toward +z. The layout is
 // 12 bytes with no padding, because keyframe records store it as is.
-// Held by tests/camera/vec3_test.cpp.
+// Held by tests/core/vec3_test.cpp.
 #pragma once
 
 struct Vec3 {

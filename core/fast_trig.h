@@ -4,7 +4,7 @@
 // of one panorama pixel; this one vectorises and stays within 3 float ulps
 // of the exact angle (measured below 2.5), exact on the axes. NaN in gives
 // NaN out.
-// Held by tests/camera/fast_trig_test.cpp.
+// Held by tests/core/fast_trig_test.cpp.
 #pragma once
 
 #include <cmath>

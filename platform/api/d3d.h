@@ -2,8 +2,8 @@
 // the program uses them. Implemented by the software device in this folder.
 #pragma once
 
-#include "platform/d3d/d3dtypes.h"
-#include "platform/d3d/ddraw.h"
+#include "platform/api/d3dtypes.h"
+#include "platform/api/ddraw.h"
 
 class IDirect3DVertexBuffer7 : public IUnknown {
  public:

@@ -5,7 +5,7 @@
 // memory); row 0 is the top row of a surface; lPitch is bytes per row.
 #pragma once
 
-#include "platform/win/windef.h"
+#include "platform/api/windef.h"
 
 constexpr HRESULT DD_OK = 0;
 constexpr HRESULT MakeDdResult(int code) { return static_cast<HRESULT>(0x88760000u | static_cast<unsigned>(code)); }

@@ -1,4 +1,4 @@
-#include "camera/fast_trig.h"
+#include "core/fast_trig.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,164 @@
+// pow(x, e) for the gamma exponents in double, rounded to float, without
+// calling pow; see gamma_power.h.
+#include "image/gamma_power.h"
+
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+// For x = 2^k * m (1 <= m < 2), pow(x, e) = 2^(k e) * c^e * (1 + r)^e with c
+// the centre of m's cell among 4096 and r = (m - c) / c, |r| < 2^-13. The first
+// two factors come from tables built in long double, the third is its cubic
+// Taylor polynomial (remainder below 1e-17). The estimate is thus within about
+// 1e-15 (relative, some 10 double ulps) of the exact power, and glibc's pow is
+// within 0.52 ulp of it; an estimate more than 2^9 double ulps from the float
+// midpoint nearest to it therefore rounds to the float std::pow rounds to.
+// Anything closer, and every value outside the positive normal floats below
+// 1, goes to std::pow. tests/image/gamma_power_test.cpp compares a sample of
+// the floats of [0, 1) on every run, and all of them when its disabled test
+// is run (after a change to the tables).
+
+constexpr int kCellBits = 12;
+constexpr int kCells = 1 << kCellBits;
+constexpr int kCellShift = 23 - kCellBits;
+constexpr uint32_t kBoundaryUlps = 1u << 9;
+
+struct GammaTable {
+  double exponent;
+  double c1, c2, c3;             // Taylor coefficients of (1 + r)^e
+  double scalePow[128];          // 2^(-j e)
+  double cellPow[kCells];        // c^e
+  double inverseCentre[kCells];  // 2^-23 / c
+  explicit GammaTable(double e) : exponent(e) {
+    c1 = e;
+    c2 = e * (e - 1) / 2;
+    c3 = e * (e - 1) * (e - 2) / 6;
+    const long double el = e;
+    // j * e has at most 60 significant bits: exact in the x87 long double.
+    for (int j = 0; j < 128; ++j) scalePow[j] = static_cast<double>(std::pow(2.0L, -static_cast<long double>(j) * el));
+    for (int i = 0; i < kCells; ++i) {
+      const long double centre = 1.0L + (i + 0.5L) / kCells;
+      cellPow[i] = static_cast<double>(std::pow(centre, el));
+      inverseCentre[i] = static_cast<double>(0x1p-23L / centre);  // offsets count 2^-23
+    }
+  }
+};
+
+const GammaTable& TableFor(double e) {
+  static const GammaTable encode(kGammaEncode);
+  static const GammaTable decode(kGammaDecode);
+  return e == kGammaEncode ? encode : decode;
+}
+
+inline float SlowPower(float x, double e) { return static_cast<float>(std::pow(static_cast<double>(x), e)); }
+
+inline float FastPower(float x, const GammaTable& t) {
+  const uint32_t bits = std::bit_cast<uint32_t>(x);
+  // Positive normal floats below 1 only; +0 is exact.
+  if (bits - 0x00800000u >= 0x3F800000u - 0x00800000u) return bits == 0 ? 0.0f : SlowPower(x, t.exponent);
+  const int scaleIndex = 127 - static_cast<int>(bits >> 23);  // -k, 1 to 126
+  const int cell = static_cast<int>((bits & 0x7FFFFFu) >> kCellShift);
+  // m - c in units of 2^-23: exact.
+  const int offset = static_cast<int>(bits & ((1u << kCellShift) - 1)) - (1 << (kCellShift - 1));
+  const double r = static_cast<double>(offset) * t.inverseCentre[cell];
+  const double series = 1.0 + r * (t.c1 + r * (t.c2 + r * t.c3));
+  const double p = (t.scalePow[scaleIndex] * t.cellPow[cell]) * series;
+  // The 29 mantissa bits that rounding to float drops: the estimate must not
+  // lie within 2^9 double ulps (2^-43 relative at most) of their midpoint.
+  const uint32_t dropped = static_cast<uint32_t>(std::bit_cast<uint64_t>(p)) & 0x1FFFFFFFu;
+  if (dropped - ((1u << 28) - kBoundaryUlps) <= 2 * kBoundaryUlps || p < 0x1p-125) {
+    return SlowPower(x, t.exponent);  // near a tie, or a float subnormal (coarser steps)
+  }
+  return static_cast<float>(p);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Four values at a time with AVX2 gathers and FMA: the same estimate (the
+// fused products only make it closer) and the same boundary test; a group of
+// four with any value outside the fast range or near a boundary goes through
+// FastPower one by one.
+// The masked gather from a zeroed source: the plain one starts from an
+// undefined register, which GCC 12 reports as uninitialised.
+__attribute__((target("avx2"))) inline __m256d Gather(const double* table, __m128i index) {
+  return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, index, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+}
+
+__attribute__((target("avx2,fma"))) void GammaPowerAvx2(float* values, std::size_t count, const GammaTable& t) {
+  const __m128i low = _mm_set1_epi32(0x007FFFFF);
+  const __m128i high = _mm_set1_epi32(0x3F800000);
+  const __m128i mantissaMask = _mm_set1_epi32(0x7FFFFF);
+  const __m128i offsetMask = _mm_set1_epi32((1 << kCellShift) - 1);
+  const __m128i half = _mm_set1_epi32(1 << (kCellShift - 1));
+  const __m128i bias = _mm_set1_epi32(127);
+  const __m256i droppedMask = _mm256_set1_epi64x(0x1FFFFFFF);
+  const __m256i tieLow = _mm256_set1_epi64x((1 << 28) - kBoundaryUlps - 1);
+  const __m256i tieHigh = _mm256_set1_epi64x((1 << 28) + kBoundaryUlps + 1);
+  const __m256d smallest = _mm256_set1_pd(0x1p-125);
+  const __m256d one = _mm256_set1_pd(1.0);
+  const __m256d c1 = _mm256_set1_pd(t.c1), c2 = _mm256_set1_pd(t.c2), c3 = _mm256_set1_pd(t.c3);
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+    const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi32(bits, low), _mm_cmpgt_epi32(high, bits));
+    if (_mm_movemask_epi8(inRange) != 0xFFFF) {
+      for (int k = 0; k < 4; ++k) values[i + k] = FastPower(values[i + k], t);
+      continue;
+    }
+    const __m128i scaleIndex = _mm_sub_epi32(bias, _mm_srli_epi32(bits, 23));
+    const __m128i cell = _mm_srli_epi32(_mm_and_si128(bits, mantissaMask), kCellShift);
+    const __m128i offset = _mm_sub_epi32(_mm_and_si128(bits, offsetMask), half);
+    const __m256d inverse = Gather(t.inverseCentre, cell);
+    const __m256d cellPow = Gather(t.cellPow, cell);
+    const __m256d scalePow = Gather(t.scalePow, scaleIndex);
+    const __m256d r = _mm256_mul_pd(_mm256_cvtepi32_pd(offset), inverse);
+    const __m256d series = _mm256_fmadd_pd(r, _mm256_fmadd_pd(r, _mm256_fmadd_pd(r, c3, c2), c1), one);
+    const __m256d p = _mm256_mul_pd(_mm256_mul_pd(scalePow, cellPow), series);
+    const __m256i dropped = _mm256_and_si256(_mm256_castpd_si256(p), droppedMask);
+    const __m256i nearTie = _mm256_and_si256(_mm256_cmpgt_epi64(dropped, tieLow), _mm256_cmpgt_epi64(tieHigh, dropped));
+    const __m256d tiny = _mm256_cmp_pd(p, smallest, _CMP_LT_OQ);
+    if (_mm256_movemask_pd(_mm256_or_pd(_mm256_castsi256_pd(nearTie), tiny)) != 0) {
+      for (int k = 0; k < 4; ++k) values[i + k] = FastPower(values[i + k], t);
+      continue;
+    }
+    _mm_storeu_ps(values + i, _mm256_cvtpd_ps(p));
+  }
+  for (; i < count; ++i) values[i] = FastPower(values[i], t);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return has;
+}
+#endif
+
+}  // namespace
+
+float GammaPowerValue(float x, double e) {
+  if (e != kGammaEncode && e != kGammaDecode) return SlowPower(x, e);
+  return FastPower(x, TableFor(e));
+}
+
+void GammaPower(FloatImage& image, double e) {
+  if (!image.m_rows) return;
+  if (e != kGammaEncode && e != kGammaDecode) {
+    image.Power(e);
+    return;
+  }
+  const GammaTable& table = TableFor(e);
+  float* values = image.m_rows[0];
+  const std::size_t count = image.FloatCount();
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (HasAvx2()) {
+    GammaPowerAvx2(values, count, table);
+    return;
+  }
+#endif
+  for (std::size_t i = 0; i < count; ++i) values[i] = FastPower(values[i], table);
+}

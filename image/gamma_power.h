@@ -1,0 +1,18 @@
+// The gamma power of the layer encoding: FloatImage::Power(e) for the two
+// gamma exponents, equal to it bit for bit but several times faster, with an
+// AVX2 path where the processor has one. Held by tests/image/gamma_power_test.cpp.
+#pragma once
+
+#include "image/float_image.h"
+
+// Gamma exponents: the nearest double to 1 / 2.2, and 2.2.
+constexpr double kGammaEncode = 0.45454545454545453;
+constexpr double kGammaDecode = 2.2;
+
+// FloatImage::Power(e), bit for bit: for the two gamma exponents, positive
+// normal values below 1 (the whole range of a normalised map) take a
+// table-driven pow whose result is accepted only when it lies far from a float
+// rounding boundary; everything else and every other exponent takes std::pow.
+void GammaPower(FloatImage& image, double e);
+// The same for one value.
+float GammaPowerValue(float x, double e);
