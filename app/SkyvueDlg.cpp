@@ -171,7 +171,7 @@ BOOL CSkyvueDlg::OnInitDialog() {
   SetTimer(1, 16, nullptr);
   // Files named on the command line open once the window is up.
   if (!g_startupOptions.environment.empty() || !g_startupOptions.diffuse.empty() || g_startupOptions.teapot ||
-      g_startupOptions.reflectance >= 0.0f)
+      g_startupOptions.reflectance >= 0.0f || g_startupOptions.quitAfterFrame)
     PostMessage(kOpenStartupFilesMessage);
   return TRUE;
 }

@@ -183,7 +183,7 @@ class CSkyvueDlg : public CDialog {
   BOOL PreTranslateMessage(MSG* pMsg) override;
   void OnFileExit();
   void OnHelpAbout();
-  // Step 9 of OnInitDialog: the Direct3D scene resources (SkyvueDlgScene.cpp).
+  // OnInitDialog, once the controls are set: the Direct3D scene resources (SkyvueDlgScene.cpp).
   void CreateSceneResourcesIfReady();
 
   // Input (SkyvueDlgInput.cpp).
@@ -292,7 +292,7 @@ class CSkyvueDlg : public CDialog {
 
   // The command line's files (SkyvueDlgStartup.cpp).
   LRESULT OnOpenStartupFiles(WPARAM wParam, LPARAM lParam);
-  // File > "Compute Diffusemap from Environment" (SkyvueDlgCubemap.cpp).
+  // File > "Compute Diffusemap from Environment" (SkyvueDlgComputeDiffuse.cpp).
   void OnComputeDiffusemap();
 
   DECLARE_MESSAGE_MAP()

@@ -1,7 +1,7 @@
 // File > "Compute Diffusemap from Environment": the diffuse layers from the
 // irradiance of the loaded environment, scaled and tinted exactly as a loaded
 // diffuse map would be. Beyond the original program, whose diffuse maps had to
-// be made elsewhere. Held by tests/app/environment_conversion_test.cpp.
+// be made elsewhere. Held by tests/app/SkyvueDlgCubemap_test.cpp.
 #include "app/SkyvueDlg.h"
 #include "app/environment_conversion.h"
 #include "app/resource.h"

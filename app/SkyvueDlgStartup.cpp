@@ -1,9 +1,10 @@
 // Opening the files of the command line once the window is up, through the
 // File menu's own commands with their dialogs answered by the given paths.
-// Held by tests/app/startup_options_test.cpp.
+// Held by tests/e2e/viewer_e2e_test.cpp.
 #include <cmath>
 
 #include "app/SkyvueDlg.h"
+#include "app/resource.h"
 #include "app/startup_options.h"
 
 BEGIN_MESSAGE_MAP_SECTION(CSkyvueDlg, Startup)
@@ -26,6 +27,10 @@ LRESULT CSkyvueDlg::OnOpenStartupFiles(WPARAM, LPARAM) {
     // The read-out shows (position / 65536)^2.2.
     m_specReflSlider.SetPos(static_cast<int>(65536.0 * std::pow(options.reflectance, 1.0 / 2.2) + 0.5));
     UpdateReflectanceLabels();
+  }
+  if (options.quitAfterFrame) {
+    OnRedraw();
+    PostMessage(WM_COMMAND, ID_FILE_EXIT);
   }
   return 0;
 }

@@ -12,7 +12,7 @@ namespace {
 
 void PrintUsage() {
   std::printf(
-      "usage: skyvue [--sample] [--teapot] [--reflectance R] [ENV.hdr [DIFFUSE.hdr]]\n\n"
+      "usage: skyvue [--sample] [--teapot] [--reflectance R] [--quit-after-frame] [ENV.hdr [DIFFUSE.hdr]]\n\n"
       "Skyvue HDR, a viewer for high-dynamic-range environment maps.\n\n"
       "  ENV.hdr      an environment map: a vertical cube cross, or a latitude-longitude\n"
       "               picture (exactly twice as wide as high), opened as File > Load\n"
@@ -24,6 +24,9 @@ void PrintUsage() {
       "  --teapot     show the mirror teapot (Display > Specular Teapot > Opaque)\n"
       "  --reflectance R\n"
       "               start with the specular reflectance R, 0 to 1 (the slider's read-out)\n"
+      "  --quit-after-frame\n"
+      "               open the files, show one frame and quit; a message the viewer\n"
+      "               shows goes to stderr and makes the exit status 1\n"
       "  --help       show this help\n"
       "  --version    show the version\n\n"
       "Drag with the left button to look around, with the right button to zoom.\n");
@@ -62,10 +65,12 @@ StartupAction ParseStartupOptions(int argc, char** argv, StartupOptions& options
         sample = true;
       } else if (std::strcmp(arg, "--teapot") == 0) {
         options.teapot = true;
+      } else if (std::strcmp(arg, "--quit-after-frame") == 0) {
+        options.quitAfterFrame = true;
       } else if (std::strcmp(arg, "--reflectance") == 0) {
         char* end = nullptr;
         const float r = i + 1 < argc ? std::strtof(argv[i + 1], &end) : -1.0f;
-        if (i + 1 >= argc || *end != '\0' || !(r >= 0.0f && r <= 1.0f)) {
+        if (i + 1 >= argc || end == argv[i + 1] || *end != '\0' || !(r >= 0.0f && r <= 1.0f)) {
           error = "--reflectance takes a number from 0 to 1";
           return StartupAction::Error;
         }

@@ -1,4 +1,5 @@
-// The viewer's command line: skyvue [--sample] [--teapot] [--reflectance R] [ENV.hdr [DIFFUSE.hdr]].
+// The viewer's command line:
+// skyvue [--sample] [--teapot] [--reflectance R] [--quit-after-frame] [ENV.hdr [DIFFUSE.hdr]].
 // --sample (the desktop entry's) opens the bundled sample when no file is named.
 // The files are opened after the window appears, through the same commands
 // as the File menu, as if chosen in their dialogs.
@@ -12,6 +13,9 @@ struct StartupOptions {
   std::string diffuse;      // Load Environment Diffusemap
   bool teapot = false;      // show the opaque specular teapot
   float reflectance = -1.0f;  // specular reflectance 0..1 to start with; < 0 keeps the slider
+  // Open the files, show one frame and quit; messages go to stderr instead
+  // of dialogs. For checks of an installed viewer.
+  bool quitAfterFrame = false;
 };
 
 // The bundled sample file `name` ("sample.hdr"), found beside the program as

@@ -3,34 +3,15 @@
 
 #include <cmath>
 
+#include "platform/d3d/exposure_program.h"
 #include "render/filter_settings.h"
 
 namespace {
 
-constexpr DWORD kTfactorComplement = D3DTA_TFACTOR | D3DTA_COMPLEMENT;  // 0x13
-constexpr DWORD kFromLadder = 0xFFFFFFFF;  // stage 1's operation and argument
+using d3dsoft::ExposureStage;
+using d3dsoft::kFromLadder;
 
-struct StageRow {
-  DWORD colorOp, colorArg1, colorArg2;
-  DWORD alphaOp, alphaArg1, alphaArg2;
-  DWORD texCoordIndex;
-  bool userFilters;  // g_texFilter / g_mipFilter, else point / point / none
-};
-
-// The pattern is reproduced as it stands; the device gives it its meaning.
-constexpr StageRow kStages[8] = {
-    {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, 0, true},
-    {kFromLadder, kFromLadder, D3DTA_TFACTOR, D3DTOP_ADD, kTfactorComplement, D3DTA_TFACTOR, 0, false},
-    {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TFACTOR, D3DTA_TFACTOR, 2, true},
-    {D3DTOP_SELECTARG1, kTfactorComplement, D3DTA_TFACTOR, D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_TFACTOR, 3,
-     false},
-    {D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_CURRENT, D3DTA_DIFFUSE, 4, false},
-    {D3DTOP_MODULATE2X, D3DTA_DIFFUSE, D3DTA_DIFFUSE, D3DTOP_ADD, kTfactorComplement, D3DTA_TFACTOR, 5, false},
-    {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TEXTURE, D3DTOP_MODULATE, D3DTA_TFACTOR, D3DTA_TFACTOR, 6, false},
-    {D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_TFACTOR, 7, false},
-};
-
-void SetStage(IDirect3DDevice7* device, DWORD stage, IDirectDrawSurface7* texture, const StageRow& row,
+void SetStage(IDirect3DDevice7* device, DWORD stage, IDirectDrawSurface7* texture, const ExposureStage& row,
               const ExposureLadderStep& ladder) {
   const DWORD magMin = row.userFilters ? static_cast<DWORD>(g_texFilter) : D3DTFG_POINT;
   const DWORD mip = row.userFilters ? static_cast<DWORD>(g_mipFilter) : D3DTFP_NONE;
@@ -54,29 +35,19 @@ D3DCOLORVALUE Grey(float level, float alpha) { return {level, level, level, alph
 }  // namespace
 
 ExposureLadderStep ExposureLadder(float a) {
-  if (a >= 0.5f) return {D3DTOP_MODULATE4X, kTfactorComplement, a};
-  if (a >= 0.25f) return {D3DTOP_MODULATE2X, kTfactorComplement, 2.0f * a};
-  if (a >= 0.125f) return {D3DTOP_ADD, kTfactorComplement, 4.0f * a};
-  return {D3DTOP_ADD, D3DTA_TFACTOR, std::isnan(a) ? 0.0f : 8.0f * a};
-}
-
-DWORD TextureFactorGrey(float factor, float exposure) {
-  const float product = factor * 0.5f * exposure;
-  const float scaled = 255.0f * product;
-  if (!(scaled > 0.0f)) return 0;  // negative or NaN
-  if (scaled >= 255.0f) return 255;
-  return static_cast<DWORD>(scaled);  // truncation toward zero
+  const d3dsoft::ExposureLadderRow& row = d3dsoft::ExposureLadderRowFor(a);
+  return {row.colorOp, row.colorArg1, std::isnan(a) ? 0.0f : row.residualScale * a};
 }
 
 void SetupExposureStages(IDirect3DDevice7* device, float exposure, float factor,
                          IDirectDrawSurface7* stage1Texture, IDirectDrawSurface7* stage0Texture,
                          BOOL depthTest) {
   const ExposureLadderStep ladder = ExposureLadder(exposure);
-  const DWORD grey = TextureFactorGrey(factor, exposure);
+  const DWORD grey = d3dsoft::TextureFactorGrey(factor, exposure);
 
   for (DWORD stage = 0; stage < 8; ++stage) {
     IDirectDrawSurface7* texture = stage == 0 ? stage0Texture : stage == 1 ? stage1Texture : nullptr;
-    SetStage(device, stage, texture, kStages[stage], ladder);
+    SetStage(device, stage, texture, d3dsoft::kExposureStages[stage], ladder);
   }
   device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, 0xFF000000u | grey << 16 | grey << 8 | grey);
 

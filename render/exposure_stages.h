@@ -1,5 +1,6 @@
-// The eight-stage texture set-up that recombines two 8-bit layers of an HDR
-// cube map at an exposure, and the rule that picks the pair of layers.
+// Sends the exposure stage program (platform/d3d/exposure_program.h) that
+// recombines two 8-bit layers of an HDR cube map at an exposure, and the rule
+// that picks the pair of layers.
 //
 // Conventions: layer 0 is the fine layer (low byte of c · 65536), layer 1 the
 // middle and layer 2 the coarse one; stage 1 always gets the fine layer.
@@ -9,22 +10,18 @@
 
 #include "platform/api/d3d.h"
 
-// One row of the exposure ladder: stage 1's colour operation and first
-// argument and the residual exposure r carried by the vertex colour.
+// The row of the exposure ladder (platform/d3d/exposure_program.h) for a:
+// stage 1's colour operation and first argument and the residual exposure r
+// carried by the vertex colour.
 struct ExposureLadderStep {
   DWORD colorOp;
   DWORD colorArg1;
   float residual;
 };
 
-// Single-precision tests a >= 0.5, 0.25, 0.125; anything else (NaN too)
-// takes the last row. A NaN argument gets residual 0 rather than NaN so the
-// material stays a number; the picture is black either way.
+// A NaN argument gets residual 0 rather than NaN so the material stays a
+// number; the picture is black either way.
 ExposureLadderStep ExposureLadder(float a);
-
-// Grey level of the texture factor: trunc(255 · (f · 0.5 · a)) in single
-// precision, limited to 0..255 (NaN gives 0).
-DWORD TextureFactorGrey(float factor, float exposure);
 
 // Sets textures and states of stages 0 to 7, the texture factor, lighting,
 // light 0, the material, the ambient material source and the depth test, in

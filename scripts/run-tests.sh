@@ -6,8 +6,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 
-echo "== layers: every include keeps to the dependencies declared in CMake"
+echo "== source checks: the layers every include keeps to, and the tests "Held by" names"
 python3 scripts/check-layers.py
+scripts/check-held-by.sh
 
 echo "== release build and tests"
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSKYVUE_BUILD_BENCH=ON >/dev/null

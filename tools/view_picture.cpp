@@ -6,9 +6,9 @@
 #include "platform/win/window_state.h"
 #include "tools/cli_values.h"
 
-// PNG goes through stb's writer (Debian libstb-dev) when it is installed.
-#if __has_include(<stb/stb_image_write.h>)
-#define SKYVUE_CLI_HAS_PNG 1
+// PNG goes through stb's writer (Debian libstb-dev) unless the build was
+// configured with SKYVUE_PNG=OFF.
+#if SKYVUE_PNG
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wunused-parameter"
@@ -17,8 +17,6 @@
 #define STB_IMAGE_WRITE_STATIC
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
-#else
-#define SKYVUE_CLI_HAS_PNG 0
 #endif
 
 bool CaptureViewArea(const CWnd& window, ByteImage& out) {
@@ -45,7 +43,7 @@ bool CaptureViewArea(const CWnd& window, ByteImage& out) {
 
 namespace {
 
-#if SKYVUE_CLI_HAS_PNG
+#if SKYVUE_PNG
 bool SavePng(const ByteImage& image, const std::string& path) {
   const int w = image.m_width, h = image.m_height;
   std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
@@ -70,11 +68,11 @@ bool SavePicture(const ByteImage& image, const std::string& path, std::string& e
     return false;
   }
   if (HasExtension(path, ".png")) {
-#if SKYVUE_CLI_HAS_PNG
+#if SKYVUE_PNG
     if (SavePng(image, path)) return true;
     error = "cannot write " + path;
 #else
-    error = "cannot write " + path + ": this build has no PNG writer (install libstb-dev), write a .bmp";
+    error = "cannot write " + path + ": this build has no PNG writer (SKYVUE_PNG=OFF), write a .bmp";
 #endif
     return false;
   }

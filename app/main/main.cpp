@@ -6,6 +6,23 @@
 #include "app/startup_options.h"
 #include "platform/qt/qt_backend.h"
 
+namespace {
+
+// With --quit-after-frame nobody is there to answer a dialog: each message
+// becomes one line on stderr, answered with OK, and fails the run.
+class QuitAfterFrameBackend : public QtBackend {
+ public:
+  using QtBackend::QtBackend;
+  int RunMessageBox(CWnd*, const std::string& text, const std::string&, UINT) override {
+    std::fprintf(stderr, "skyvue: %s\n", text.c_str());
+    ++messages;
+    return IDOK;
+  }
+  int messages = 0;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   // Naming the application object also links it (and the static objects after it) in.
   if (AfxGetApp() != &theApp) return 1;
@@ -19,6 +36,13 @@ int main(int argc, char** argv) {
       return 2;
     case StartupAction::Run:
       break;
+  }
+  if (g_startupOptions.quitAfterFrame) {
+    QuitAfterFrameBackend backend(argc, argv);
+    AfxSetBackend(&backend);
+    const int code = AfxWinMain();
+    AfxSetBackend(nullptr);
+    return code != 0 ? code : (backend.messages > 0 ? 1 : 0);
   }
   QtBackend backend(argc, argv);
   AfxSetBackend(&backend);

@@ -1,6 +1,6 @@
 // Blend stage: alpha test and frame-buffer blending of a shaded fragment
 // with the X8R8G8B8 target (destination alpha reads as 1).
-// Held by tests/platform/d3d/depth_blend_test.cpp.
+// Held by tests/platform/d3d/rasterizer_test.cpp.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Clip stage: homogeneous clipping of triangles against the near (z >= 0)
 // and far (z <= w) planes and a guard band of twice the viewport in x and y,
 // so geometry around and behind the camera is cut, never wrapped.
-// Held by tests/platform/d3d/clipping_test.cpp.
+// Held by tests/platform/d3d/rasterizer_test.cpp.
 #pragma once
 
 #include "platform/d3d/vertex_processing.h"

@@ -1,7 +1,7 @@
 // D3DXCreateCubeMapTexture: six-face mip-mapped X8R8G8B8 textures.
 // Faces keep the asked size (square or not, any size); the level count is
 // limited to what the face holds, floor(log2(max(w, h))) + 1.
-// Held by tests/platform/d3d/cube_texture_create_test.cpp.
+// Held by tests/platform/d3d/surface_test.cpp.
 #include <algorithm>
 
 #include "platform/d3d/d3dx.h"

@@ -1,6 +1,6 @@
 // Depth stage: comparisons of a fragment's depth (z / w in [0, 1], minus the
 // ZBIAS offset) with the float depth buffer.
-// Held by tests/platform/d3d/depth_blend_test.cpp.
+// Held by tests/platform/d3d/rasterizer_test.cpp.
 #pragma once
 
 #include "platform/api/d3dtypes.h"

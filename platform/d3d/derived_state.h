@@ -4,7 +4,8 @@
 //
 // Conventions: camera space is the view matrix's output; clip space is
 // 0 <= z <= w; colours are floats in [0, 1]. Held by
-// tests/platform/d3d/derived_state_test.cpp.
+// tests/platform/d3d/device_test.cpp and
+// tests/platform/d3d/rasterizer_test.cpp.
 #pragma once
 
 #include "platform/d3d/device_state.h"

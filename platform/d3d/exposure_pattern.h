@@ -1,7 +1,8 @@
-// The exposure stage pattern: the eight-stage set-up that recombines two HDR
-// layer textures at an exposure. Under standard stage semantics it would show
-// only the texture factor; this device gives the exact pattern its intended
-// meaning instead. Per channel, with t0 the stage-0 texel and t1 the stage-1
+// Recognition of the exposure stage program (exposure_program.h), the
+// eight-stage set-up that recombines two HDR layer textures at an exposure.
+// Under standard stage semantics it would show only the texture factor; this
+// device gives the exact program, on all six operation and argument states of
+// every stage, its intended meaning instead. Per channel, with t0 the stage-0 texel and t1 the stage-1
 // texel as bytes 0..255, a the exposure argument and f the layer factor:
 //   shown = min(1, a · (16 · t0 + f · t1) / 256), and 1 when f = 1 and t0 = 255
 // (the saturated middle layer), which is min(1, 256 · e · c) for the
@@ -28,7 +29,7 @@ ExposurePattern DetectExposurePattern(const DWORD (*stages)[D3DTSS_COUNT], DWORD
 
 // The layer factor f recovered from the exposure argument a and the grey
 // level the set-up derived from them: 1 exactly when a >= 0.0625 and
-// grey == trunc(255 · (0.5 · a)) in single precision, otherwise 0.0625.
+// grey == TextureFactorGrey(1, a), otherwise 0.0625.
 float ExposureLayerFactor(float a, int grey);
 
 // Per-channel constants of one draw with the exposure argument a.

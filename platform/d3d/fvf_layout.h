@@ -1,6 +1,6 @@
 // Byte layout of a flexible-vertex-format vertex: position, normal, colours
 // and texture-coordinate sets, in the order the format defines.
-// Held by tests/platform/d3d/fvf_layout_test.cpp.
+// Held by tests/platform/d3d/device_test.cpp.
 #pragma once
 
 #include "platform/api/d3dtypes.h"

@@ -2,7 +2,7 @@
 // teapot (teapot_tessellation.h) in a vertex buffer of positions and normals,
 // drawn as one indexed triangle list with the device's current states.
 // Conventions: model space as the tessellation gives it (y up, spout toward
-// +x). Held by tests/platform/d3d/simple_shape_test.cpp.
+// +x). Held by tests/platform/d3d/texture_from_file_test.cpp.
 #include <cstring>
 #include <vector>
 

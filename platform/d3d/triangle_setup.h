@@ -6,7 +6,7 @@
 // the triangle or on a top or left edge, so triangles sharing an edge never
 // leave a crack nor draw a pixel twice. Attributes are planes in screen
 // space of z / w, 1 / w and varying / w (perspective-correct).
-// Held by tests/platform/d3d/triangle_setup_test.cpp.
+// Held by tests/platform/d3d/rasterizer_test.cpp.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Vertex buffers and the Direct3D object that creates them.
 // Conventions: a buffer holds dwNumVertices vertices of its flexible vertex
 // format, packed; Lock hands out the whole array. Held by
-// tests/platform/d3d/vertex_buffer_test.cpp.
+// tests/platform/d3d/context_test.cpp.
 #pragma once
 
 #include <vector>

@@ -5,7 +5,7 @@
 // camera space is the view matrix's output, the viewer at its origin;
 // reflection vectors are I − 2 (N·I) N with I the unit vector from the eye
 // to the vertex (the non-local viewer uses I = (0, 0, 1)).
-// Held by tests/platform/d3d/vertex_processing_test.cpp.
+// Held by tests/platform/d3d/device_test.cpp.
 #pragma once
 
 #include "platform/d3d/derived_state.h"

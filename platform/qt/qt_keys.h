@@ -1,5 +1,5 @@
 // Qt key codes and mouse buttons translated to Win32 virtual keys and mouse
-// key flags. Held by tests/platform/qt/qt_keys_test.cpp.
+// key flags. Held by tests/platform/qt/qt_backend_test.cpp.
 #pragma once
 
 #include <QMouseEvent>

@@ -2,7 +2,7 @@
 // colour dialogs and message boxes are answered from a script, a queue of
 // actions taken in order; message boxes are recorded and answered with their
 // first button unless an answer is queued. Timers are recorded and fire only
-// when a test or tool ticks them. Held by tests/platform/win/headless_backend_test.cpp.
+// when a test or tool ticks them. Held by tests/platform/win/wnd_test.cpp.
 #pragma once
 
 #include <deque>

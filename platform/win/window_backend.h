@@ -1,7 +1,7 @@
 // The interface through which the window layer realises windows: the headless
 // backend keeps them as state driven by a script, the Qt backend shows them.
 // Every call happens on the one user-interface thread.
-// Held by tests/platform/win/headless_backend_test.cpp.
+// Held by tests/platform/win/wnd_test.cpp.
 #pragma once
 
 #include <map>

@@ -64,7 +64,7 @@ TEST_F(AnimationFileTest, SavedTrackLoadsBitForBitInAnotherWindow) {
     newlines += static_cast<size_t>(std::count(b, b + sizeof(Keyframe), 0x0A));
   }
   EXPECT_GE(newlines, 3u);
-  EXPECT_EQ(ReadBytes(path).size(), 8u + 4 * 28 + newlines);
+  EXPECT_EQ(ReadWholeFileBytes(path).size(), 8u + 4 * 28 + newlines);
 
   CSkyvueDlg other;
   ASSERT_TRUE(other.Create(IDD_SKYVUE_DIALOG));
@@ -95,7 +95,7 @@ TEST_F(AnimationFileTest, SavedTrackLoadsBitForBitInAnotherWindow) {
 TEST_F(AnimationFileTest, EmptyTrackIsEightBytes) {
   const std::string path = PathIn("empty.ani");
   Save(Dlg(), path);
-  EXPECT_EQ(ReadBytes(path), (std::vector<unsigned char>{0, 0, 0, 0, 0x1E, 0, 0, 0}));
+  EXPECT_EQ(ReadWholeFileBytes(path), (std::vector<unsigned char>{0, 0, 0, 0, 0x1E, 0, 0, 0}));
 }
 
 TEST_F(AnimationFileTest, UnwritablePathSaysErrorSavingAnimation) {
@@ -127,7 +127,7 @@ TEST_F(AnimationFileTest, EmptyFileLoadsNoKeyframesAndKeepsTheFrameCount) {
   Dlg().m_keyframes.Add(Keyframe{});
   Dlg().m_animFrames = 12;
   const std::string path = PathIn("zero.ani");
-  WriteBytes(path, {});
+  ASSERT_TRUE(WriteWholeFile(path, ""));
   Load(Dlg(), path);
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(Dlg().m_keyframes.GetSize(), 0);

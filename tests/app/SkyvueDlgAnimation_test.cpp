@@ -29,16 +29,7 @@ class AnimationTest : public HandlerTest {
     Dlg().m_keyframes.Add(k);
   }
   // A 64 x 32 panorama: blue follows the column, green the row.
-  void GivePanorama() {
-    ByteImage& p = Dlg().m_panoramaImage;
-    p.Allocate(64, 32);
-    for (int row = 0; row < 32; ++row)
-      for (int x = 0; x < 64; ++x) {
-        p.m_rows[row][3 * x] = static_cast<BYTE>(4 * x);
-        p.m_rows[row][3 * x + 1] = static_cast<BYTE>(8 * row);
-        p.m_rows[row][3 * x + 2] = 90;
-      }
-  }
+  void GivePanorama() { FillTestPanorama(Dlg().m_panoramaImage); }
   // Runs "Render..." with the given size typed (or the default 720 x 480).
   void Render(const char* width = nullptr, const char* height = nullptr) {
     Backend().QueueDialog([=](CDialog& d) {
@@ -87,7 +78,7 @@ TEST_F(AnimationTest, RenderWritesSevenTwentyByFourEightyFramesFromTheStartFrame
   EXPECT_EQ(FilesWritten(), (std::vector<std::string>{"out0010.bmp", "out0011.bmp", "out0012.bmp"}));
   for (const std::string& name : FilesWritten()) {
     SCOPED_TRACE(name);
-    const std::vector<unsigned char> bytes = ReadBytes((m_outDir / name).string());
+    const std::vector<unsigned char> bytes = ReadWholeFileBytes((m_outDir / name).string());
     EXPECT_EQ(bytes.size(), 54u + 720 * 3 * 480);
     EXPECT_EQ(BmpSize(bytes), (std::pair<int32_t, int32_t>{720, 480}));
   }
@@ -98,7 +89,7 @@ TEST_F(AnimationTest, RenderWritesSevenTwentyByFourEightyFramesFromTheStartFrame
   EXPECT_EQ(Text(IDC_PHI), "-14.32");
   EXPECT_EQ(Dlg().m_viewImage.m_width, 720);
   EXPECT_EQ(Dlg().m_viewImage.m_height, 480);
-  EXPECT_EQ(ReadBytes((m_outDir / "out0012.bmp").string()).size(), 54u + 720 * 3 * 480);
+  EXPECT_EQ(ReadWholeFileBytes((m_outDir / "out0012.bmp").string()).size(), 54u + 720 * 3 * 480);
   // It was shown in the view area; the caption is back as it was.
   EXPECT_NE(ClientPixel(16 + 320, 16 + 240), 0x010203u);
   EXPECT_EQ(ClientPixel(15, 15), 0x010203u);
@@ -116,7 +107,7 @@ TEST_F(AnimationTest, RenderFromFrameZeroNumbersTheFilesFromZero) {
   Dlg().m_panoProjection = 1;  // cylindrical, any kind goes through the same loop
   Render("40", "30");
   EXPECT_EQ(FilesWritten(), (std::vector<std::string>{"out0000.bmp", "out0001.bmp"}));
-  EXPECT_EQ(BmpSize(ReadBytes((m_outDir / "out0001.bmp").string())), (std::pair<int32_t, int32_t>{40, 30}));
+  EXPECT_EQ(BmpSize(ReadWholeFileBytes((m_outDir / "out0001.bmp").string())), (std::pair<int32_t, int32_t>{40, 30}));
   EXPECT_EQ(Dlg().m_theta, 1.0f);
 }
 

@@ -37,6 +37,24 @@ class CubemapTest : public HandlerTest {
     Backend().QueueFileDialog(path);
     Click(IDC_LOAD_CUBEMAP);
   }
+  // Each of the three diffuse layers holds something in `channel` (0 blue,
+  // 1 green, 2 red) and nothing in the other two.
+  static void ExpectDiffuseLayersOnlyIn(int channel) {
+    for (int layer = 0; layer < 3; ++layer) {
+      SCOPED_TRACE(layer);
+      ASSERT_NE(g_diffuseLayers[layer], nullptr);
+      int lit = 0;
+      ForEachTexel(g_diffuseLayers[layer], [&](int, int, const BYTE* b) {
+        for (int k = 0; k < 3; ++k) {
+          if (k != channel) {
+            EXPECT_EQ(b[k], 0) << "channel " << k;
+          }
+        }
+        lit += b[channel] != 0;
+      });
+      EXPECT_GT(lit, 0);
+    }
+  }
   void LoadDiffusemap(const std::string& path) {
     Backend().QueueFileDialog(path);
     ASSERT_TRUE(UserMenuCommand(&Dlg(), ID_FILE_LOAD_DIFFUSEMAP));
@@ -109,7 +127,7 @@ TEST_F(CubemapTest, BadFileSaysCannotLoadFileAndKeepsTheTextures) {
   IDirectDrawSurface7* before[3] = {g_specularLayers[0], g_specularLayers[1], g_specularLayers[2]};
   const float scale = Dlg().m_envScale;
   const std::string bad = PathIn("bad.hdr");
-  WriteBytes(bad, {'#', '?', 'R', 'A', 'D', 'I', 'A', 'N', 'C', 'E', '\n', 'x'});
+  ASSERT_TRUE(WriteWholeFile(bad, {'#', '?', 'R', 'A', 'D', 'I', 'A', 'N', 'C', 'E', '\n', 'x'}));
   LoadCubemap(bad);
   EXPECT_EQ(Messages(), (std::vector<std::string>{"Cannot Load File"}));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(g_specularLayers[i], before[i]) << i;
@@ -143,17 +161,7 @@ TEST_F(CubemapTest, RedDiffuseColourLeavesGreenAndBlueLayersEmpty) {
   Dlg().m_diffuseColor = Vec3(1.0f, 0.0f, 0.0f);
   LoadDiffusemap(m_cross);
   EXPECT_TRUE(Messages().empty());
-  for (int i = 0; i < 3; ++i) ASSERT_NE(g_diffuseLayers[i], nullptr) << i;
-  for (int layer = 0; layer < 3; ++layer) {
-    SCOPED_TRACE(layer);
-    int red = 0;
-    ForEachTexel(g_diffuseLayers[layer], [&](int, int, const BYTE* b) {
-      EXPECT_EQ(b[1], 0);
-      EXPECT_EQ(b[0], 0);
-      red += b[2] != 0;
-    });
-    EXPECT_GT(red, 0);
-  }
+  ExpectDiffuseLayersOnlyIn(2);
   // The environment and its scale are not the diffuse loader's.
   EXPECT_EQ(Dlg().m_envScale, scale);
   EXPECT_EQ(g_environmentImage.Pixel(9, 5)[1], envPixel);
@@ -187,6 +195,29 @@ TEST_F(CubemapTest, CloseReleasesEveryLayerTexture) {
   // The pointers were left as they were; clear them before they are used.
   EXPECT_EQ(g_specularLayers[0], all[0]);
   for (int i = 0; i < 3; ++i) g_specularLayers[i] = g_diffuseLayers[i] = nullptr;
+}
+
+TEST_F(CubemapTest, ComputeDiffusemapWithoutAnEnvironmentSaysSo) {
+  ASSERT_TRUE(UserMenuCommand(&Dlg(), ID_FILE_COMPUTE_DIFFUSEMAP));
+  EXPECT_EQ(Messages(), std::vector<std::string>{
+                            "No environment map is loaded: load one first, the diffuse map is computed from it."});
+  EXPECT_EQ(g_diffuseLayers[0], nullptr);
+}
+
+// The diffuse layers of the loaded environment, on 64-texel faces and tinted
+// by the diffuse colour like a loaded diffuse map.
+TEST_F(CubemapTest, ComputeDiffusemapFillsTintedDiffuseLayersFromTheEnvironment) {
+  LoadCubemap(m_cross);
+  Dlg().m_diffuseColor = Vec3(0.0f, 1.0f, 0.0f);
+  ASSERT_TRUE(UserMenuCommand(&Dlg(), ID_FILE_COMPUTE_DIFFUSEMAP));
+  EXPECT_TRUE(Messages().empty());
+  ExpectDiffuseLayersOnlyIn(1);
+  for (int layer = 0; layer < 3; ++layer) {
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    ASSERT_EQ(g_diffuseLayers[layer]->GetSurfaceDesc(&desc), DD_OK);
+    EXPECT_EQ(desc.dwWidth, 64u) << layer;
+  }
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "app/angle_text.h"
 #include "camera/animation_file.h"
@@ -17,6 +16,7 @@
 #include "image/cube_cross_layout.h"
 #include "tests/app/cube_test_support.h"
 #include "tests/app/handler_test_support.h"
+#include "tests/support/whole_file.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ TEST_F(DesktopTest, DroppedFilesOpenThroughTheMenuCommands) {
 
   // Failures give the commands' own messages; other kinds are refused by name.
   const std::string bad = PathIn("bad.hdr");
-  WriteBytes(bad, {'n', 'o', 't'});
+  ASSERT_TRUE(WriteWholeFile(bad, "not"));
   Drop({bad, PathIn("notes.txt")});
   ASSERT_EQ(Messages().size(), 2u);
   EXPECT_EQ(Messages()[0], "Cannot Load File");
@@ -373,8 +373,7 @@ TEST_F(DesktopTest, SaveViewWritesTheShownPictureAsPngOrBmp) {
   if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
   const std::string txt = PathIn("view.txt");
   ASSERT_EQ(std::system(("convert " + png + " -crop 2x1+0+0 txt:" + txt).c_str()), 0);
-  std::ifstream in(txt);
-  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  const std::string text = ReadWholeFile(txt);
   EXPECT_NE(text.find("(250,0,5)"), std::string::npos) << text;
   EXPECT_NE(text.find("(10,20,30)"), std::string::npos) << text;
 

@@ -64,7 +64,7 @@ TEST_F(ExportTest, ThreeDialogsWriteTheFineMiddleAndCoarseLayers) {
     EXPECT_EQ(r.initialName, names[i]);
     EXPECT_EQ(r.flags, 0x80002u);
     EXPECT_EQ(r.filter, "DDS files (*.dds)|*.dds|All Files (*.*)|*.*||");
-    const std::vector<unsigned char> bytes = ReadBytes(paths[i]);
+    const std::vector<unsigned char> bytes = ReadWholeFileBytes(paths[i]);
     ASSERT_EQ(bytes.size(), expectedSize);
     EXPECT_EQ(std::memcmp(bytes.data(), "DDS ", 4), 0);
     EXPECT_EQ(Field(bytes, 12), static_cast<DWORD>(kFace));  // height
@@ -77,7 +77,7 @@ TEST_F(ExportTest, ThreeDialogsWriteTheFineMiddleAndCoarseLayers) {
     EXPECT_EQ(bytes[130], texel[2]);
   }
   // The layers differ, so a file written from the wrong layer shows.
-  EXPECT_NE(ReadBytes(paths[0]), ReadBytes(paths[2]));
+  EXPECT_NE(ReadWholeFileBytes(paths[0]), ReadWholeFileBytes(paths[2]));
   EXPECT_TRUE(Backend().ScriptErrors().empty());
 }
 
@@ -89,8 +89,8 @@ TEST_F(ExportTest, CancellingTheFirstDialogWritesOnlyTheOtherTwo) {
   ASSERT_TRUE(UserMenuCommand(&Dlg(), ID_FILE_EXPORT_DDS));
   EXPECT_EQ(Backend().FileDialogs().size(), 3u);
   EXPECT_FALSE(std::filesystem::exists(m_logDir / "cubemap1.dds"));
-  EXPECT_EQ(ReadBytes(PathIn("cubemap2.dds")).size(), 128u + 6 * 3 * 341);
-  EXPECT_EQ(ReadBytes(PathIn("cubemap3.dds")).size(), 128u + 6 * 3 * 341);
+  EXPECT_EQ(ReadWholeFileBytes(PathIn("cubemap2.dds")).size(), 128u + 6 * 3 * 341);
+  EXPECT_EQ(ReadWholeFileBytes(PathIn("cubemap3.dds")).size(), 128u + 6 * 3 * 341);
   EXPECT_TRUE(Messages().empty());
 }
 
@@ -108,7 +108,7 @@ TEST_F(ExportTest, UnwritablePathIsSkippedSilentlyAndTheOtherFilesStillOffered) 
   Click(IDC_EXPORT_CUBEMAP);
   EXPECT_TRUE(Messages().empty());
   EXPECT_FALSE(std::filesystem::exists(m_logDir / "no folder"));
-  EXPECT_EQ(ReadBytes(PathIn("2.dds")).size(), 128u + 6 * 3 * 341);
+  EXPECT_EQ(ReadWholeFileBytes(PathIn("2.dds")).size(), 128u + 6 * 3 * 341);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_F(PanoramaTest, GoodBitmapLoadsWithItsPathAndATexture) {
 
 TEST_F(PanoramaTest, BadBitmapShowsErrorLoadingFileInTheBoxAndNoMessage) {
   const std::string garbage = PathIn("garbage.bmp");
-  WriteBytes(garbage, {'n', 'o', 't', ' ', 'a', ' ', 'b', 'm', 'p'});
+  ASSERT_TRUE(WriteWholeFile(garbage, {'n', 'o', 't', ' ', 'a', ' ', 'b', 'm', 'p'}));
   Load(garbage);
   EXPECT_EQ(Dlg().m_panoramaImage.m_rows, nullptr);
   EXPECT_EQ(Text(IDC_PANORAMA_FILE), "ERROR LOADING FILE");
@@ -84,9 +84,9 @@ TEST_F(PanoramaTest, BadBitmapShowsErrorLoadingFileInTheBoxAndNoMessage) {
   // shows the new path, as the image still holds rows).
   const std::string good = WritePanorama("good.bmp", 32, 16);
   Load(good);
-  std::vector<unsigned char> bytes = ReadBytes(good);
+  std::vector<unsigned char> bytes = ReadWholeFileBytes(good);
   bytes.resize(54 + 10);
-  WriteBytes(PathIn("short.bmp"), bytes);
+  ASSERT_TRUE(WriteWholeFile(PathIn("short.bmp"), bytes));
   Load(PathIn("short.bmp"));
   EXPECT_EQ(Dlg().m_panoramaImage.m_rows, nullptr);
   EXPECT_EQ(Text(IDC_PANORAMA_FILE), "ERROR LOADING FILE");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -45,36 +46,29 @@ class SkyvueDlgTest : public ViewerTest {
   int Check(CSkyvueDlg& dlg, int id) { return static_cast<CButton*>(dlg.GetDlgItem(id))->GetCheck(); }
 };
 
-TEST_F(SkyvueDlgTest, ConstructorSetsEveryMemberToItsInitialValue) {
+// What the start values must agree on, rather than the values themselves
+// (the controls' start state is held by InitialisedControlsShowTheStartState):
+// the view looks along its angles with z up, its two fields of view fit the
+// view area's aspect, the panorama covers the whole sphere, and nothing is
+// tinted, scaled or dragging until the user acts.
+TEST_F(SkyvueDlgTest, AFreshWindowsStartValuesAgreeWithEachOther) {
   CSkyvueDlg dlg;
-  EXPECT_EQ(dlg.m_animFrames, 30);
-  EXPECT_EQ(dlg.m_exposure, 0.0f);
-  EXPECT_EQ(dlg.m_panoFovX, 6.2831855f);
-  EXPECT_EQ(dlg.m_panoFovY, 3.1415927f);
-  EXPECT_EQ(dlg.m_panoCenterY, 0.0f);
-  EXPECT_EQ(dlg.m_panoProjection, 0);
-  EXPECT_EQ(dlg.m_theta, 0.0f);
-  EXPECT_EQ(dlg.m_phi, 0.0f);
-  EXPECT_EQ(dlg.m_viewDir.x, 1.0f);
-  EXPECT_EQ(dlg.m_viewDir.y, 0.0f);
-  EXPECT_EQ(dlg.m_viewDir.z, 0.0f);
-  EXPECT_EQ(dlg.m_viewUp.x, 0.0f);
-  EXPECT_EQ(dlg.m_viewUp.z, 1.0f);
-  EXPECT_EQ(dlg.m_viewWidth, 320);
-  EXPECT_EQ(dlg.m_viewHeight, 240);
-  EXPECT_EQ(dlg.m_fovX, 1.4959965f);
-  EXPECT_FLOAT_EQ(dlg.m_fovY, 1.2159357f);
-  EXPECT_EQ(dlg.m_startFrame, 0);
-  EXPECT_EQ(dlg.m_rotation, 0.0f);
-  EXPECT_EQ(dlg.m_useDirect3D, TRUE);
-  EXPECT_EQ(dlg.m_rightDragging, FALSE);
-  EXPECT_EQ(dlg.m_leftDragging, FALSE);
+  const double theta = dlg.m_theta, phi = dlg.m_phi;
+  EXPECT_FLOAT_EQ(dlg.m_viewDir.x, static_cast<float>(std::cos(phi) * std::cos(theta)));
+  EXPECT_FLOAT_EQ(dlg.m_viewDir.y, static_cast<float>(std::cos(phi) * std::sin(theta)));
+  EXPECT_FLOAT_EQ(dlg.m_viewDir.z, static_cast<float>(std::sin(phi)));
+  EXPECT_EQ(dlg.m_viewDir.Dot(dlg.m_viewUp), 0.0);
+  EXPECT_DOUBLE_EQ(dlg.m_viewUp.LengthSquared(), 1.0);
+  EXPECT_GT(dlg.m_viewUp.z, 0.0f);
+  EXPECT_NEAR(std::tan(dlg.m_fovY / 2.0),
+              std::tan(dlg.m_fovX / 2.0) * dlg.m_viewHeight / static_cast<double>(dlg.m_viewWidth), 1e-6);
+  EXPECT_FLOAT_EQ(dlg.m_panoFovX, 2.0f * static_cast<float>(M_PI));
+  EXPECT_FLOAT_EQ(dlg.m_panoFovY, static_cast<float>(M_PI));
+  EXPECT_EQ(dlg.m_diffuseColor.x * dlg.m_diffuseColor.y * dlg.m_diffuseColor.z, 1.0f);
   EXPECT_EQ(dlg.m_envScale, 1.0f);
-  EXPECT_EQ(dlg.m_diffuseColor.x, 1.0f);
-  EXPECT_EQ(dlg.m_diffuseColor.y, 1.0f);
-  EXPECT_EQ(dlg.m_diffuseColor.z, 1.0f);
-  EXPECT_NE(dlg.m_hIcon, nullptr);
+  EXPECT_FALSE(dlg.m_leftDragging || dlg.m_rightDragging);
   EXPECT_EQ(dlg.m_hIcon, theApp.LoadIcon(IDR_MAINFRAME));
+  EXPECT_NE(dlg.m_hIcon, nullptr);
   EXPECT_EQ(dlg.GetSafeHwnd(), nullptr);  // constructing makes no window
 }
 

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "app/resource.h"
+#include "image/byte_image.h"
 #include "image/environment_globals.h"
 #include "render/d3d7windowmfc.h"
 #include "render/frame_renderer.h"
 #include "tests/app/app_test_support.h"
+#include "tests/support/whole_file.h"
 
 extern IDirectDrawSurface7* g_panoramaTexture;
 
@@ -73,17 +75,20 @@ class HandlerTest : public ViewerTest {
     return static_cast<DWORD>(p[2]) << 16 | static_cast<DWORD>(p[1]) << 8 | p[0];
   }
   std::string PathIn(const std::string& name) { return (m_logDir / name).string(); }
-  static void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  static std::vector<unsigned char> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
 
   std::unique_ptr<CSkyvueDlg> m_dlg;
 };
+
+// A 64 x 32 panorama: blue follows the column, green the row, red is 90.
+inline void FillTestPanorama(ByteImage& p) {
+  p.Allocate(64, 32);
+  for (int row = 0; row < 32; ++row)
+    for (int x = 0; x < 64; ++x) {
+      p.m_rows[row][3 * x] = static_cast<BYTE>(4 * x);
+      p.m_rows[row][3 * x + 1] = static_cast<BYTE>(8 * row);
+      p.m_rows[row][3 * x + 2] = 90;
+    }
+}
 
 // Runs the body with the process's current directory set to `dir`.
 class ScopedCurrentDirectory {

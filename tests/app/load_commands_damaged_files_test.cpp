@@ -205,9 +205,9 @@ class DamagedFilesTest : public HandlerTest {
 TEST_F(DamagedFilesTest, EveryDamagedFileGivesItsDocumentedOutcome) {
   const bool root = ::geteuid() == 0;
   const std::string goodHdr = PathIn("good.hdr"), goodBmp = PathIn("good.bmp"), goodAni = PathIn("good.ani");
-  WriteBytes(goodHdr, kGoodHdr);
-  WriteBytes(goodBmp, kGoodBmp);
-  WriteBytes(goodAni, Ani(2, 9, 2));
+  ASSERT_TRUE(WriteWholeFile(goodHdr, kGoodHdr));
+  ASSERT_TRUE(WriteWholeFile(goodBmp, kGoodBmp));
+  ASSERT_TRUE(WriteWholeFile(goodAni, Ani(2, 9, 2)));
   std::string table = "row | command | file | outcome\n";
   const std::vector<Row> rows = Corpus();
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -247,7 +247,7 @@ TEST_F(DamagedFilesTest, EveryDamagedFileGivesItsDocumentedOutcome) {
     if (row.kind == Row::Kind::Directory) {
       std::filesystem::create_directory(path);
     } else {
-      WriteBytes(path, row.bytes);
+      ASSERT_TRUE(WriteWholeFile(path, row.bytes));
       if (row.kind == Row::Kind::Unreadable) ::chmod(path.c_str(), 0);
     }
     Choose(row.command, path);

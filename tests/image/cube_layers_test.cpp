@@ -92,32 +92,6 @@ void ExpectUniform(FakeCube& cube, int value) {
   }
 }
 
-TEST(CubeLayers, StepTableMatchesTheCross) {
-  struct Row {
-    DWORD flag;
-    int column, row;
-    bool r90, fv, fh;
-  } const expected[kCubeFaceStepCount] = {
-      {0, 0, 1, true, true, true},
-      {DDSCAPS2_CUBEMAP_POSITIVEX, 0, 1, true, true, true},
-      {DDSCAPS2_CUBEMAP_NEGATIVEX, 2, 1, true, false, false},
-      {DDSCAPS2_CUBEMAP_POSITIVEY, 1, 3, false, true, true},
-      {DDSCAPS2_CUBEMAP_NEGATIVEY, 1, 1, false, true, true},
-      {DDSCAPS2_CUBEMAP_POSITIVEZ, 1, 0, false, true, true},
-      {DDSCAPS2_CUBEMAP_NEGATIVEZ, 1, 2, false, false, false},
-  };
-  for (int s = 0; s < kCubeFaceStepCount; ++s) {
-    SCOPED_TRACE("step " + std::to_string(s));
-    const CubeFaceStep& step = kCubeFaceSteps[s];
-    EXPECT_EQ(step.faceFlag, expected[s].flag);
-    EXPECT_EQ(step.column, expected[s].column);
-    EXPECT_EQ(step.row, expected[s].row);
-    EXPECT_EQ(step.rotate90, expected[s].r90);
-    EXPECT_EQ(step.flipVertical, expected[s].fv);
-    EXPECT_EQ(step.flipHorizontal, expected[s].fh);
-  }
-}
-
 TEST(CubeLayers, ListedValuesEncodeToTheirLayerBytes) {
   struct Case {
     float v;

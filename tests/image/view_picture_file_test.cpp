@@ -5,10 +5,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "image/byte_image.h"
+#include "tests/support/whole_file.h"
 
 namespace {
 
@@ -83,21 +83,17 @@ TEST_F(ViewPictureFile, PngReadsBackInImageMagick) {
   const std::vector<BYTE> rgb = Fixture(7, 5);
   ASSERT_EQ(SaveViewPicture(Path("v.png"), rgb, 7, 5), "");
   ASSERT_EQ(std::system(("convert " + Path("v.png") + " -depth 8 rgb:" + Path("v.rgb")).c_str()), 0);
-  std::ifstream in(Path("v.rgb"), std::ios::binary);
-  const std::vector<BYTE> back((std::istreambuf_iterator<char>(in)), {});
+  const std::vector<BYTE> back = ReadWholeFileBytes(Path("v.rgb"));
   EXPECT_EQ(back, rgb);
 }
 
 TEST_F(ViewPictureFile, FailuresKeepTheOldFileAndLeaveNothingBehind) {
   const std::vector<BYTE> rgb = Fixture(7, 5);
-  std::ofstream(Path("old.png")) << "old";
+  ASSERT_TRUE(WriteWholeFile(Path("old.png"), "old"));
   EXPECT_NE(SaveViewPicture(Path("old.jpg"), rgb, 7, 5), "");
   EXPECT_NE(SaveViewPicture(Path("missing/v.png"), rgb, 7, 5), "");
   EXPECT_NE(SaveViewPicture(Path("old.png"), rgb, 0, 5), "");  // nothing to encode
-  std::ifstream in(Path("old.png"));
-  std::string text;
-  in >> text;
-  EXPECT_EQ(text, "old");
+  EXPECT_EQ(ReadWholeFile(Path("old.png")), "old");
   EXPECT_EQ(FilesInDir(), 1u);
   // A good write replaces the old file, with no temporary left.
   ASSERT_EQ(SaveViewPicture(Path("old.png"), rgb, 7, 5), "");

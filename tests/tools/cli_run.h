@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/whole_file.h"
+
 struct CliRun {
   int status = -1;
   std::string out;
@@ -17,16 +19,6 @@ struct CliRun {
 
 inline std::string CliTempPath(const std::string& name) {
   return (std::filesystem::temp_directory_path() / ("skyvue-cli-" + std::to_string(getpid()) + "-" + name)).string();
-}
-
-inline std::string ReadWholeFile(const std::string& path) {
-  std::string content;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return content;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) content.append(buffer, n);
-  std::fclose(f);
-  return content;
 }
 
 // Arguments are passed through the shell in single quotes (test paths hold none).

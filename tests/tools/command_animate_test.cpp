@@ -62,7 +62,7 @@ TEST_F(Animate, StartSkipsTheFirstFramesAndTheDefaultSizeIsTheDialogs) {
 TEST_F(Animate, BadInputIsAOneLineError) {
   ASSERT_TRUE(WriteAnimation(m_dir / "one.ani", {MakeKeyframe(0, 0, Vec3(0, 0, 1), 1, 1)}, 5));
   // A foreign file read as an animation: its first bytes give a huge count.
-  ASSERT_TRUE(WriteBytes(m_dir / "foreign.ani", {'#', '?', 'R', 'A', 'D', 'I', 'A', 'N', 'C', 'E'}));
+  ASSERT_TRUE(WriteWholeFile(m_dir / "foreign.ani", {'#', '?', 'R', 'A', 'D', 'I', 'A', 'N', 'C', 'E'}));
   const std::string ani = m_dir / "turn.ani", pano = m_dir / "pano.bmp", out = " --out-dir " + m_dir / "frames";
   const struct {
     std::string args;

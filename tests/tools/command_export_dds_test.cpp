@@ -54,7 +54,7 @@ TEST(ExportDds, WritesThreeCubeMapsOfTheLoadedCross) {
 TEST(ExportDds, DefaultsToTheCurrentDirectoryAndReplacesOldFiles) {
   TestDirectory dir("export-dds-cwd");
   ASSERT_TRUE(WriteSixColourCross(dir / "cross.hdr", 4));
-  ASSERT_TRUE(WriteBytes(dir / "cubemap2.dds", std::vector<unsigned char>(5000, 7)));
+  ASSERT_TRUE(WriteWholeFile(dir / "cubemap2.dds", std::vector<unsigned char>(5000, 7)));
   // RunCli runs in the test's directory; run the tool from `dir` instead.
   const std::string command = "cd '" + dir.Path() + "' && '" + SKYVUE_CLI_PATH + "' export-dds cross.hdr >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
@@ -80,7 +80,7 @@ TEST(ExportDds, OutDirIsMadeWhenMissing) {
 TEST(ExportDds, BadInputIsAOneLineError) {
   TestDirectory dir("export-dds-errors");
   ASSERT_TRUE(WriteSixColourCross(dir / "cross.hdr", 4));
-  ASSERT_TRUE(WriteBytes(dir / "text.hdr", {'n', 'o', 't', '\n'}));
+  ASSERT_TRUE(WriteWholeFile(dir / "text.hdr", {'n', 'o', 't', '\n'}));
   const struct {
     std::string args;
     std::string error;

@@ -7,13 +7,6 @@
 
 namespace {
 
-void Write(const std::string& path, const std::string& content) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(content.data(), 1, content.size(), f);
-  std::fclose(f);
-}
-
 TEST(InfoCommand, RadianceStandardOrientation) {
   const std::string path = CliTempPath("info.hdr");
   ASSERT_EQ(RunCli("make-test-hdr " + path + " --size 3").status, 0);
@@ -26,7 +19,7 @@ TEST(InfoCommand, RadianceStandardOrientation) {
 TEST(InfoCommand, RadianceOtherOrientationByContentWhateverTheName) {
   // "+X 3 +Y 2": scanlines run along y, so the image is 2 wide and 3 high.
   const std::string path = CliTempPath("picture.bin");
-  Write(path, "#?RADIANCE\n\n+X 3 +Y 2\n" + std::string(24, '\x40'));
+  ASSERT_TRUE(WriteWholeFile(path, "#?RADIANCE\n\n+X 3 +Y 2\n" + std::string(24, '\x40')));
   CliRun run = RunCli("info " + path);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "format: radiance\nwidth: 2\nheight: 3\nresult: 2\nflags: 0\norientation: +X 3 +Y 2\n");
@@ -48,11 +41,11 @@ TEST(InfoCommand, Bmp) {
 
 TEST(InfoCommand, UnreadableFilesNameTheFileAndTheReason) {
   const std::string truncated = CliTempPath("cut.hdr");
-  Write(truncated, "#?RADIANCE\n\n-Y 4 +X 4\n" + std::string(60, '\x40'));
+  ASSERT_TRUE(WriteWholeFile(truncated, "#?RADIANCE\n\n-Y 4 +X 4\n" + std::string(60, '\x40')));
   const std::string garbage = CliTempPath("noise.dat");
-  Write(garbage, "just some text\n");
+  ASSERT_TRUE(WriteWholeFile(garbage, "just some text\n"));
   const std::string badBmp = CliTempPath("short.bmp");
-  Write(badBmp, "BM1234");
+  ASSERT_TRUE(WriteWholeFile(badBmp, "BM1234"));
   struct Case {
     std::string path;
     std::string reason;
@@ -82,7 +75,7 @@ TEST(InfoCommand, OrientationLineForEveryOrientation) {
                            "-X 3 -Y 2"}) {
     SCOPED_TRACE(line);
     const std::string path = CliTempPath("orientation.hdr");
-    Write(path, std::string("#?RADIANCE\n\n") + line + "\n" + std::string(24, '\x40'));
+    ASSERT_TRUE(WriteWholeFile(path, std::string("#?RADIANCE\n\n") + line + "\n" + std::string(24, '\x40')));
     CliRun run = RunCli("info " + path);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find(std::string("orientation: ") + line + "\n"), std::string::npos) << run.out;

@@ -40,7 +40,7 @@ TEST(Keyframes, ShortFileReadsAsZeros) {
   const float record[7] = {1.0f, 0.5f, 0.0f, 0.0f, 1.0f, 1.0f, 0.75f};
   const auto* raw = reinterpret_cast<const unsigned char*>(record);
   bytes.insert(bytes.end(), raw, raw + sizeof record);  // no byte 0x0A in these floats
-  ASSERT_TRUE(WriteBytes(dir / "short.ani", bytes));
+  ASSERT_TRUE(WriteWholeFile(dir / "short.ani", bytes));
   CliRun run = RunCli("keyframes " + dir / "short.ani");
   ASSERT_EQ(run.status, 0) << run.err;
   const Keyframe zero;
@@ -54,7 +54,7 @@ TEST(Keyframes, ACutCountIsAWarning) {
   TestDirectory dir("keyframes-cut");
   std::vector<unsigned char> bytes = {0xA0, 0x86, 0x01, 0x00, 5, 0, 0, 0};  // count 100000, 5 frames
   bytes.resize(8 + 28, 0);  // one all-zero record
-  ASSERT_TRUE(WriteBytes(dir / "cut.ani", bytes));
+  ASSERT_TRUE(WriteWholeFile(dir / "cut.ani", bytes));
   CliRun run = RunCli("keyframes " + dir / "cut.ani");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err,
@@ -66,7 +66,7 @@ TEST(Keyframes, ACutCountIsAWarning) {
 
 TEST(Keyframes, AnEmptyFileHasNoKeyframesAndKeepsTheDefaultFrameCount) {
   TestDirectory dir("keyframes-empty");
-  ASSERT_TRUE(WriteBytes(dir / "empty.ani", {}));
+  ASSERT_TRUE(WriteWholeFile(dir / "empty.ani", ""));
   CliRun run = RunCli("keyframes " + dir / "empty.ani");
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "frames: 30\nkeyframes: 0\n");

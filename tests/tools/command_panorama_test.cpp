@@ -42,7 +42,7 @@ TEST(Panorama, CentreOfTheViewShowsTheStripeOfItsDirection) {
 TEST(Panorama, BadInputIsAOneLineError) {
   TestDirectory dir("panorama-errors");
   ASSERT_TRUE(WriteStripePanorama(dir / "pano.bmp", 64, 32));
-  ASSERT_TRUE(WriteBytes(dir / "text.bmp", {'B', 'M', 0, 0}));
+  ASSERT_TRUE(WriteWholeFile(dir / "text.bmp", {'B', 'M', 0, 0}));
   const std::string pano = dir / "pano.bmp", out = dir / "o.bmp";
   const struct {
     std::string args;

@@ -4,7 +4,7 @@
 
 #include "tests/tools/viewer_files.h"
 
-#if __has_include(<stb/stb_image.h>)
+#if SKYVUE_PNG
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wunused-parameter"
@@ -193,7 +193,7 @@ TEST(Render, DiffuseColourTintsTheDiffuseTeapot) {
 }
 
 TEST(Render, PngOutputHoldsTheSameFrame) {
-#if __has_include(<stb/stb_image.h>)
+#if SKYVUE_PNG
   TestDirectory dir("render-png");
   ASSERT_TRUE(WriteSixColourCross(dir / "cross.hdr", 8));
   const std::string args = " --exposure manual:0 --theta 90";
@@ -217,14 +217,14 @@ TEST(Render, PngOutputHoldsTheSameFrame) {
   stbi_image_free(rgb);
   EXPECT_EQ(differing, 0);
 #else
-  GTEST_SKIP() << "no stb_image to read PNG";
+  GTEST_SKIP() << "built without PNG output (SKYVUE_PNG=OFF)";
 #endif
 }
 
 TEST(Render, BadInputIsAOneLineError) {
   TestDirectory dir("render-errors");
   ASSERT_TRUE(WriteSixColourCross(dir / "cross.hdr", 8));
-  ASSERT_TRUE(WriteBytes(dir / "text.hdr", {'n', 'o', 't', '\n'}));
+  ASSERT_TRUE(WriteWholeFile(dir / "text.hdr", {'n', 'o', 't', '\n'}));
   const std::string cross = dir / "cross.hdr", out = dir / "o.bmp";
   const struct {
     std::string args;

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <fstream>
 
 #include <cstdlib>
 #include <filesystem>
@@ -98,7 +97,7 @@ TEST(HeadlessViewer, ChecksInputFilesAndDirectories) {
       std::filesystem::temp_directory_path() / ("skyvue-check-dir-" + std::to_string(::getpid()));
   EXPECT_TRUE(CheckDirectory((dir / "a" / "b").string(), error)) << error;
   EXPECT_TRUE(std::filesystem::is_directory(dir / "a" / "b"));
-  std::ofstream((dir / "file").string()) << "x";
+  ASSERT_TRUE(WriteWholeFile((dir / "file").string(), "x"));
   EXPECT_FALSE(CheckDirectory((dir / "file").string(), error));
   EXPECT_EQ(error, "not a directory: " + (dir / "file").string());
   EXPECT_FALSE(CheckDirectory((dir / "file" / "under").string(), error));

@@ -8,13 +8,6 @@
 
 namespace {
 
-void Write(const std::string& path, const std::string& content) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(content.data(), 1, content.size(), f);
-  std::fclose(f);
-}
-
 TEST(DetectImageFormat, ContentComesBeforeTheExtension) {
   struct Case {
     const char* name;
@@ -33,7 +26,7 @@ TEST(DetectImageFormat, ContentComesBeforeTheExtension) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = CliTempPath(c.name);
-    Write(path, c.content);
+    ASSERT_TRUE(WriteWholeFile(path, c.content));
     std::string error;
     EXPECT_EQ(DetectImageFormat(path, error), c.format);
     EXPECT_EQ(error.empty(), c.format != ImageFormat::Unknown) << error;

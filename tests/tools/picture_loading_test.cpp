@@ -13,13 +13,6 @@
 
 namespace {
 
-void Write(const std::string& path, const std::string& content) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(content.data(), 1, content.size(), f);
-  std::fclose(f);
-}
-
 void Put(std::string& s, std::size_t at, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) s[at + i] = static_cast<char>(value >> (8 * i));
 }
@@ -46,11 +39,11 @@ TEST(LoadRadiancePicture, ReasonsForFailures) {
   EXPECT_EQ(LoadRadiancePicture("/nonexistent/skyvue/x.hdr", image, status, error), 0);
   EXPECT_EQ(error, "No such file or directory");
   const std::string path = CliTempPath("short.hdr");
-  Write(path, "#?RADIANCE\n\n-Y 1 +X 4\n\x01\x02\x03\x04\x01\x02\x03\x04\x01\x02\x03\x04\x01\x02\x03");
+  ASSERT_TRUE(WriteWholeFile(path, "#?RADIANCE\n\n-Y 1 +X 4\n\x01\x02\x03\x04\x01\x02\x03\x04\x01\x02\x03\x04\x01\x02\x03"));
   EXPECT_EQ(LoadRadiancePicture(path, image, status, error), 0);
   EXPECT_EQ(error, "damaged or truncated pixel data");
   EXPECT_EQ(status.flags, 6);
-  Write(path, "#?RADIANCE\n\n+X 2 +Y 1\n\x01\x02\x03\x04\x01\x02\x03\x04");
+  ASSERT_TRUE(WriteWholeFile(path, "#?RADIANCE\n\n+X 2 +Y 1\n\x01\x02\x03\x04\x01\x02\x03\x04"));
   error.clear();
   EXPECT_EQ(LoadRadiancePicture(path, image, status, error), 2);
   EXPECT_EQ(status.flags, 0);
@@ -73,13 +66,13 @@ TEST(LoadBmpPicture, ReasonsForFailures) {
   const std::string path = CliTempPath("bad.bmp");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Write(path, c.content);
+    ASSERT_TRUE(WriteWholeFile(path, c.content));
     ByteImage image;
     std::string error;
     EXPECT_FALSE(LoadBmpPicture(path, image, error));
     EXPECT_EQ(error, c.error);
   }
-  Write(path, BmpHeaders(2, 2, 24, 0) + std::string(16, '\x05'));
+  ASSERT_TRUE(WriteWholeFile(path, BmpHeaders(2, 2, 24, 0) + std::string(16, '\x05')));
   ByteImage image;
   std::string error;
   EXPECT_TRUE(LoadBmpPicture(path, image, error)) << error;

@@ -110,13 +110,6 @@ inline bool WriteAnimation(const std::string& path, const std::vector<Keyframe>&
   return SaveAnimationFile(path.c_str(), track, frames);
 }
 
-inline bool WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 // Blue, green, red of a BMP's pixel, x from the left and y from the top.
 inline std::vector<int> BmpPixel(const ByteImage& image, int x, int y) {
   const unsigned char* p = image.m_rows[image.m_height - 1 - y] + 3 * x;

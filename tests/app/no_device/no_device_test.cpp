@@ -120,8 +120,8 @@ TEST_F(NoDeviceTest, RenderExportNeedsNoDevice) {
   });
   Click(IDC_RENDER);
   EXPECT_TRUE(Messages().empty());
-  EXPECT_EQ(ReadBytes((out / "out0000.bmp").string()).size(), 54u + 72 * 12);
-  EXPECT_EQ(ReadBytes((out / "out0001.bmp").string()).size(), 54u + 72 * 12);
+  EXPECT_EQ(ReadWholeFileBytes((out / "out0000.bmp").string()).size(), 54u + 72 * 12);
+  EXPECT_EQ(ReadWholeFileBytes((out / "out0001.bmp").string()).size(), 54u + 72 * 12);
 }
 
 TEST_F(NoDeviceTest, CubeMapCommandsReportTheMissingTexturesAndExportHasNothing) {

@@ -9,11 +9,7 @@
 
 namespace {
 
-class CommonDialogsTest : public ::testing::Test {
- protected:
-  void SetUp() override { InstallTestResources(); }
-  HeadlessBackend& Backend() { return AfxHeadlessBackend(); }
-};
+using CommonDialogsTest = TestResourcesTest;
 
 TEST(FileFilter, SplitsDescriptionsAndPatterns) {
   std::vector<FilterEntry> f = ParseFileFilter("HDR files (*.hdr)|*.hdr|All Files (*.*)|*.*||");

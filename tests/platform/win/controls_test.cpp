@@ -7,19 +7,13 @@
 
 namespace {
 
-class ControlsTest : public ::testing::Test {
+class ControlsTest : public TestDialogTest {
  protected:
-  void SetUp() override {
-    InstallTestResources();
-    ASSERT_TRUE(m_dlg.Create(kTestDialogId));
-  }
-  void TearDown() override { m_dlg.DestroyWindow(); }
   CButton* Button(int id) { return static_cast<CButton*>(m_dlg.GetDlgItem(id)); }
   std::vector<int> Checks() {
     return {Button(kRadioA)->GetCheck(), Button(kRadioB)->GetCheck(), Button(kRadioC)->GetCheck(),
             Button(kRadioOther)->GetCheck()};
   }
-  CTestDlg m_dlg;
 };
 
 TEST_F(ControlsTest, AutoRadioButtonsClearTheRestOfTheirGroupOnly) {

@@ -6,18 +6,12 @@
 
 namespace {
 
-class DcTest : public ::testing::Test {
+class DcTest : public TestDialogTest {
  protected:
-  void SetUp() override {
-    InstallTestResources();
-    ASSERT_TRUE(m_dlg.Create(kTestDialogId));
-  }
-  void TearDown() override { m_dlg.DestroyWindow(); }
   const BYTE* Pixel(int x, int y) {
     const PixelTarget& t = m_dlg.State()->client;
     return t.bits + y * t.pitch + x * 4;
   }
-  CTestDlg m_dlg;
 };
 
 TEST_F(DcTest, ClientTargetIsBgrxAtClientSizeStartingWithTheFaceColour) {

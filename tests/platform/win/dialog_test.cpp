@@ -7,11 +7,7 @@
 
 namespace {
 
-class DialogTest : public ::testing::Test {
- protected:
-  void SetUp() override { InstallTestResources(); }
-  HeadlessBackend& Backend() { return AfxHeadlessBackend(); }
-};
+using DialogTest = TestResourcesTest;
 
 TEST_F(DialogTest, ScriptedActionWorksTheLiveDialogAndPressesOk) {
   CTestDlg dlg;

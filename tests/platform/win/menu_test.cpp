@@ -7,16 +7,14 @@
 
 namespace {
 
-class MenuTest : public ::testing::Test {
+class MenuTest : public TestDialogTest {
  protected:
   void SetUp() override {
-    InstallTestResources();
-    ASSERT_TRUE(m_dlg.Create(kTestDialogId));
+    TestDialogTest::SetUp();
+    if (HasFatalFailure()) return;
     m_menu = m_dlg.GetMenu();
     ASSERT_NE(m_menu, nullptr);
   }
-  void TearDown() override { m_dlg.DestroyWindow(); }
-  CTestDlg m_dlg;
   CMenu* m_menu = nullptr;
 };
 

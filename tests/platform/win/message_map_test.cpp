@@ -6,15 +6,7 @@
 
 namespace {
 
-class MessageMapTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    InstallTestResources();
-    ASSERT_TRUE(m_dlg.Create(kTestDialogId));
-  }
-  void TearDown() override { m_dlg.DestroyWindow(); }
-  CTestDlg m_dlg;
-};
+using MessageMapTest = TestDialogTest;
 
 TEST_F(MessageMapTest, SectionEntriesAreFoundLikeTheirOwnRows) {
   m_dlg.SendMessage(WM_TIMER, 1, 0);

@@ -2,6 +2,8 @@
 // handles, shared by the window-layer tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -57,4 +59,22 @@ class CTestDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
   DECLARE_MESSAGE_MAP_SECTION(Extra)
   void OnRadioB() { m_log.push_back("radio b"); }
+};
+
+// The test resources installed for each test, and the headless backend.
+class TestResourcesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InstallTestResources(); }
+  HeadlessBackend& Backend() { return AfxHeadlessBackend(); }
+};
+
+// The test dialog, created for each test and destroyed after it.
+class TestDialogTest : public TestResourcesTest {
+ protected:
+  void SetUp() override {
+    TestResourcesTest::SetUp();
+    ASSERT_TRUE(m_dlg.Create(kTestDialogId));
+  }
+  void TearDown() override { m_dlg.DestroyWindow(); }
+  CTestDlg m_dlg;
 };

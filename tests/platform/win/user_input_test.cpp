@@ -6,15 +6,7 @@
 
 namespace {
 
-class UserInputTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    InstallTestResources();
-    ASSERT_TRUE(m_dlg.Create(kTestDialogId));
-  }
-  void TearDown() override { m_dlg.DestroyWindow(); }
-  CTestDlg m_dlg;
-};
+using UserInputTest = TestDialogTest;
 
 TEST_F(UserInputTest, SliderKeysSendTheirScrollCodeThenEndTrack) {
   struct Case {

@@ -6,16 +6,7 @@
 
 namespace {
 
-class WndTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    InstallTestResources();
-    ASSERT_TRUE(m_dlg.Create(kTestDialogId));
-  }
-  void TearDown() override { m_dlg.DestroyWindow(); }
-  HeadlessBackend& Backend() { return AfxHeadlessBackend(); }
-  CTestDlg m_dlg;
-};
+using WndTest = TestDialogTest;
 
 TEST_F(WndTest, EditTextSetByProgramSendsEnChangeBeforeReturning) {
   m_dlg.m_textEdit.SetWindowText("abc");

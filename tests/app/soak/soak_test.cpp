@@ -12,7 +12,7 @@
 #include "platform/d3d/com_object.h"
 #include "tests/app/cube_test_support.h"
 #include "tests/app/handler_test_support.h"
-#include "tests/app/soak_support.h"
+#include "tests/app/soak/soak_support.h"
 
 namespace {
 
@@ -240,13 +240,7 @@ TEST_F(SoakTest, HundredTwoFrameExportsWriteTheirFilesAndKeepMemoryFlat) {
   const std::string panorama = PathIn("panorama.bmp");
   {
     ByteImage p;
-    p.Allocate(64, 32);
-    for (int row = 0; row < 32; ++row)
-      for (int x = 0; x < 64; ++x) {
-        p.m_rows[row][3 * x] = static_cast<BYTE>(4 * x);
-        p.m_rows[row][3 * x + 1] = static_cast<BYTE>(8 * row);
-        p.m_rows[row][3 * x + 2] = 90;
-      }
+    FillTestPanorama(p);
     ASSERT_EQ(p.SaveBmp(panorama.c_str()), 1);
   }
   Backend().QueueFileDialog(panorama);
