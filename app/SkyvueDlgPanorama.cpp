@@ -7,6 +7,7 @@
 #include "app/SkyvueDlg.h"
 #include "app/angle_text.h"
 #include "app/resource.h"
+#include "core/same_bits.h"
 #include "camera/panorama_renderer.h"
 #include "render/d3d7windowmfc.h"
 
@@ -14,8 +15,7 @@ IDirectDrawSurface7* g_panoramaTexture = nullptr;
 
 namespace {
 bool SameSoftwareView(const CSkyvueDlg::SoftwareViewInputs& a, const CSkyvueDlg::SoftwareViewInputs& b) {
-  // Bit for bit, so that a NaN angle never counts as unchanged.
-  const auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+  const auto same = [](float x, float y) { return SameBits(x, y); };
   return same(a.dir.x, b.dir.x) && same(a.dir.y, b.dir.y) && same(a.dir.z, b.dir.z) && same(a.up.x, b.up.x) &&
          same(a.up.y, b.up.y) && same(a.up.z, b.up.z) && same(a.fovX, b.fovX) && same(a.fovY, b.fovY) &&
          a.width == b.width && a.height == b.height && a.panorama.projection == b.panorama.projection &&

@@ -11,17 +11,13 @@
 
 #include "app/SkyvueDlg.h"
 #include "app/resource.h"
+#include "core/same_bits.h"
 #include "render/d3d7windowmfc.h"
 #include "image/environment_globals.h"
 #include "render/filter_settings.h"
 #include "render/frame_renderer.h"
 
 namespace {
-
-template <typename T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
 
 bool SameExposureInputs(const FrameState& a, const FrameState& b) {
   return SameBits(a.m_theta, b.m_theta) && SameBits(a.m_phi, b.m_phi) && SameBits(a.m_fovX, b.m_fovX) &&

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/same_bits.h"
 #include "image/environment_globals.h"
 #include "render/auto_exposure.h"
 #include "render/d3d7windowmfc.h"
@@ -101,11 +102,6 @@ struct FrameCamera {
 };
 // The camera of the last frame drawn with a drawable one.
 FrameCamera g_lastGoodCamera;
-
-template <typename T>
-bool SameBits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
 
 }  // namespace
 
