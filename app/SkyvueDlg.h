@@ -14,6 +14,8 @@
 #include "camera/panorama_renderer.h"
 #include "core/vec3.h"
 #include "image/byte_image.h"
+#include "image/environment_loading.h"
+#include "image/float_image.h"
 #include "platform/api/d3dtypes.h"
 #include "platform/api/ddraw.h"
 #include "platform/win/afxwin.h"
@@ -158,7 +160,7 @@ class CSkyvueDlg : public CDialog {
   bool ConfirmClose();
   // After a successful environment load of `path`: caption, recent list,
   // folder, hint, status bar.
-  void EnvironmentLoaded(const CString& path, int fileWidth, int fileHeight, bool latLong);
+  void EnvironmentLoaded(const CString& path, const EnvironmentLoadInfo& info);
   // The folder a file dialog of `kind` opens in, and remembering it.
   CString RememberedFolder(const char* kind) const;
   void RememberFolder(const char* kind, const CString& path);
@@ -239,6 +241,8 @@ class CSkyvueDlg : public CDialog {
 
   // Cube maps (SkyvueDlgCubemap.cpp).
   bool ChooseHdrFile(CString& path);
+  bool LoadEnvironmentFile(const CString& path, FloatImage& cross, int& faceW, int& faceH,
+                           EnvironmentLoadInfo* info = nullptr);
   bool CreateLayerTextures(IDirectDrawSurface7* layers[3], int faceW, int faceH);
 
   // Keyframes and animation (SkyvueDlgKeyframes.cpp, SkyvueDlgAnimation.cpp).

@@ -1,16 +1,25 @@
-// Load Cubemap and Load Diffusemap: a Radiance cube cross read, normalised
-// (or tinted on the environment's scale) and encoded into three layer cube
-// textures. Held by tests/app/SkyvueDlgCubemap_test.cpp.
+// Load Cubemap and Load Diffusemap: a Radiance or OpenEXR environment of any
+// layout read as a cube cross, normalised (or tinted on the environment's
+// scale) and encoded into three layer cube textures. Held by
+// tests/app/SkyvueDlgCubemap_test.cpp.
 #include "app/SkyvueDlg.h"
-#include "app/environment_conversion.h"
+#include "image/environment_loading.h"
 #include "app/resource.h"
 #include "image/cube_layers.h"
 #include "image/environment_globals.h"
 #include "render/d3d7windowmfc.h"
 
+#include <string>
+
 namespace {
 
-constexpr const char* kHdrFilter = "HDR files (*.hdr)|*.hdr|All Files (*.*)|*.*||";
+constexpr const char* kHdrFilter = "HDR files (*.hdr;*.exr)|*.hdr;*.exr|All Files (*.*)|*.*||";
+
+// The last component of a path, as the messages name the file.
+std::string FileNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 }  // namespace
 
@@ -54,27 +63,35 @@ bool CSkyvueDlg::CreateLayerTextures(IDirectDrawSurface7* layers[3], int faceW, 
   return true;
 }
 
+// Reads the chosen file into a new cross; on failure shows the message with
+// the file and the reason on a second line and leaves every state as it was.
+bool CSkyvueDlg::LoadEnvironmentFile(const CString& path, FloatImage& cross, int& faceW, int& faceH,
+                                     EnvironmentLoadInfo* info) {
+  std::string reason;
+  const EnvironmentLoadResult result = LoadEnvironmentCross(path, cross, 0, info, reason);
+  if (result != EnvironmentLoadResult::Ok) {
+    const std::string name = FileNameOf(static_cast<const char*>(path));
+    const char* first = result == EnvironmentLoadResult::UnknownLayout ? kUnknownLayoutMessage : "Cannot Load File";
+    MessageBox((std::string(first) + "\n" + name + ": " + reason).c_str());
+    return false;
+  }
+  const CubeLayersResult size = CubeCrossFaceSize(cross, &faceW, &faceH);
+  if (size != CubeLayersResult::Ok) {
+    MessageBox(CubeLayersMessage(size));
+    return false;
+  }
+  return true;
+}
+
 void CSkyvueDlg::OnLoadCubemap() {
   CString path;
   if (!ChooseHdrFile(path)) return;
   InvalidateFrameCache();
-  if (g_environmentImage.LoadHdr(path) == 0) {
-    MessageBox("Cannot Load File");
-    return;
-  }
-  const int fileWidth = g_environmentImage.m_width;
-  const int fileHeight = g_environmentImage.m_height;
-  const bool latLong = IsLatLongPicture(g_environmentImage);
-  if (!ConvertLatLongToCross(g_environmentImage)) {
-    MessageBox("Cannot Load File");
-    return;
-  }
+  FloatImage cross;
   int faceW = 0, faceH = 0;
-  const CubeLayersResult size = CubeCrossFaceSize(g_environmentImage, &faceW, &faceH);
-  if (size != CubeLayersResult::Ok) {
-    MessageBox(CubeLayersMessage(size));
-    return;
-  }
+  EnvironmentLoadInfo info;
+  if (!LoadEnvironmentFile(path, cross, faceW, faceH, &info)) return;
+  g_environmentImage.Swap(cross);
   ReleaseLayerSet(g_specularLayers, true);
   if (!CreateLayerTextures(g_specularLayers, faceW, faceH)) return;
   m_envScale = NormaliseEnvironment(g_environmentImage);
@@ -83,7 +100,7 @@ void CSkyvueDlg::OnLoadCubemap() {
     MessageBox(CubeLayersMessage(result));
     return;
   }
-  EnvironmentLoaded(path, fileWidth, fileHeight, latLong);
+  EnvironmentLoaded(path, info);
 }
 
 void CSkyvueDlg::OnLoadDiffusemap() {
@@ -91,16 +108,8 @@ void CSkyvueDlg::OnLoadDiffusemap() {
   if (!ChooseHdrFile(path)) return;
   InvalidateFrameCache();
   FloatImage cross;
-  if (cross.LoadHdr(path) == 0 || !ConvertLatLongToCross(cross)) {
-    MessageBox("Cannot Load File");
-    return;
-  }
   int faceW = 0, faceH = 0;
-  const CubeLayersResult size = CubeCrossFaceSize(cross, &faceW, &faceH);
-  if (size != CubeLayersResult::Ok) {
-    MessageBox(CubeLayersMessage(size));
-    return;
-  }
+  if (!LoadEnvironmentFile(path, cross, faceW, faceH)) return;
   ReleaseLayerSet(g_diffuseLayers, true);
   if (!CreateLayerTextures(g_diffuseLayers, faceW, faceH)) return;
   TintDiffuseMap(cross, m_envScale, m_diffuseColor.x, m_diffuseColor.y, m_diffuseColor.z);

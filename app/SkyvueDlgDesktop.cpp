@@ -212,12 +212,19 @@ void CSkyvueDlg::OnDropFiles(HDROP hDropInfo) {
   }
 }
 
-void CSkyvueDlg::EnvironmentLoaded(const CString& path, int fileWidth, int fileHeight, bool latLong) {
+void CSkyvueDlg::EnvironmentLoaded(const CString& path, const EnvironmentLoadInfo& loaded) {
   const std::filesystem::path file(path.Str());
   m_envFileName = file.filename().string();
+  const char* layout = "environment";
+  switch (loaded.layout) {
+    case EnvironmentLayout::VerticalCross: layout = "vertical cube cross"; break;
+    case EnvironmentLayout::HorizontalCross: layout = "horizontal cube cross (shown as a vertical one)"; break;
+    case EnvironmentLayout::CubeStrip: layout = "cube strip (shown as a cube cross)"; break;
+    case EnvironmentLayout::LatLong: layout = "latitude\u2013longitude (shown as a cube)"; break;
+    case EnvironmentLayout::Unknown: break;
+  }
   CString info;
-  info.Format("%s  %d \u00D7 %d  %s", m_envFileName.c_str(), fileWidth, fileHeight,
-              latLong ? "latitude\u2013longitude (shown as a cube)" : "vertical cube cross");
+  info.Format("%s  %d \u00D7 %d  %s", m_envFileName.c_str(), loaded.width, loaded.height, layout);
   m_envFileInfo = info.Str();
   CString caption;
   caption.Format("%s - %s", static_cast<const char*>(m_baseCaption), m_envFileName.c_str());

@@ -12,13 +12,15 @@ namespace {
 
 void PrintUsage() {
   std::printf(
-      "usage: skyvue [--sample] [--teapot] [--reflectance R] [--quit-after-frame] [ENV.hdr [DIFFUSE.hdr]]\n\n"
+      "usage: skyvue [--sample] [--teapot] [--reflectance R] [--quit-after-frame]\n"
+      "              [ENV.hdr|ENV.exr [DIFFUSE.hdr|DIFFUSE.exr]]\n\n"
       "Skyvue HDR, a viewer for high-dynamic-range environment maps.\n\n"
-      "  ENV.hdr      an environment map: a vertical cube cross, or a latitude-longitude\n"
-      "               picture (exactly twice as wide as high), opened as File > Load\n"
-      "               Environment Cubemap would\n"
-      "  DIFFUSE.hdr  its diffuse map, a vertical cube cross (File > Load Environment\n"
-      "               Diffusemap)\n"
+      "  ENV          an environment map, Radiance or OpenEXR: a vertical (3:4) or\n"
+      "               horizontal (4:3) cube cross, a cube strip (1:6, OpenEXR's cube\n"
+      "               map) or a latitude-longitude picture (2:1), opened as File >\n"
+      "               Load Environment Cubemap would\n"
+      "  DIFFUSE      its diffuse map, in any of the same forms (File > Load\n"
+      "               Environment Diffusemap)\n"
       "  --sample     with no file named, open the bundled sample environment and its\n"
       "               diffuse map (the desktop entry starts the viewer so)\n"
       "  --teapot     show the mirror teapot (Display > Specular Teapot > Opaque)\n"

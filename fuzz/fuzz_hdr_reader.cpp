@@ -6,6 +6,14 @@
 #include <cstdlib>
 
 #include "image/float_image.h"
+#include "image/picture_allocation.h"
+
+// A few bytes of stacked repeat markers validly code pictures of gigabytes; the
+// reader's allocation ceiling keeps them below the fuzzer's memory limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SetPictureAllocationLimit(std::size_t{256} << 20);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FloatImage image;

@@ -117,3 +117,51 @@ write("animation", "ends-in-cr.ani", line_ends(ani_content([KEY_A], 40))[:8 + 27
 for w, h in [(1, 1), (2, 2), (3, 1), (1, 5), (7, 3), (6, 10), (16, 16), (33, 17)]:
     write("texture", "%dx%d.bmp" % (w, h), bmp(w, h, fill=w * 3 + h))
 write("texture", "gap-before-pixels.bmp", bmp(5, 4, offset=62, fill=2))
+
+
+# OpenEXR: uncompressed scanline files written here byte by byte (magic,
+# version 2, the required attributes, the offset table, one chunk a scanline
+# holding each channel's row in name order).
+def exr_attribute(name, kind, value):
+    return name.encode() + b"\0" + kind.encode() + b"\0" + struct.pack("<i", len(value)) + value
+
+
+def exr(channels, data_window, display_window, pixel_type=1, envmap=None):
+    """channels: names; pixel_type 1 half, 2 float; windows (x0, y0, x1, y1)."""
+    chlist = b"".join(c.encode() + b"\0" + struct.pack("<iB3xii", pixel_type, 0, 1, 1) for c in sorted(channels))
+    header = exr_attribute("channels", "chlist", chlist + b"\0")
+    header += exr_attribute("compression", "compression", b"\0")
+    header += exr_attribute("dataWindow", "box2i", struct.pack("<4i", *data_window))
+    header += exr_attribute("displayWindow", "box2i", struct.pack("<4i", *display_window))
+    if envmap is not None:
+        header += exr_attribute("envmap", "envmap", bytes([envmap]))
+    header += exr_attribute("lineOrder", "lineOrder", b"\0")
+    header += exr_attribute("pixelAspectRatio", "float", struct.pack("<f", 1.0))
+    header += exr_attribute("screenWindowCenter", "v2f", struct.pack("<2f", 0.0, 0.0))
+    header += exr_attribute("screenWindowWidth", "float", struct.pack("<f", 1.0))
+    x0, y0, x1, y1 = data_window
+    width, height = x1 - x0 + 1, y1 - y0 + 1
+    size = 2 if pixel_type == 1 else 4
+    chunks = []
+    for y in range(height):
+        row = b""
+        for c in range(len(channels)):
+            for x in range(width):
+                value = 0.25 * ((x * 3 + y * 5 + c) % 9)
+                row += struct.pack("<e" if size == 2 else "<f", value)
+        chunks.append(struct.pack("<ii", y0 + y, len(row)) + row)
+    start = 8 + len(header) + 1 + 8 * height
+    offsets = b""
+    for chunk in chunks:
+        offsets += struct.pack("<Q", start)
+        start += len(chunk)
+    return b"\x76\x2f\x31\x01" + struct.pack("<i", 2) + header + b"\0" + offsets + b"".join(chunks)
+
+
+write("exr", "rgb-half.exr", exr(["R", "G", "B"], (0, 0, 5, 3), (0, 0, 5, 3)))
+write("exr", "rgba-float.exr", exr(["R", "G", "B", "A"], (0, 0, 3, 2), (0, 0, 3, 2), pixel_type=2))
+write("exr", "y-only.exr", exr(["Y"], (0, 0, 4, 4), (0, 0, 4, 4)))
+write("exr", "small-data-window.exr", exr(["R", "G", "B"], (2, 1, 4, 2), (0, 0, 6, 4)))
+write("exr", "wide-data-window.exr", exr(["R", "G", "B"], (-2, -1, 7, 3), (0, 0, 4, 1)))
+write("exr", "latlong.exr", exr(["R", "G", "B"], (0, 0, 7, 3), (0, 0, 7, 3), envmap=0))
+write("exr", "cube.exr", exr(["R", "G", "B"], (0, 0, 1, 11), (0, 0, 1, 11), envmap=1))

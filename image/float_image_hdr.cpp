@@ -1,14 +1,16 @@
 // FloatImage::LoadHdr: header, resolution line, then one scanline per row in
-// file order. Sizes are checked against overflow and against what the rest of
-// the file can hold before anything is allocated; see
+// file order. Sizes are checked against overflow and against the fewest bytes
+// the rest of the file needs before anything is allocated; see
 // tests/image/float_image_hdr_test.cpp.
 #include <climits>
 #include <cstdint>
+#include <string>
 
 #include "image/byte_stream.h"
 #include "image/color.h"
 #include "image/float_image.h"
 #include "image/hdr_read_status.h"
+#include "image/picture_allocation.h"
 #include "image/header.h"
 #include "image/resolu.h"
 
@@ -23,18 +25,18 @@ long long MinScanlineBytes(int length) {
   return bytes;
 }
 
-// Run-length coding packs at most 127 pixels into 2 bytes a component (about
-// 16 pixels a byte) and single repeat markers 255 pixels into 4 bytes. Files
-// that claim far more pixels than their size allows are refused before
-// gigabytes are allocated for a few bytes of stacked repeat markers.
-constexpr long long kMaxPixelsPerFileByte = 1024;
+// A header longer than this is not a Radiance header: endless input (a stream
+// of zero bytes) is refused at once instead of being read to its end.
+constexpr long long kMaxHeaderBytes = 1 << 20;
 
+// Only a true lower bound on the bytes a file needs, so that no file that
+// decodes is refused; hostile sizes are kept harmless by the bound on the
+// allocation itself (picture_allocation.h).
 const char* CheckSize(int length, int count, long long remaining) {
   const long long pixels = static_cast<long long>(length) * count;
   if (pixels > INT_MAX) return "image size overflows";
   if (remaining < 0) return nullptr;
   if (count > remaining / MinScanlineBytes(length)) return "declared size larger than the file can hold";
-  if (pixels > remaining * kMaxPixelsPerFileByte) return "declared size larger than the file can hold";
   return nullptr;
 }
 
@@ -56,7 +58,11 @@ int FloatImage::ReadHdr(ByteStream& stream, HdrReadStatus* status) {
   HdrReadStatus local;
   HdrReadStatus& result = status ? *status : local;
   result = HdrReadStatus{};
-  ReadHeader(stream);
+  if (ReadHeader(stream, kMaxHeaderBytes) != 0 && !stream.AtEof()) {
+    Free();
+    result.failure = "no Radiance header (no empty line in its first megabyte)";
+    return 0;
+  }
   int length = 0, count = 0;
   const int flags = ReadResolution(stream, length, count);
   if (flags < 0) {
@@ -72,9 +78,12 @@ int FloatImage::ReadHdr(ByteStream& stream, HdrReadStatus* status) {
     result.failure = failure;
     return 0;
   }
-  Allocate(length, count);
-  if (!m_rows) {
-    result.failure = "out of memory";
+  std::string allocationFailure;
+  if (!AllocatePicture(*this, length, count, allocationFailure)) {
+    // The reason must outlive this call; the ceiling depends on the machine only.
+    static thread_local std::string reason;
+    reason = allocationFailure;
+    result.failure = reason.c_str();
     return 0;
   }
   for (int i = 0; i < count; ++i) {

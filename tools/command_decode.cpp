@@ -1,4 +1,5 @@
-// skyvue-cli decode IN OUT: a Radiance picture to a PFM, a BMP to a PPM.
+// skyvue-cli decode IN OUT: a Radiance or OpenEXR picture to a PFM (or an
+// OpenEXR file), a BMP to a PPM.
 #include <algorithm>
 #include <cctype>
 
@@ -22,15 +23,20 @@ int RunDecode(const ParsedArgs& args) {
   std::string error;
   const ImageFormat format = DetectImageFormat(in, error);
   if (format == ImageFormat::Unknown) return CliError("cannot read " + in + ": " + error);
-  if (format == ImageFormat::Radiance) {
-    if (EndsWith(out, ".ppm")) return CliError("a Radiance picture decodes to a float map: name the output .pfm");
+  if (format == ImageFormat::Radiance || format == ImageFormat::OpenExr) {
+    if (EndsWith(out, ".ppm")) return CliError("an HDR picture decodes to a float map: name the output .pfm or .exr");
     FloatImage image;
-    HdrReadStatus status;
-    if (!LoadRadiancePicture(in, image, status, error)) return CliError("cannot read " + in + ": " + error);
+    PictureFileInfo info;
+    if (!LoadHdrPicture(in, image, info, error)) return CliError(error);
+    if (EndsWith(out, ".exr")) {
+      if (!WriteHdrPicture(image, out, error)) return CliError(error);
+      return 0;
+    }
     if (!WritePfm(image, out.c_str())) return CliError("cannot write " + out);
     return 0;
   }
-  if (EndsWith(out, ".pfm")) return CliError("a BMP picture decodes to a pixel map: name the output .ppm");
+  if (EndsWith(out, ".pfm") || EndsWith(out, ".exr"))
+    return CliError("a BMP picture decodes to a pixel map: name the output .ppm");
   ByteImage image;
   if (!LoadBmpPicture(in, image, error)) return CliError("cannot read " + in + ": " + error);
   if (!WritePpm(image, out.c_str())) return CliError("cannot write " + out);
@@ -42,9 +48,11 @@ int RunDecode(const ParsedArgs& args) {
 const CliCommand kDecodeCommand = {
     "decode",
     "IN OUT",
-    "decode a Radiance picture to a PFM or a BMP to a PPM",
-    "A Radiance picture becomes a little-endian Portable Float Map (scale -1.0)\n"
-    "whose top row is the picture's first scanline. A 24-bit BMP becomes a binary\n"
+    "decode a Radiance or OpenEXR picture to a PFM (or .exr) or a BMP to a PPM",
+    "A Radiance or OpenEXR picture becomes a little-endian Portable Float Map\n"
+    "(scale -1.0) whose top row is the picture's first scanline (OpenEXR: the top\n"
+    "row of its display window, the library's own decode bit for bit), or an\n"
+    "OpenEXR file (half, ZIP) when OUT ends in .exr. A 24-bit BMP becomes a binary\n"
     "PPM (P6, maxval 255) with the top row of the picture first.",
     {},
     2,

@@ -1,4 +1,4 @@
-// skyvue-cli export-dds CROSS.hdr [--out-dir DIR]: the viewer's Load Cubemap
+// skyvue-cli export-dds ENV [--out-dir DIR]: the viewer's Load Cubemap
 // and Export Cubemap, with the file dialogs answered from the command line.
 #include <cstdio>
 #include <filesystem>
@@ -40,9 +40,9 @@ int RunExportDds(const ParsedArgs& args) {
 
 const CliCommand kExportDdsCommand = {
     "export-dds",
-    "CROSS.hdr [--out-dir DIR]",
-    "load a cube cross in the viewer and export its three layer textures as DDS cube maps",
-    "Runs the viewer's Load Cubemap on CROSS.hdr, then Export Cubemap, answering\n"
+    "ENV [--out-dir DIR]",
+    "load an environment map in the viewer and export its three layer textures as DDS cube maps",
+    "Runs the viewer's Load Cubemap on ENV (.hdr or .exr), then Export Cubemap, answering\n"
     "its three save dialogs with DIR/cubemap1.dds (fine layer), cubemap2.dds\n"
     "(middle) and cubemap3.dds (coarse); existing files are replaced. Prints the\n"
     "three paths. A message from the viewer is printed and fails the command.",

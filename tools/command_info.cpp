@@ -1,8 +1,10 @@
-// skyvue-cli info FILE: size and reader result of a Radiance or BMP picture.
+// skyvue-cli info FILE: size, form and environment layout of a Radiance,
+// OpenEXR or BMP picture.
 #include <cstdio>
 #include <string>
 
 #include "image/byte_image.h"
+#include "image/environment_layout.h"
 #include "image/float_image.h"
 #include "image/hdr_read_status.h"
 #include "image/resolu.h"
@@ -34,8 +36,22 @@ int RunInfo(const ParsedArgs& args) {
     HdrReadStatus status;
     const int result = LoadRadiancePicture(path, image, status, error);
     if (result == 0) return CliError("cannot read " + path + ": " + error);
-    std::printf("format: radiance\nwidth: %d\nheight: %d\nresult: %d\nflags: %d\norientation: %s\n", image.m_width,
-                image.m_height, result, status.flags, ResolutionLine(status).c_str());
+    std::printf("format: radiance\nwidth: %d\nheight: %d\nresult: %d\nflags: %d\norientation: %s\nlayout: %s\n",
+                image.m_width, image.m_height, result, status.flags, ResolutionLine(status).c_str(),
+                EnvironmentLayoutName(DetectEnvironmentLayout(image.m_width, image.m_height)));
+    return 0;
+  }
+  if (format == ImageFormat::OpenExr) {
+    FloatImage image;
+    PictureFileInfo info;
+    if (!LoadHdrPicture(path, image, info, error)) return CliError(error);
+    const ExrInfo& exr = info.exr;
+    std::printf(
+        "format: openexr\nwidth: %d\nheight: %d\nchannels: %d\nchannel-names: %s\npixel-type: %s\n"
+        "compression: %s\ntiled: %s\nenvmap: %s\npart: %d of %d\ndata-window: %d %d %d %d\nlayout: %s\n",
+        exr.width, exr.height, exr.channels, exr.channelNames.c_str(), exr.pixelType.c_str(), exr.compression.c_str(),
+        exr.tiled ? "yes" : "no", ExrEnvmapName(exr.envmap), exr.part, exr.partCount, exr.dataX0, exr.dataY0,
+        exr.dataX1, exr.dataY1, EnvironmentLayoutName(DetectEnvironmentLayout(exr.width, exr.height, exr.envmap)));
     return 0;
   }
   ByteImage image;
@@ -49,12 +65,16 @@ int RunInfo(const ParsedArgs& args) {
 const CliCommand kInfoCommand = {
     "info",
     "FILE",
-    "show the size of a Radiance (.hdr) or 24-bit BMP picture",
+    "show the size and form of a Radiance (.hdr), OpenEXR (.exr) or 24-bit BMP picture",
     "Reads the whole picture with the viewer's own reader. For Radiance files it\n"
     "prints the reader's result (1 standard orientation, 2 any other) and the\n"
     "orientation flags of the resolution line (1 x decreasing, 2 y decreasing,\n"
     "4 y major) and the line itself (orientation: -Y 1024 +X 768 is the standard\n"
-    "top-to-bottom picture, 1024 rows of 768); for BMP files the row stride in bytes.",
+    "top-to-bottom picture, 1024 rows of 768); for OpenEXR files the channels,\n"
+    "pixel type, compression, tiling, envmap attribute, the part read and the data\n"
+    "window (left, top, right, bottom, relative to the display window); for both the\n"
+    "environment layout the viewer sees (vertical-cross, horizontal-cross,\n"
+    "cube-strip, latlong or unknown). For BMP files the row stride in bytes.",
     {},
     1,
     1,

@@ -4,7 +4,6 @@
 
 #include "image/float_image.h"
 #include "image/irradiance.h"
-#include "image/radiance_writer.h"
 #include "tools/cli_command.h"
 #include "tools/picture_loading.h"
 
@@ -32,14 +31,16 @@ int RunIrradiance(const ParsedArgs& args) {
     if (text.empty() || *end != '\0' || !(threshold > 0.0f))
       return CliError("--sun-threshold must be a positive number, not '" + text + "'");
   }
+  // Every layout is made into the cross the viewer loads first, as the
+  // viewer's own Load Cubemap does.
   FloatImage env;
-  HdrReadStatus status;
+  EnvironmentLoadInfo info;
   std::string error;
-  if (!LoadRadiancePicture(args.positional[0], env, status, error)) return CliError(error);
+  if (!LoadEnvironmentPicture(args.positional[0], env, 0, info, error)) return CliError(error);
   FloatImage out;
   if (!ComputeIrradianceCross(env, faceSize, out, 0, threshold))
     return CliError(args.positional[0] + ": not a cube cross (it must be at least 3 x 4 pixels)");
-  if (!WriteHdr(out, args.positional[1].c_str(), true)) return CliError("cannot write " + args.positional[1]);
+  if (!WriteHdrPicture(out, args.positional[1], error)) return CliError(error);
   return 0;
 }
 
@@ -47,12 +48,14 @@ int RunIrradiance(const ParsedArgs& args) {
 
 const CliCommand kIrradianceCommand = {
     "irradiance",
-    "CROSS.hdr OUT.hdr [--size S] [--sun-threshold T]",
-    "compute the diffuse (irradiance) cube cross of an environment cross",
+    "ENV OUT.hdr|OUT.exr [--size S] [--sun-threshold T]",
+    "compute the diffuse (irradiance) cube cross of an environment",
     "The environment is projected onto spherical harmonics up to order 2 (each\n"
     "texel weighted by its solid angle) and the cosine-convolved irradiance is\n"
     "divided by pi, so a white matte surface under a uniform environment L\n"
-    "shows L. The output has the same cross layout as the input.",
+    "shows L. The environment may have any layout the viewer loads (a panorama\n"
+    "or cube strip is made into a cross first); the output is a vertical cross,\n"
+    "OpenEXR (half, ZIP) when its name ends in .exr, else Radiance.",
     kOptions,
     2,
     2,

@@ -1,8 +1,8 @@
 // skyvue-cli make-sample OUT [--size S]: the bundled procedural environment.
 #include "image/float_image.h"
-#include "image/radiance_writer.h"
 #include "image/sample_environment.h"
 #include "tools/cli_command.h"
+#include "tools/picture_loading.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ int RunMakeSample(const ParsedArgs& args) {
   FloatImage cross;
   if (!MakeSampleEnvironment(cross, faceSize)) return CliError("out of memory for a face size of " + size);
   const std::string& out = args.positional[0];
-  if (!WriteHdr(cross, out.c_str(), true)) return CliError("cannot write " + out);
+  std::string error;
+  if (!WriteHdrPicture(cross, out, error)) return CliError(error);
   return 0;
 }
 
@@ -28,10 +29,11 @@ int RunMakeSample(const ParsedArgs& args) {
 
 const CliCommand kMakeSampleCommand = {
     "make-sample",
-    "OUT.hdr [--size S]",
+    "OUT.hdr|OUT.exr [--size S]",
     "write the sample outdoor environment as a vertical cube cross",
     "A sky gradient with a sun thousands of times brighter than the sky, a\n"
-    "horizon with a red pillar in the default view, and a checkered ground.",
+    "horizon with a red pillar in the default view, and a checkered ground.\n"
+    "Written as OpenEXR (half, ZIP) when OUT ends in .exr, else as Radiance.",
     kOptions,
     1,
     1,

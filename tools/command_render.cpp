@@ -1,4 +1,4 @@
-// skyvue-cli render CROSS.hdr OUT.bmp [...]: frames of the viewer's Direct3D
+// skyvue-cli render ENV OUT.bmp [...]: frames of the viewer's Direct3D
 // view. The state is set through the main window's menu commands, controls
 // and dialogs, the maps are loaded by its handlers, and each frame is one
 // press of "Test" (CSkyvueDlg::RenderFrame); the last frame is read from the
@@ -23,7 +23,7 @@ constexpr double kPi = 3.141592653589793;
 constexpr int kMaxFrames = 100000;
 
 const OptionSpec kOptions[] = {
-    {"diffuse", "MAP.hdr", "diffuse cube cross, loaded after CROSS.hdr on its scale"},
+    {"diffuse", "MAP", "diffuse map (.hdr or .exr, any layout), loaded after ENV on its scale"},
     {"diffuse-color", "R,G,B", "tint of the diffuse map, 0-255 each (chosen before --diffuse is loaded)"},
     {"theta", "DEG", "view azimuth in degrees (default 0: along +x)"},
     {"phi", "DEG", "view elevation in degrees (default 0)"},
@@ -222,12 +222,12 @@ int RunRender(const ParsedArgs& args) {
 
 const CliCommand kRenderCommand = {
     "render",
-    "CROSS.hdr OUT.bmp [options]",
-    "render frames of the viewer's Direct3D view of a cube cross and write the last",
-    "Loads CROSS.hdr with the viewer's Load Cubemap (and --diffuse with Load\n"
-    "Diffusemap), sets the display through its menu commands and controls,\n"
-    "renders the frames with its frame renderer and writes the last 640 x 480\n"
-    "frame as a 24-bit BMP, or as PNG when OUT ends in .png. Automatic exposure\n"
+    "ENV OUT.bmp [options]",
+    "render frames of the viewer's Direct3D view of an environment map and write the last",
+    "Loads ENV (Radiance or OpenEXR, any layout the viewer takes) with the\n"
+    "viewer's Load Cubemap (and --diffuse with Load Diffusemap), sets the display\n"
+    "through its menu commands and controls, renders the frames with its frame\n"
+    "renderer and writes the last 640 x 480 frame as a 24-bit BMP, or as PNG when OUT ends in .png. Automatic exposure\n"
     "steers a little per frame, so it needs many frames to settle. A message\n"
     "from the viewer is printed and fails the command.",
     kOptions,

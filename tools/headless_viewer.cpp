@@ -75,7 +75,11 @@ bool HeadlessViewer::StepSucceeded(const std::string& step) {
   bool ok = true;
   const auto& boxes = m_backend.MessageBoxes();
   for (; m_messagesSeen < boxes.size(); ++m_messagesSeen) {
-    const std::string& text = boxes[m_messagesSeen].text;
+    // A message's second line (the file and the reason) joins the first, so
+    // that each message stays one line.
+    std::string text = boxes[m_messagesSeen].text;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at))
+      text.replace(at, 1, ": ");
     const bool warning = IsViewerWarning(text);
     std::fprintf(stderr, "skyvue-cli: %s: %s%s\n", step.c_str(), warning ? "warning: " : "", text.c_str());
     if (!warning) ok = false;

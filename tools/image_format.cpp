@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "image/openexr_reader.h"
 #include "image/resolu.h"
 
 namespace {
@@ -32,6 +33,7 @@ ImageFormat DetectImageFormat(const std::string& path, std::string& error) {
   char head[32] = {};
   const std::size_t got = std::fread(head, 1, sizeof head - 1, file);
   std::fclose(file);
+  if (HasOpenExrMagic(reinterpret_cast<const unsigned char*>(head), got)) return ImageFormat::OpenExr;
   if (got >= 2 && head[0] == '#' && head[1] == '?') return ImageFormat::Radiance;
   if (got >= 2 && head[0] == 'B' && head[1] == 'M') return ImageFormat::Bmp;
   if (char* lineFeed = static_cast<char*>(std::memchr(head, '\n', got))) {
@@ -42,7 +44,7 @@ ImageFormat DetectImageFormat(const std::string& path, std::string& error) {
   const std::string ext = LowerExtension(path);
   if (ext == "hdr" || ext == "pic" || ext == "rgbe") return ImageFormat::Radiance;
   if (ext == "bmp" || ext == "dib") return ImageFormat::Bmp;
-  error = got == 0 ? "empty file of unknown format" : "unknown picture format (neither Radiance nor BMP)";
+  error = got == 0 ? "empty file of unknown format" : "unknown picture format (neither Radiance, OpenEXR nor BMP)";
   return ImageFormat::Unknown;
 }
 
@@ -50,6 +52,8 @@ const char* ImageFormatName(ImageFormat format) {
   switch (format) {
     case ImageFormat::Radiance:
       return "radiance";
+    case ImageFormat::OpenExr:
+      return "openexr";
     case ImageFormat::Bmp:
       return "bmp";
     case ImageFormat::Unknown:

@@ -1,6 +1,7 @@
 // Picture loading with reasons for skyvue-cli.
 #include "tools/picture_loading.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,7 +9,10 @@
 #include "image/byte_image.h"
 #include "image/byte_stream.h"
 #include "image/float_image.h"
+#include "image/openexr_writer.h"
+#include "image/radiance_writer.h"
 #include "platform/gdi/bmp_file.h"
+#include "tools/image_format.h"
 
 int LoadRadiancePicture(const std::string& path, FloatImage& image, HdrReadStatus& status, std::string& error) {
   ByteStream stream;
@@ -19,6 +23,57 @@ int LoadRadiancePicture(const std::string& path, FloatImage& image, HdrReadStatu
   const int result = image.ReadHdr(stream, &status);
   if (result == 0) error = status.failure ? status.failure : "unreadable Radiance picture";
   return result;
+}
+
+namespace {
+
+// Only the two HDR formats go to the HDR readers: anything else (an endless
+// stream of zero bytes included) is refused from its first bytes.
+bool CheckHdrFormat(const std::string& path, std::string& error) {
+  const ImageFormat format = DetectImageFormat(path, error);
+  if (format == ImageFormat::Radiance || format == ImageFormat::OpenExr) return true;
+  if (format == ImageFormat::Bmp) error = "a BMP picture, not a Radiance or OpenEXR one";
+  error = "cannot read " + path + ": " + error;
+  return false;
+}
+
+bool EndsWithExr(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string ext = path.substr(path.size() - 4);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".exr";
+}
+
+}  // namespace
+
+bool LoadHdrPicture(const std::string& path, FloatImage& image, PictureFileInfo& info, std::string& error) {
+  if (!CheckHdrFormat(path, error)) return false;
+  if (LoadPictureFile(path.c_str(), image, &info, error)) return true;
+  error = "cannot read " + path + ": " + error;
+  return false;
+}
+
+bool LoadEnvironmentPicture(const std::string& path, FloatImage& cross, int faceSize, EnvironmentLoadInfo& info,
+                            std::string& error) {
+  if (!CheckHdrFormat(path, error)) return false;
+  const EnvironmentLoadResult result = LoadEnvironmentCross(path.c_str(), cross, faceSize, &info, error);
+  if (result == EnvironmentLoadResult::Ok) return true;
+  if (result == EnvironmentLoadResult::UnknownLayout)
+    error = std::string(kUnknownLayoutMessage) + ": " + path + ": " + error;
+  else
+    error = "cannot read " + path + ": " + error;
+  return false;
+}
+
+bool WriteHdrPicture(const FloatImage& image, const std::string& path, std::string& error) {
+  if (EndsWithExr(path)) {
+    if (WriteOpenExr(image, path.c_str(), error)) return true;
+    error = "cannot write " + path + ": " + error;
+    return false;
+  }
+  if (WriteHdr(image, path.c_str(), true)) return true;
+  error = "cannot write " + path;
+  return false;
 }
 
 bool LoadBmpPicture(const std::string& path, ByteImage& image, std::string& error) {

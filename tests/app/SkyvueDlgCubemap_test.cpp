@@ -1,9 +1,15 @@
 // Load Cubemap and Load Diffusemap through the main window with the
 // software device: the file dialog, the normaliser, the three layer textures
 // and what they hold, the failure message, and the release on close.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "image/cube_layers.h"
+#include "image/environment_layout.h"
+#include "image/openexr_writer.h"
 #include "tests/app/cube_test_support.h"
 #include "tests/app/handler_test_support.h"
 
@@ -79,7 +85,7 @@ TEST_F(CubemapTest, LoadCubemapNormalisesAndFillsTheThreeLayers) {
   EXPECT_EQ(request.defaultExtension, "hdr");
   EXPECT_EQ(request.initialName, "");
   EXPECT_EQ(request.flags, 0x81000u);
-  EXPECT_EQ(request.filter, "HDR files (*.hdr)|*.hdr|All Files (*.*)|*.*||");
+  EXPECT_EQ(request.filter, "HDR files (*.hdr;*.exr)|*.hdr;*.exr|All Files (*.*)|*.*||");
   EXPECT_TRUE(Messages().empty());
 
   const float scale = static_cast<float>(1.0 / ReadMax());
@@ -128,18 +134,85 @@ TEST_F(CubemapTest, BadFileSaysCannotLoadFileAndKeepsTheTextures) {
   const float scale = Dlg().m_envScale;
   const std::string bad = PathIn("bad.hdr");
   ASSERT_TRUE(WriteWholeFile(bad, {'#', '?', 'R', 'A', 'D', 'I', 'A', 'N', 'C', 'E', '\n', 'x'}));
+  const std::vector<float> environment(g_environmentImage.m_rows[0],
+                                       g_environmentImage.m_rows[0] + g_environmentImage.FloatCount());
   LoadCubemap(bad);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"Cannot Load File"}));
+  // The message names the file and the reason on a second line.
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"Cannot Load File\nbad.hdr: no valid resolution line"}));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(g_specularLayers[i], before[i]) << i;
   EXPECT_EQ(Dlg().m_envScale, scale);
-  EXPECT_EQ(g_environmentImage.m_rows, nullptr);  // opened, then failed: empty
+  // The failed file was read into an image of its own: the environment that
+  // auto exposure and Compute Diffusemap read is the one still shown.
+  ASSERT_NE(g_environmentImage.m_rows, nullptr);
+  EXPECT_EQ(std::vector<float>(g_environmentImage.m_rows[0], g_environmentImage.m_rows[0] + g_environmentImage.FloatCount()),
+            environment);
 
   Backend().Reset();
   LoadDiffusemap(m_cross);
   IDirectDrawSurface7* diffuse = g_diffuseLayers[0];
   LoadDiffusemap(bad);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"Cannot Load File"}));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"Cannot Load File\nbad.hdr: no valid resolution line"}));
   EXPECT_EQ(g_diffuseLayers[0], diffuse);
+}
+
+TEST_F(CubemapTest, AnOpenExrCrossLoadsAsItsRadianceTwin) {
+  const std::string exr = PathIn("cross.exr");
+  std::string error;
+  ASSERT_TRUE(WriteOpenExr(m_read, exr.c_str(), error)) << error;
+  LoadCubemap(exr);
+  EXPECT_TRUE(Messages().empty());
+  ASSERT_EQ(g_environmentImage.m_width, 3 * kFace);
+  ASSERT_EQ(g_environmentImage.m_height, 4 * kFace);
+  ASSERT_NE(g_specularLayers[2], nullptr);
+  // Normalised by the same maximum, to half precision.
+  EXPECT_NEAR(Dlg().m_envScale, 1.0 / ReadMax(), 1e-3 / ReadMax());
+  const float* p = g_environmentImage.Pixel(2 * kFace + 1, kFace + 1);
+  EXPECT_NEAR(p[0], m_read.Pixel(2 * kFace + 1, kFace + 1)[0] / ReadMax(), 1e-3);
+  LoadDiffusemap(exr);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_NE(g_diffuseLayers[0], nullptr);
+}
+
+TEST_F(CubemapTest, FailedOpenExrAndOddShapesNameTheFileAndKeepEverything) {
+  LoadCubemap(m_cross);
+  LoadDiffusemap(m_cross);
+  IDirectDrawSurface7* specular = g_specularLayers[0];
+  IDirectDrawSurface7* diffuse = g_diffuseLayers[0];
+  const float scale = Dlg().m_envScale;
+  const float pixel = g_environmentImage.Pixel(5, 5)[1];
+  const std::string exr = PathIn("cross.exr"), cut = PathIn("cut.exr"), odd = PathIn("odd.hdr");
+  std::string error;
+  ASSERT_TRUE(WriteOpenExr(m_read, exr.c_str(), error)) << error;
+  std::vector<unsigned char> bytes;
+  {
+    std::FILE* f = std::fopen(exr.c_str(), "rb");
+    for (int c; (c = std::fgetc(f)) != EOF;) bytes.push_back(static_cast<unsigned char>(c));
+    std::fclose(f);
+  }
+  bytes.resize(bytes.size() - 20);  // the last pixel chunk cut short
+  ASSERT_TRUE(WriteWholeFile(cut, bytes));
+  {
+    FloatImage picture;  // neither cross, strip nor panorama
+    picture.Allocate(13, 5);
+    std::fill(picture.m_rows[0], picture.m_rows[0] + picture.FloatCount(), 1.0f);
+    ASSERT_EQ(WriteHdr(picture, odd.c_str(), false), 1);
+  }
+  for (bool environment : {true, false}) {
+    SCOPED_TRACE(environment ? "Load Cubemap" : "Load Diffusemap");
+    Backend().Reset();
+    environment ? LoadCubemap(cut) : LoadDiffusemap(cut);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind("Cannot Load File\ncut.exr: ", 0), 0u) << Messages()[0];
+    EXPECT_GT(Messages()[0].size(), std::string("Cannot Load File\ncut.exr: ").size());
+    Backend().Reset();
+    environment ? LoadCubemap(odd) : LoadDiffusemap(odd);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{std::string(kUnknownLayoutMessage) + "\nodd.hdr: 13 x 5 pixels"}));
+    EXPECT_EQ(g_specularLayers[0], specular);
+    EXPECT_EQ(g_diffuseLayers[0], diffuse);
+    EXPECT_EQ(Dlg().m_envScale, scale);
+    ASSERT_NE(g_environmentImage.m_rows, nullptr);
+    EXPECT_EQ(g_environmentImage.Pixel(5, 5)[1], pixel);
+  }
 }
 
 TEST_F(CubemapTest, CancelledDialogChangesNothing) {

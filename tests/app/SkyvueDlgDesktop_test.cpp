@@ -87,7 +87,7 @@ TEST_F(DesktopTest, DroppedFilesOpenThroughTheMenuCommands) {
   ASSERT_TRUE(WriteWholeFile(bad, "not"));
   Drop({bad, PathIn("notes.txt")});
   ASSERT_EQ(Messages().size(), 2u);
-  EXPECT_EQ(Messages()[0], "Cannot Load File");
+  EXPECT_EQ(Messages()[0], "Cannot Load File\nbad.hdr: no valid resolution line");
   EXPECT_NE(Messages()[1].find("Cannot open notes.txt"), std::string::npos) << Messages()[1];
 
   Dlg().DragAcceptFiles(FALSE);

@@ -8,9 +8,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 #include "image/byte_image.h"
+#include "image/environment_layout.h"
 #include "tests/app/cube_test_support.h"
 #include "tests/app/handler_test_support.h"
 
@@ -97,9 +99,8 @@ const char* CommandName(Command c) {
 }
 
 enum class Expect {
-  CannotLoadEmptied,    // "Cannot Load File"; layers kept; the environment image empty
-  CannotLoadUntouched,  // "Cannot Load File"; layers kept; the environment image as it was
-  TooSmall,             // the too-small-cross message; layers kept
+  CannotLoadUntouched,  // "Cannot Load File" and "file: reason"; layers and the environment image as they were
+  UnknownLayout,        // the layout refusal and "file: size"; layers and the environment image as they were
   PanoramaError,        // box "ERROR LOADING FILE", no pixels, no message
   PanoramaKept,         // box shows the path, the earlier picture kept, no message
   AnimationError,       // "Error Loading Animation", box emptied, keyframes kept
@@ -121,8 +122,9 @@ std::vector<Row> Corpus() {
   std::vector<Row> rows;
   const size_t hdrHeader = kGoodHdr.size() - 12 * 16 * 4;
   for (Command c : {Command::Cubemap, Command::Diffusemap}) {
-    // The environment is untouched only when the file cannot be opened.
-    const Expect failed = c == Command::Cubemap ? Expect::CannotLoadEmptied : Expect::CannotLoadUntouched;
+    // Every failed load leaves the environment as it was: the file is read
+    // into an image of its own.
+    const Expect failed = Expect::CannotLoadUntouched;
     for (size_t at : {size_t{0}, size_t{1}, size_t{10}, size_t{30}, hdrHeader - 3, hdrHeader, hdrHeader + 1,
                       hdrHeader + 383, kGoodHdr.size() - 1}) {
       rows.push_back({"truncated", c, Truncated(kGoodHdr, at), failed});
@@ -141,7 +143,8 @@ std::vector<Row> Corpus() {
     for (int row = 0; row < 16; ++row) badRun.insert(badRun.end(), {2, 2, 0, 12, 200, 1, 2, 3});
     rows.push_back({"run-length run too long", c, badRun, failed});
     rows.push_back({"garbage", c, Garbage(700, 9), failed});
-    rows.push_back({"cross too small (2 x 3)", c, Hdr("-Y 3 +X 2", 6), Expect::TooSmall});
+    rows.push_back({"neither cross, strip nor panorama (2 x 3)", c, Hdr("-Y 3 +X 2", 6), Expect::UnknownLayout});
+    rows.push_back({"neither cross, strip nor panorama (20 x 12)", c, Hdr("-Y 12 +X 20", 240), Expect::UnknownLayout});
     // fopen opens a folder; reading it then fails, as for any damaged file.
     rows.push_back({"a directory", c, {}, failed, 0, 0, Row::Kind::Directory});
     rows.push_back({"unreadable (mode 000)", c, kGoodHdr, Expect::CannotLoadUntouched, 0, 0, Row::Kind::Unreadable});
@@ -268,26 +271,19 @@ TEST_F(DamagedFilesTest, EveryDamagedFileGivesItsDocumentedOutcome) {
       EXPECT_EQ(Dlg().m_envScale, envScale);
     };
     switch (row.expect) {
-      case Expect::CannotLoadEmptied:
-        EXPECT_EQ(messages, (std::vector<std::string>{"Cannot Load File"}));
-        layersKept();
-        EXPECT_EQ(g_environmentImage.m_rows, nullptr);
-        EXPECT_EQ(Dlg().m_envScale, envScale);
-        outcome += ", layers kept, environment image empty";
-        break;
       case Expect::CannotLoadUntouched:
-        EXPECT_EQ(messages, (std::vector<std::string>{"Cannot Load File"}));
+      case Expect::UnknownLayout: {
+        // The message's first line, then the file's name and the reason.
+        const std::string first = row.expect == Expect::UnknownLayout ? kUnknownLayoutMessage : "Cannot Load File";
+        const std::string second = std::filesystem::path(path).filename().string() + ": ";
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].substr(0, first.size() + 1 + second.size()), first + "\n" + second) << messages[0];
+        EXPECT_GT(messages[0].size(), first.size() + 1 + second.size()) << "no reason: " << messages[0];
         layersKept();
         environmentUntouched();
         outcome += ", layers kept, environment image untouched";
         break;
-      case Expect::TooSmall:
-        EXPECT_EQ(messages, (std::vector<std::string>{"Cannot Load File: the picture is too small for a cube cross"}));
-        layersKept();
-        EXPECT_EQ(Dlg().m_envScale, envScale);
-        if (row.command == Command::Diffusemap) environmentUntouched();
-        outcome += ", layers kept";
-        break;
+      }
       case Expect::PanoramaError:
         EXPECT_TRUE(messages.empty());
         EXPECT_EQ(Text(IDC_PANORAMA_FILE), "ERROR LOADING FILE");

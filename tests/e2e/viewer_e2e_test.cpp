@@ -560,4 +560,48 @@ TEST_F(ViewerEndToEnd, AnIdleViewerUsesUnderTwoPercentOfACore) {
   m_viewer = -1;
 }
 
+// A real latitude-longitude OpenEXR world map of Debian's blender-data, named
+// on the command line, fills the view (a failed load leaves it black).
+TEST_F(ViewerEndToEnd, AnOpenExrWorldMapOpensFromTheCommandLine) {
+  std::string world;
+  if (fs::exists("/usr/share/blender/datafiles/studiolights/world/forest.exr"))
+    world = "/usr/share/blender/datafiles/studiolights/world/forest.exr";
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/usr/share/blender", ec)) {
+    const fs::path versioned = entry.path() / "datafiles/studiolights/world/forest.exr";
+    if (world.empty() && fs::exists(versioned, ec)) world = versioned.string();
+  }
+  if (world.empty()) GTEST_SKIP() << "blender-data is not installed";
+  ASSERT_EQ(chdir(m_dir.c_str()), 0);
+  const std::string window = Launch({world});
+  ASSERT_FALSE(window.empty());
+  // Shown once the view holds many distinct colours; then the exposure settles.
+  auto distinctColours = [&](const Screenshot& shot) {
+    std::vector<bool> seen(1 << 15, false);
+    int count = 0;
+    for (int y = m_viewTop; y < m_viewTop + 480 && y < shot.height; y += 3)
+      for (int x = m_viewLeft; x < m_viewLeft + 640 && x < shot.width; x += 3) {
+        const unsigned char* p = shot.At(x, y);
+        const int key = (p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3);
+        if (!seen[key]) {
+          seen[key] = true;
+          ++count;
+        }
+      }
+    return count;
+  };
+  int colours = 0;
+  for (int i = 0; i < 100 && colours < 200; ++i) {
+    std::this_thread::sleep_for(100ms);
+    colours = distinctColours(Shot("loading"));
+  }
+  EXPECT_GE(colours, 200) << "the world map did not show; the viewer's output:\n"
+                          << FileText((m_dir / "viewer.log").string());
+  std::this_thread::sleep_for(2000ms);
+  SaveForReadme("screenshot-openexr.png");
+  Tool("xdotool windowfocus --sync " + window + " key ctrl+q");
+  EXPECT_EQ(WaitExit(m_viewer, 5000ms), 0);
+  m_viewer = -1;
+}
+
 }  // namespace

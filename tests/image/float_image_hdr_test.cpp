@@ -12,6 +12,7 @@
 
 #include "image/color.h"
 #include "image/float_image.h"
+#include "image/picture_allocation.h"
 #include "image/hdr_read_status.h"
 #include "image/radiance_writer.h"
 #include "tests/image/hdr_bytes.h"
@@ -158,10 +159,12 @@ TEST(LoadHdr, SizesTheFileCannotHoldFailBeforeAllocating) {
   const Case cases[] = {
       {"-Y 2000000000 +X 2000000000", "image size overflows"},
       {"-Y 65536 +X 65536", "image size overflows"},  // 2^32 pixels do not fit an int
-      {"-Y 1 +X 2000000000", "declared size larger than the file can hold"},
+      // Four stacked markers could code it: only the allocation ceiling stops it.
+      {"-Y 1 +X 2000000000", "the picture needs 22889 MB, more than can be allocated"},
       {"-Y 30000 +X 30000", "declared size larger than the file can hold"},
       {"-Y 100 +X 1", "declared size larger than the file can hold"},  // 4 bytes a scanline at least
   };
+  SetPictureAllocationLimit(std::size_t{1} << 30);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     HdrBytes bytes;
@@ -169,6 +172,34 @@ TEST(LoadHdr, SizesTheFileCannotHoldFailBeforeAllocating) {
     bytes.StandardHeader().Text(std::string(c.line) + "\n").Bytes({1, 2, 3, 130}).Repeat({1, 1, 1, 255}, 4);
     ExpectFails(bytes, c.reason);
   }
+  SetPictureAllocationLimit(0);
+}
+
+TEST(LoadHdr, StackedRepeatMarkersDecodeHoweverFewTheBytes) {
+  // 80000 pixels in 28 bytes of pixel data: a pixel repeated 70000 times by
+  // three stacked markers, then another repeated 9998 times by two. A bound
+  // on pixels per file byte refused this valid file.
+  HdrBytes bytes;
+  bytes.StandardHeader().Text("-Y 1 +X 80000\n").Bytes({1, 2, 3, 130});
+  bytes.Bytes({1, 1, 1, 0x70}).Bytes({1, 1, 1, 0x11}).Bytes({1, 1, 1, 0x01});
+  bytes.Bytes({4, 5, 6, 131}).Bytes({1, 1, 1, 0x0E}).Bytes({1, 1, 1, 0x27});
+  ASSERT_LT(bytes.Size(), 80u);
+  FloatImage image;
+  HdrReadStatus status;
+  ByteStream stream;
+  OpenOver(stream, bytes);
+  ASSERT_EQ(image.ReadHdr(stream, &status), 1) << (status.failure ? status.failure : "");
+  ASSERT_EQ(image.m_width, 80000);
+  EXPECT_EQ(image.Pixel(0, 70000)[2], 3.5f / 64.0f);    // the last copy of the first pixel
+  EXPECT_EQ(image.Pixel(0, 70001)[2], 6.5f / 32.0f);    // the second pixel
+  EXPECT_EQ(image.Pixel(0, 79999)[2], 6.5f / 32.0f);
+}
+
+TEST(LoadHdr, EndlessInputWithoutAHeaderIsRefusedAtOnce) {
+  // A megabyte of zero bytes stands for /dev/zero: no line, no empty line.
+  HdrBytes bytes;
+  bytes.Repeat({0}, (1 << 20) + 600);
+  ExpectFails(bytes, "no Radiance header (no empty line in its first megabyte)");
 }
 
 TEST(LoadHdr, StackedRepeatMarkersStillDecodeWithinTheLimit) {

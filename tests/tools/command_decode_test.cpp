@@ -58,7 +58,7 @@ TEST(DecodeCommand, ErrorsAreOneLine) {
       {"decode /nonexistent/a.hdr " + CliTempPath("o.pfm"),
        "skyvue-cli: cannot read /nonexistent/a.hdr: No such file or directory\n"},
       {"decode " + hdr + " " + CliTempPath("o.ppm"),
-       "skyvue-cli: a Radiance picture decodes to a float map: name the output .pfm\n"},
+       "skyvue-cli: an HDR picture decodes to a float map: name the output .pfm or .exr\n"},
       {"decode " + hdr + " /nonexistent/skyvue/o.pfm", "skyvue-cli: cannot write /nonexistent/skyvue/o.pfm\n"},
   };
   for (const Case& c : cases) {

@@ -86,7 +86,7 @@ TEST(ExportDds, BadInputIsAOneLineError) {
     std::string error;
   } cases[] = {
       {dir / "missing.hdr", "skyvue-cli: cannot read " + dir / "missing.hdr"},
-      {dir / "text.hdr", "skyvue-cli: Load Cubemap: Cannot Load File\n"},
+      {dir / "text.hdr", "skyvue-cli: Load Cubemap: Cannot Load File: text.hdr: no valid resolution line\n"},
       {dir / "cross.hdr" + " --out-dir " + dir / "cross.hdr", "skyvue-cli: not a directory: " + dir / "cross.hdr" + "\n"},
       {dir / "cross.hdr" + " --out-dir " + dir / "cross.hdr/under", "cannot create directory"},
       {dir / "cross.hdr" + " --size 3", "unknown option '--size'"},

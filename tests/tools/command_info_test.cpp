@@ -12,7 +12,7 @@ TEST(InfoCommand, RadianceStandardOrientation) {
   ASSERT_EQ(RunCli("make-test-hdr " + path + " --size 3").status, 0);
   CliRun run = RunCli("info " + path);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "format: radiance\nwidth: 9\nheight: 12\nresult: 1\nflags: 6\norientation: -Y 12 +X 9\n");
+  EXPECT_EQ(run.out, "format: radiance\nwidth: 9\nheight: 12\nresult: 1\nflags: 6\norientation: -Y 12 +X 9\nlayout: vertical-cross\n");
   std::remove(path.c_str());
 }
 
@@ -22,7 +22,7 @@ TEST(InfoCommand, RadianceOtherOrientationByContentWhateverTheName) {
   ASSERT_TRUE(WriteWholeFile(path, "#?RADIANCE\n\n+X 3 +Y 2\n" + std::string(24, '\x40')));
   CliRun run = RunCli("info " + path);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "format: radiance\nwidth: 2\nheight: 3\nresult: 2\nflags: 0\norientation: +X 3 +Y 2\n");
+  EXPECT_EQ(run.out, "format: radiance\nwidth: 2\nheight: 3\nresult: 2\nflags: 0\norientation: +X 3 +Y 2\nlayout: unknown\n");
   std::remove(path.c_str());
 }
 
@@ -53,7 +53,7 @@ TEST(InfoCommand, UnreadableFilesNameTheFileAndTheReason) {
   const Case cases[] = {
       {"/nonexistent/skyvue/x.hdr", "No such file or directory"},
       {truncated, "damaged or truncated pixel data"},
-      {garbage, "unknown picture format (neither Radiance nor BMP)"},
+      {garbage, "unknown picture format (neither Radiance, OpenEXR nor BMP)"},
       {badBmp, "BMP headers cut short"},
   };
   for (const Case& c : cases) {

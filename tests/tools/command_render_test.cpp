@@ -231,8 +231,8 @@ TEST(Render, BadInputIsAOneLineError) {
     std::string error;
   } cases[] = {
       {dir / "missing.hdr" + " " + out, "cannot read " + dir / "missing.hdr"},
-      {dir / "text.hdr" + " " + out, "skyvue-cli: Load Cubemap: Cannot Load File\n"},
-      {cross + " " + out + " --diffuse " + dir / "text.hdr", "skyvue-cli: Load Diffusemap: Cannot Load File\n"},
+      {dir / "text.hdr" + " " + out, "skyvue-cli: Load Cubemap: Cannot Load File: text.hdr: no valid resolution line\n"},
+      {cross + " " + out + " --diffuse " + dir / "text.hdr", "skyvue-cli: Load Diffusemap: Cannot Load File: text.hdr: no valid resolution line\n"},
       {cross + " /nonexistent/skyvue/o.bmp", "skyvue-cli: cannot write /nonexistent/skyvue/o.bmp\n"},
       {cross + " " + out + " --exposure manual:65537", "--exposure"},
       {cross + " " + out + " --exposure bright", "--exposure"},

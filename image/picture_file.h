@@ -1,0 +1,28 @@
+// HDR picture files of either format the viewer reads, told apart by their
+// first bytes (the OpenEXR magic number), never by the name: OpenEXR through
+// the OpenEXR library, everything else through the Radiance reader. Held by
+// tests/image/openexr_reader_test.cpp (TheFormatIsToldByTheMagicNumber).
+#pragma once
+
+#include <string>
+
+#include "image/hdr_read_status.h"
+#include "image/openexr_reader.h"
+
+class FloatImage;
+
+enum class PictureFormat { Radiance, OpenExr };
+
+struct PictureFileInfo {
+  PictureFormat format = PictureFormat::Radiance;
+  int radianceResult = 0;   // FloatImage::ReadHdr's 1 or 2 for Radiance files
+  HdrReadStatus radiance;
+  ExrInfo exr;
+};
+
+// The format the first bytes of the file name; false with the open error.
+bool DetectPictureFormat(const char* path, PictureFormat& format, std::string& error);
+
+// Reads the whole picture into `image` (row 0 the top row); false with a short
+// reason and `image` empty. `info` may be null.
+bool LoadPictureFile(const char* path, FloatImage& image, PictureFileInfo* info, std::string& error);
