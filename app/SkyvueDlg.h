@@ -14,12 +14,13 @@
 #include "camera/panorama_renderer.h"
 #include "core/vec3.h"
 #include "image/byte_image.h"
-#include "image/environment_loading.h"
-#include "image/float_image.h"
 #include "platform/api/d3dtypes.h"
 #include "platform/api/ddraw.h"
 #include "platform/win/afxwin.h"
 #include "render/frame_renderer.h"
+
+class FloatImage;
+struct EnvironmentLoadInfo;
 
 class CSkyvueDlg : public CDialog {
  public:
@@ -58,6 +59,11 @@ class CSkyvueDlg : public CDialog {
   BOOL m_rightDragging;
   BOOL m_leftDragging;
   float m_envScale;
+  // Face size of the cross a latitude-longitude map becomes; 0: a quarter of
+  // its width, at most 2048 (--face-size on the command lines).
+  int m_latLongFaceSize = 0;
+  // A load shows its progress in the caption once it has run this long.
+  int m_loadProgressDelayMs = 500;
   Vec3 m_diffuseColor;
   CPoint m_leftDragAnchor;
   CPoint m_rightDragAnchor;
@@ -241,6 +247,9 @@ class CSkyvueDlg : public CDialog {
 
   // Cube maps (SkyvueDlgCubemap.cpp).
   bool ChooseHdrFile(CString& path);
+  // Reads an environment file for the two loaders (a latlong map becomes a
+  // cross on the way), with its progress in the caption when it takes long;
+  // false after the message box. `info`, when given, gets the file's size and layout.
   bool LoadEnvironmentFile(const CString& path, FloatImage& cross, int& faceW, int& faceH,
                            EnvironmentLoadInfo* info = nullptr);
   bool CreateLayerTextures(IDirectDrawSurface7* layers[3], int faceW, int faceH);

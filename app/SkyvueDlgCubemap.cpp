@@ -2,14 +2,15 @@
 // layout read as a cube cross, normalised (or tinted on the environment's
 // scale) and encoded into three layer cube textures. Held by
 // tests/app/SkyvueDlgCubemap_test.cpp.
+#include <chrono>
+#include <string>
+
 #include "app/SkyvueDlg.h"
-#include "image/environment_loading.h"
 #include "app/resource.h"
 #include "image/cube_layers.h"
 #include "image/environment_globals.h"
+#include "image/environment_loading.h"
 #include "render/d3d7windowmfc.h"
-
-#include <string>
 
 namespace {
 
@@ -63,16 +64,38 @@ bool CSkyvueDlg::CreateLayerTextures(IDirectDrawSurface7* layers[3], int faceW, 
   return true;
 }
 
-// Reads the chosen file into a new cross; on failure shows the message with
-// the file and the reason on a second line and leaves every state as it was.
+// Reads the chosen file into a new cross, with its progress in the caption
+// when it takes long; on failure shows the message with the file and the
+// reason on a second line and leaves every state as it was.
 bool CSkyvueDlg::LoadEnvironmentFile(const CString& path, FloatImage& cross, int& faceW, int& faceH,
                                      EnvironmentLoadInfo* info) {
+  const std::string name = FileNameOf(static_cast<const char*>(path));
+  const auto start = std::chrono::steady_clock::now();
+  CString caption;
+  bool showing = false;
+  auto progress = [&](int rowsRead, int rows) {
+    if (!showing) {
+      if (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(m_loadProgressDelayMs)) return;
+      GetWindowText(caption);
+      showing = true;
+    }
+    CString text;
+    // U+2026 (an ellipsis) in UTF-8.
+    text.Format("Loading %s \xE2\x80\xA6 %d %%", name.c_str(), static_cast<int>(100LL * rowsRead / rows));
+    SetWindowText(text);
+    UpdateWindow();
+  };
   std::string reason;
-  const EnvironmentLoadResult result = LoadEnvironmentCross(path, cross, 0, info, reason);
+  const EnvironmentLoadResult result =
+      LoadEnvironmentCross(path, cross, m_latLongFaceSize, info, reason, 0, progress);
+  if (showing) SetWindowText(caption);
   if (result != EnvironmentLoadResult::Ok) {
-    const std::string name = FileNameOf(static_cast<const char*>(path));
-    const char* first = result == EnvironmentLoadResult::UnknownLayout ? kUnknownLayoutMessage : "Cannot Load File";
-    MessageBox((std::string(first) + "\n" + name + ": " + reason).c_str());
+    if (result == EnvironmentLoadResult::OutOfMemory) {
+      MessageBox(("Cannot Load File: " + reason + "\n" + name).c_str());
+    } else {
+      const char* first = result == EnvironmentLoadResult::UnknownLayout ? kUnknownLayoutMessage : "Cannot Load File";
+      MessageBox((std::string(first) + "\n" + name + ": " + reason).c_str());
+    }
     return false;
   }
   const CubeLayersResult size = CubeCrossFaceSize(cross, &faceW, &faceH);
@@ -91,7 +114,10 @@ void CSkyvueDlg::OnLoadCubemap() {
   int faceW = 0, faceH = 0;
   EnvironmentLoadInfo info;
   if (!LoadEnvironmentFile(path, cross, faceW, faceH, &info)) return;
+  // The old cross goes before the textures are made, so that the two are
+  // never held at once.
   g_environmentImage.Swap(cross);
+  cross.Free();
   ReleaseLayerSet(g_specularLayers, true);
   if (!CreateLayerTextures(g_specularLayers, faceW, faceH)) return;
   m_envScale = NormaliseEnvironment(g_environmentImage);

@@ -16,6 +16,7 @@
 #include "app/resource.h"
 #include "camera/angles.h"
 #include "image/cube_cross_layout.h"
+#include "image/environment_loading.h"
 #include "image/environment_globals.h"
 #include "image/view_picture_file.h"
 #include "render/frame_renderer.h"

@@ -14,6 +14,7 @@ END_MESSAGE_MAP_SECTION()
 LRESULT CSkyvueDlg::OnOpenStartupFiles(WPARAM, LPARAM) {
   const StartupOptions options = g_startupOptions;
   g_startupOptions = StartupOptions();
+  if (options.faceSize > 0) m_latLongFaceSize = options.faceSize;
   if (!options.environment.empty()) {
     AfxPresetFileDialogAnswer(options.environment);
     OnLoadCubemap();

@@ -10,9 +10,12 @@ StartupOptions g_startupOptions;
 
 namespace {
 
+// The largest face the cross conversion makes (kMaxCrossFaceSize).
+constexpr long kMaxStartupFaceSize = 8192;
+
 void PrintUsage() {
   std::printf(
-      "usage: skyvue [--sample] [--teapot] [--reflectance R] [--quit-after-frame]\n"
+      "usage: skyvue [--sample] [--teapot] [--reflectance R] [--face-size N] [--quit-after-frame]\n"
       "              [ENV.hdr|ENV.exr [DIFFUSE.hdr|DIFFUSE.exr]]\n\n"
       "Skyvue HDR, a viewer for high-dynamic-range environment maps.\n\n"
       "  ENV          an environment map, Radiance or OpenEXR: a vertical (3:4) or\n"
@@ -26,6 +29,9 @@ void PrintUsage() {
       "  --teapot     show the mirror teapot (Display > Specular Teapot > Opaque)\n"
       "  --reflectance R\n"
       "               start with the specular reflectance R, 0 to 1 (the slider's read-out)\n"
+      "  --face-size N\n"
+      "               faces of N x N texels, 1 to 8192, for the cube a latitude-longitude\n"
+      "               map is turned into (default: a quarter of its width, at most 2048)\n"
       "  --quit-after-frame\n"
       "               open the files, show one frame and quit; a message the viewer\n"
       "               shows goes to stderr and makes the exit status 1\n"
@@ -77,6 +83,15 @@ StartupAction ParseStartupOptions(int argc, char** argv, StartupOptions& options
           return StartupAction::Error;
         }
         options.reflectance = r;
+        ++i;
+      } else if (std::strcmp(arg, "--face-size") == 0) {
+        char* end = nullptr;
+        const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+        if (i + 1 >= argc || *end != '\0' || argv[i + 1][0] == '\0' || n < 1 || n > kMaxStartupFaceSize) {
+          error = "--face-size takes a whole number from 1 to 8192";
+          return StartupAction::Error;
+        }
+        options.faceSize = static_cast<int>(n);
         ++i;
       } else {
         error = std::string("unknown option '") + arg + "' (try 'skyvue --help')";

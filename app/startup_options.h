@@ -1,5 +1,5 @@
 // The viewer's command line:
-// skyvue [--sample] [--teapot] [--reflectance R] [--quit-after-frame] [ENV.hdr [DIFFUSE.hdr]].
+// skyvue [--sample] [--teapot] [--reflectance R] [--face-size N] [--quit-after-frame] [ENV.hdr [DIFFUSE.hdr]].
 // --sample (the desktop entry's) opens the bundled sample when no file is named.
 // The files are opened after the window appears, through the same commands
 // as the File menu, as if chosen in their dialogs.
@@ -13,6 +13,7 @@ struct StartupOptions {
   std::string diffuse;      // Load Environment Diffusemap
   bool teapot = false;      // show the opaque specular teapot
   float reflectance = -1.0f;  // specular reflectance 0..1 to start with; < 0 keeps the slider
+  int faceSize = 0;           // face size of the cross a latlong map becomes; 0: the default
   // Open the files, show one frame and quit; messages go to stderr instead
   // of dialogs. For checks of an installed viewer.
   bool quitAfterFrame = false;

@@ -1,11 +1,14 @@
 // An environment picture file of any format and layout, read and made into the
-// vertical cube cross the cube-map loaders encode. Held by
-// tests/image/environment_loading_test.cpp.
+// vertical cube cross the cube-map loaders encode. A latitude-longitude
+// panorama is converted band by band while it is read (latlong_stream.h), so
+// it is never held whole; every other layout is read whole and rearranged.
+// Held by tests/image/environment_loading_test.cpp.
 #pragma once
 
 #include <string>
 
 #include "image/environment_layout.h"
+#include "image/latlong_stream.h"
 #include "image/picture_file.h"
 
 class FloatImage;
@@ -21,6 +24,8 @@ struct EnvironmentLoadInfo {
 
 // Reads `path` into `cross` as a vertical cube cross (faceSize for panoramas,
 // <= 0 the default). On failure `cross` is left as it was and `error` holds a
-// short reason; `info` may be null.
+// short reason; `info` may be null. The work runs on up to `threads` threads
+// (<= 0: every hardware thread; the result is the same for any count), and
+// `progress` hears of every band of rows read.
 EnvironmentLoadResult LoadEnvironmentCross(const char* path, FloatImage& cross, int faceSize, EnvironmentLoadInfo* info,
-                                           std::string& error);
+                                           std::string& error, int threads = 0, const RowProgress& progress = {});

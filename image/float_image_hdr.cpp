@@ -54,30 +54,36 @@ int FloatImage::LoadHdrFromMemory(const void* data, std::size_t size) {
   return ReadHdr(stream);
 }
 
-int FloatImage::ReadHdr(ByteStream& stream, HdrReadStatus* status) {
-  HdrReadStatus local;
-  HdrReadStatus& result = status ? *status : local;
-  result = HdrReadStatus{};
+bool ReadHdrPreamble(ByteStream& stream, HdrReadStatus& status) {
+  status = HdrReadStatus{};
   if (ReadHeader(stream, kMaxHeaderBytes) != 0 && !stream.AtEof()) {
-    Free();
-    result.failure = "no Radiance header (no empty line in its first megabyte)";
-    return 0;
+    status.failure = "no Radiance header (no empty line in its first megabyte)";
+    return false;
   }
   int length = 0, count = 0;
   const int flags = ReadResolution(stream, length, count);
   if (flags < 0) {
-    Free();
-    result.failure = "no valid resolution line";
-    return 0;
+    status.failure = "no valid resolution line";
+    return false;
   }
-  result.flags = flags;
-  result.length = length;
-  result.count = count;
+  status.flags = flags;
+  status.length = length;
+  status.count = count;
   if (const char* failure = CheckSize(length, count, stream.Remaining())) {
+    status.failure = failure;
+    return false;
+  }
+  return true;
+}
+
+int FloatImage::ReadHdr(ByteStream& stream, HdrReadStatus* status) {
+  HdrReadStatus local;
+  HdrReadStatus& result = status ? *status : local;
+  if (!ReadHdrPreamble(stream, result)) {
     Free();
-    result.failure = failure;
     return 0;
   }
+  const int length = result.length, count = result.count;
   std::string allocationFailure;
   if (!AllocatePicture(*this, length, count, allocationFailure)) {
     // The reason must outlive this call; the ceiling depends on the machine only.
@@ -93,5 +99,5 @@ int FloatImage::ReadHdr(ByteStream& stream, HdrReadStatus* status) {
       return 0;
     }
   }
-  return flags == kStandardOrientation ? 1 : 2;
+  return result.flags == kStandardOrientation ? 1 : 2;
 }

@@ -2,12 +2,12 @@
 #include "image/latlong_to_cross.h"
 
 #include <cmath>
-#include <vector>
 
 #include "core/fast_trig.h"
-#include "core/parallel_for.h"
 #include "image/cube_cross_layout.h"
 #include "image/float_image.h"
+#include "image/float_image_source.h"
+#include "image/latlong_stream.h"
 
 namespace {
 
@@ -81,37 +81,13 @@ int CrossFromLatLong(const FloatImage& latlong, int faceSize, FloatImage& cross,
     cross.Free();
     return 0;
   }
-  // Writing straight into cross reuses its pages when the size matches; only
-  // a conversion in place needs a second picture.
-  FloatImage scratch;
-  FloatImage& out = &cross == &latlong ? scratch : cross;
-  out.Allocate(3 * faceSize, 4 * faceSize);
-  if (!out.m_rows) {
+  // A conversion in place reads the picture while the cross is written.
+  FloatImage out;
+  FloatImageSource source(latlong);
+  if (!CrossFromLatLongSource(source, faceSize, out, threads).ok) {
     cross.Free();
     return 0;
   }
-  const LatLongSampler sampler(latlong);
-  const int n = faceSize;
-  ParallelFor(kCrossFaceCount * n, threads, [&](int begin, int end) {
-    // The texel centres of CrossTexelDirection, rounded to float the same way.
-    std::vector<float> as(n), us(n), vs(n);
-    for (int x = 0; x < n; ++x) as[x] = static_cast<float>((2.0 * x + 1.0) / n - 1.0);
-    for (int item = begin; item < end; ++item) {
-      const CrossCell cell = CrossFaceCell(item / n);
-      const CrossCellFrame fr = CrossFrameOfCell(cell);
-      const int y = item % n;
-      if (cell.column == 1) ClearUnusedCellsOfRow(out, n, n, cell.row * n + y);
-      const float b = static_cast<float>((2.0 * y + 1.0) / n - 1.0);
-      const float bx = fr.centre.x + b * fr.down.x, by = fr.centre.y + b * fr.down.y, bz = fr.centre.z + b * fr.down.z;
-      // Coordinates for a whole row first (a loop the compiler vectorises), then the lookups.
-      for (int x = 0; x < n; ++x) {
-        const float a = as[x];
-        sampler.Coordinates(bx + a * fr.right.x, by + a * fr.right.y, bz + a * fr.right.z, us[x], vs[x]);
-      }
-      float* row = out.Pixel(cell.row * n + y, cell.column * n);
-      for (int x = 0; x < n; ++x) sampler.Bilinear(us[x], vs[x], row + 3 * x);
-    }
-  });
-  if (&out != &cross) cross.Swap(out);
+  cross.Swap(out);
   return 1;
 }

@@ -17,7 +17,8 @@ class FloatImage;
 void SampleLatLong(const FloatImage& latlong, const Vec3& d, float rgb[3]);
 
 // Fills cross with the 3 * faceSize by 4 * faceSize cross of latlong, every
-// face texel sampled along the direction through its centre (unused cells 0).
+// face texel the mean of the picture over its footprint (latlong_stream.h;
+// unused cells 0).
 // cross may be latlong itself. 1 on success; 0 when latlong is empty, faceSize
 // is outside 1..kMaxCrossFaceSize or the allocation fails (cross is then
 // empty). threads <= 0 uses the program's ThreadCount(); the result is the same for

@@ -40,6 +40,11 @@ bool AllocatePicture(FloatImage& image, int width, int height, std::string& erro
   } else {
     image.Free();
   }
-  error = "the picture needs " + std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB, more than can be allocated";
+  error = OutOfMemoryReason(bytes > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(bytes));
   return false;
+}
+
+std::string OutOfMemoryReason(std::size_t bytes) {
+  const unsigned long long mb = (static_cast<unsigned long long>(bytes) + (1u << 20) - 1) >> 20;
+  return "the picture needs " + std::to_string(mb) + " MB, more than can be allocated";
 }

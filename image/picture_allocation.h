@@ -17,3 +17,6 @@ std::size_t PictureAllocationLimit();
 // Allocates width x height pixels; false with "the picture needs N MB, more
 // than can be allocated" (image empty) when over the ceiling or out of memory.
 bool AllocatePicture(FloatImage& image, int width, int height, std::string& error);
+
+// "the picture needs N MB, more than can be allocated", N rounded up.
+std::string OutOfMemoryReason(std::size_t bytes);

@@ -6,6 +6,9 @@
 
 #include "image/byte_stream.h"
 #include "image/float_image.h"
+#include "image/openexr_source.h"
+#include "image/radiance_source.h"
+#include "image/resolu.h"
 
 bool DetectPictureFormat(const char* path, PictureFormat& format, std::string& error) {
   std::FILE* file = std::fopen(path, "rb");
@@ -41,4 +44,27 @@ bool LoadPictureFile(const char* path, FloatImage& image, PictureFileInfo* info,
     return false;
   }
   return true;
+}
+
+std::unique_ptr<PictureSource> OpenPictureSource(const char* path, PictureFileInfo* info, std::string& error) {
+  PictureFileInfo local;
+  PictureFileInfo& result = info ? *info : local;
+  result = PictureFileInfo{};
+  if (!DetectPictureFormat(path, result.format, error)) return nullptr;
+  if (result.format == PictureFormat::OpenExr) {
+    auto exr = std::make_unique<OpenExrSource>();
+    if (!exr->Open(path, error)) return nullptr;
+    result.exr = exr->Info();
+    return exr;
+  }
+  auto radiance = std::make_unique<RadianceSource>();
+  errno = 0;
+  const bool opened = radiance->OpenFile(path);
+  result.radiance = radiance->Status();
+  if (!opened) {
+    error = result.radiance.failure ? result.radiance.failure : (errno ? std::strerror(errno) : "cannot be opened");
+    return nullptr;
+  }
+  result.radianceResult = result.radiance.flags == kStandardOrientation ? 1 : 2;
+  return radiance;
 }

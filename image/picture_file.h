@@ -4,12 +4,14 @@
 // tests/image/openexr_reader_test.cpp (TheFormatIsToldByTheMagicNumber).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "image/hdr_read_status.h"
 #include "image/openexr_reader.h"
 
 class FloatImage;
+class PictureSource;
 
 enum class PictureFormat { Radiance, OpenExr };
 
@@ -26,3 +28,7 @@ bool DetectPictureFormat(const char* path, PictureFormat& format, std::string& e
 // Reads the whole picture into `image` (row 0 the top row); false with a short
 // reason and `image` empty. `info` may be null.
 bool LoadPictureFile(const char* path, FloatImage& image, PictureFileInfo* info, std::string& error);
+
+// The band reader of the file's format (row 0 the top row), its headers read;
+// null with a short reason. `info` may be null.
+std::unique_ptr<PictureSource> OpenPictureSource(const char* path, PictureFileInfo* info, std::string& error);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Memcheck over skyvue-cli's render and export-dds commands (the viewer's
 # handlers driven headless, from loading a small cube cross to the written
-# frame and DDS files) and over OpenEXR reading and writing. Any memory error or definite leak fails the run.
+# frame and DDS files), the streaming latitude-longitude conversion and
+# OpenEXR reading and writing. Any memory error or definite leak fails the run.
 # Usage: scripts/valgrind-cli.sh [BUILD_DIR]   (default build/test, a
 # RelWithDebInfo build that has built skyvue-cli)
 set -euo pipefail
@@ -30,12 +31,15 @@ memcheck() {
 memcheck render "$work/cross.hdr" "$work/frame.bmp" --frames 2 --threads 1 --stats \
   --specular opaque --diffuse "$work/cross.hdr" --diffuse-color 200,150,100 --diffuse-teapot --monolith
 memcheck export-dds "$work/cross.hdr" --out-dir "$work"
+# The streaming latitude-longitude conversion (any picture is taken as a
+# panorama by this command), band reader, rings and read-ahead included.
+memcheck cross-from-latlong "$work/cross.hdr" "$work/cube.hdr" --face-size 8
 # OpenEXR through the library: read, and written through a temporary file.
 "$cli" decode "$work/cross.hdr" "$work/cross.exr"
 memcheck decode "$work/cross.exr" "$work/back.exr"
 memcheck info "$work/back.exr"
 
-for f in frame.bmp cubemap1.dds cubemap2.dds cubemap3.dds back.exr; do
+for f in frame.bmp cubemap1.dds cubemap2.dds cubemap3.dds cube.hdr back.exr; do
   [ -s "$work/$f" ] || { echo "valgrind-cli: $f was not written" >&2; exit 1; }
 done
 echo "== valgrind: no memory errors and no definite leaks"

@@ -5,6 +5,7 @@
 #include "image/float_image.h"
 #include "image/irradiance.h"
 #include "tools/cli_command.h"
+#include "tools/face_size_option.h"
 #include "tools/picture_loading.h"
 
 namespace {
@@ -13,6 +14,7 @@ constexpr int kDefaultFaceSize = 64;
 
 const OptionSpec kOptions[] = {
     {"size", "S", "face size of the diffuse cross, 1 to 1024 (default 64)"},
+    kFaceSizeOption,
     {"sun-threshold", "T",
      "texels brighter than T are lit exactly as direct lights instead of through the\n"
      "               harmonics (avoids ringing around a sun; default: all through the harmonics)"},
@@ -36,7 +38,9 @@ int RunIrradiance(const ParsedArgs& args) {
   FloatImage env;
   EnvironmentLoadInfo info;
   std::string error;
-  if (!LoadEnvironmentPicture(args.positional[0], env, 0, info, error)) return CliError(error);
+  int envFaceSize = 0;
+  if (!ParseFaceSize(args, envFaceSize, error)) return CliError(error);
+  if (!LoadEnvironmentPicture(args.positional[0], env, envFaceSize, info, error)) return CliError(error);
   FloatImage out;
   if (!ComputeIrradianceCross(env, faceSize, out, 0, threshold))
     return CliError(args.positional[0] + ": not a cube cross (it must be at least 3 x 4 pixels)");

@@ -14,6 +14,7 @@
 #include "platform/win/user_input.h"
 #include "tools/cli_command.h"
 #include "tools/cli_values.h"
+#include "tools/face_size_option.h"
 #include "tools/headless_viewer.h"
 #include "tools/view_picture.h"
 
@@ -41,6 +42,7 @@ const OptionSpec kOptions[] = {
     {"no-mip", nullptr, "no mip-mapping (Display > Mip Map unchecked)"},
     {"stats", nullptr, "print the final exposure as the window shows it (label and EV), its multiplier and the median frame time"},
     {"threads", "N", "threads, 1 to 256 (default: SKYVUE_THREADS, else all cores)"},
+    kFaceSizeOption,
 };
 
 struct RenderSettings {
@@ -55,6 +57,7 @@ struct RenderSettings {
   bool hasColor = false;
   int r = 0, g = 0, b = 0;
   int threads = 0;
+  int faceSize = 0;
 };
 
 bool ParseDegrees(const ParsedArgs& args, const char* name, double& value, std::string& error) {
@@ -127,7 +130,7 @@ bool ParseSettings(const ParsedArgs& args, RenderSettings& s, std::string& error
             args.Get("threads", "") + "'";
     return false;
   }
-  return true;
+  return ParseFaceSize(args, s.faceSize, error);
 }
 
 double Median(std::vector<double> values) {
@@ -176,6 +179,7 @@ int RunRender(const ParsedArgs& args) {
   dlg.m_rotation = static_cast<float>(s.rotation);
   if (!viewer.StepSucceeded("settings")) return 1;
 
+  dlg.m_latLongFaceSize = s.faceSize;
   backend.QueueFileDialog(cross);
   viewer.Menu(ID_FILE_LOAD_CUBEMAP);
   if (!viewer.StepSucceeded("Load Cubemap")) return 1;

@@ -35,7 +35,8 @@ HRESULT D3DXCreateCubeMapTexture(IDirect3DDevice7* device, DWORD* /*flags*/, DWO
   }
   d3dsoft::SoftSurface* root =
       d3dsoft::SoftSurface::CreateTexture(static_cast<int>(w), static_cast<int>(h), levels, true);
-  if (root == nullptr) return D3DXERR_INVALIDPARAMS;
+  // Sizes were checked above: no texture means no memory for it.
+  if (root == nullptr) return DDERR_OUTOFMEMORY;
   // Faces not asked for (0 asks for all six) start in the empty-face colour.
   const DWORD asked = cubeFaces & DDSCAPS2_CUBEMAP_ALLFACES;
   for (int face = 0; face < 6; ++face) {

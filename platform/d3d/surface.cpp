@@ -2,6 +2,7 @@
 #include "platform/d3d/surface.h"
 
 #include <cstring>
+#include <new>
 
 #include "platform/gdi/device_context.h"
 
@@ -53,6 +54,7 @@ SoftSurface* SoftSurface::CreateTexture(int width, int height, int levels, bool 
   const DWORD caps = DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
   const DWORD cubeCaps2 = cube ? DDSCAPS2_CUBEMAP : 0;
   SoftSurface* root = nullptr;
+  try {
   for (int face = 0; face < (cube ? kCubeFaceCount : 1); ++face) {
     const DWORD faceCaps2 = cubeCaps2 | (cube ? kFaceFlags[face] : 0);
     SoftSurface* previous = nullptr;
@@ -73,6 +75,11 @@ SoftSurface* SoftSurface::CreateTexture(int width, int height, int levels, bool 
       w = w > 1 ? w / 2 : 1;
       h = h > 1 ? h / 2 : 1;
     }
+  }
+  } catch (const std::bad_alloc&) {
+    // Out of memory: the levels made so far belong to the root.
+    delete root;
+    return nullptr;
   }
   root->m_refs = 1;
   root->m_groupRefs = 1;

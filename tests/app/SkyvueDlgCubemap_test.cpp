@@ -9,7 +9,10 @@
 
 #include "image/cube_layers.h"
 #include "image/environment_layout.h"
+#include "image/float_image.h"
 #include "image/openexr_writer.h"
+#include "image/radiance_writer.h"
+#include "platform/win/window_state.h"
 #include "tests/app/cube_test_support.h"
 #include "tests/app/handler_test_support.h"
 
@@ -268,6 +271,53 @@ TEST_F(CubemapTest, CloseReleasesEveryLayerTexture) {
   // The pointers were left as they were; clear them before they are used.
   EXPECT_EQ(g_specularLayers[0], all[0]);
   for (int i = 0; i < 3; ++i) g_specularLayers[i] = g_diffuseLayers[i] = nullptr;
+}
+
+// The headless backend that also keeps every caption the main window shows.
+class CaptionRecorder : public HeadlessBackend {
+ public:
+  void StateChanged(WindowState& state, WindowChange what) override {
+    HeadlessBackend::StateChanged(state, what);
+    if (what == WindowChange::Text && !state.parent) captions.push_back(state.text);
+  }
+  std::vector<std::string> captions;
+};
+
+TEST_F(CubemapTest, LongLoadShowsItsProgressInTheCaption) {
+  // A latlong map read in several bands; the delay is taken down to 0 so
+  // that this small load counts as a long one.
+  FloatImage pano;
+  pano.Allocate(1024, 512);
+  for (int y = 0; y < 512; ++y)
+    for (int x = 0; x < 1024; ++x) pano.Pixel(y, x)[0] = pano.Pixel(y, x)[1] = pano.Pixel(y, x)[2] = 0.5f;
+  const std::string path = PathIn("forest.hdr");
+  ASSERT_EQ(WriteHdr(pano, path.c_str(), true), 1);
+  CString before;
+  Dlg().GetWindowText(before);
+  CaptionRecorder recorder;
+  AfxSetBackend(&recorder);
+  Dlg().m_loadProgressDelayMs = 0;
+  recorder.QueueFileDialog(path);
+  Click(IDC_LOAD_CUBEMAP);
+  AfxSetBackend(&AfxHeadlessBackend());
+  EXPECT_TRUE(recorder.MessageBoxes().empty());
+  ASSERT_GE(recorder.captions.size(), 4u);
+  // The caption comes back, then names the loaded file.
+  EXPECT_EQ(recorder.captions.back(), before.Str() + " - forest.hdr");
+  EXPECT_EQ(recorder.captions[recorder.captions.size() - 2], before.Str());
+  EXPECT_EQ(recorder.captions[recorder.captions.size() - 3], "Loading forest.hdr \xE2\x80\xA6 100 %");
+  EXPECT_EQ(recorder.captions[0].rfind("Loading forest.hdr \xE2\x80\xA6 ", 0), 0u);
+  EXPECT_EQ(g_environmentImage.m_width, 3 * 256);
+
+  // A quick load shows no progress: the caption only names the file.
+  CaptionRecorder quiet;
+  AfxSetBackend(&quiet);
+  Dlg().m_loadProgressDelayMs = 500;
+  quiet.QueueFileDialog(m_cross);
+  Click(IDC_LOAD_CUBEMAP);
+  AfxSetBackend(&AfxHeadlessBackend());
+  ASSERT_EQ(quiet.captions.size(), 1u);
+  EXPECT_EQ(quiet.captions[0], before.Str() + " - " + std::filesystem::path(m_cross).filename().string());
 }
 
 TEST_F(CubemapTest, ComputeDiffusemapWithoutAnEnvironmentSaysSo) {

@@ -31,6 +31,7 @@ TEST(StartupOptions, FilesAndOptionsInAnyOrder) {
     bool teapot;
     float reflectance;
     bool quit = false;
+    int faceSize = 0;
   };
   const Case cases[] = {
       {{}, "", "", false, -1.0f},
@@ -42,6 +43,9 @@ TEST(StartupOptions, FilesAndOptionsInAnyOrder) {
       {{"--", "--teapot"}, "--teapot", "", false, -1.0f},  // after "--" every word is a file
       {{"-"}, "-", "", false, -1.0f},
       {{"--quit-after-frame", "env.hdr"}, "env.hdr", "", false, -1.0f, true},
+      {{"--face-size", "512", "pano.exr"}, "pano.exr", "", false, -1.0f, false, 512},
+      {{"pano.hdr", "--face-size", "1"}, "pano.hdr", "", false, -1.0f, false, 1},
+      {{"--face-size", "8192"}, "", "", false, -1.0f, false, 8192},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
@@ -52,6 +56,7 @@ TEST(StartupOptions, FilesAndOptionsInAnyOrder) {
     EXPECT_EQ(p.options.teapot, c.teapot);
     EXPECT_EQ(p.options.reflectance, c.reflectance);
     EXPECT_EQ(p.options.quitAfterFrame, c.quit);
+    EXPECT_EQ(p.options.faceSize, c.faceSize);
     EXPECT_EQ(p.error, "");
   }
 }
@@ -62,7 +67,13 @@ TEST(StartupOptions, MistakesAreOneLineErrors) {
     std::string error;
   };
   const std::string reflectance = "--reflectance takes a number from 0 to 1";
+  const std::string faceSize = "--face-size takes a whole number from 1 to 8192";
   const Case cases[] = {
+      {{"--face-size"}, faceSize},
+      {{"--face-size", "0"}, faceSize},
+      {{"--face-size", "8193"}, faceSize},
+      {{"--face-size", "64x"}, faceSize},
+      {{"--face-size", ""}, faceSize},
       {{"--reflectance"}, reflectance},
       {{"--reflectance", "1.5"}, reflectance},
       {{"--reflectance", "-0.1"}, reflectance},

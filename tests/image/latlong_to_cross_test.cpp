@@ -54,10 +54,12 @@ TEST(LatLongToCross, EveryTexelShowsTheColourOfItsDirection) {
         continue;
       }
       const Vec3 d = Unit(CrossTexelDirection(cell, x % n, y % n, n));
-      // Bilinear interpolation of a smooth function on a 1.4-degree grid is
-      // good to 2e-4; the clamped polar rows sit 0.7 degrees from the pole and
-      // move x and y by up to 0.5 sin(0.7 degrees) = 6e-3.
-      const double tol = std::fabs(d.z) > 0.99 ? 7e-3 : 1e-3;
+      // Each texel is the mean over its footprint, some 4 pixels (5.6
+      // degrees) across: a smooth channel's mean departs from its centre value
+      // by the second-order term, up to 0.5 * 0.049^2 = 1.2e-3. Near the
+      // poles, whose footprints take whole rings of pixels, x and y move by up
+      // to 0.5 sin(2.8 degrees) = 2.4e-2.
+      const double tol = std::fabs(d.z) > 0.99 ? 2.5e-2 : 2e-3;
       ASSERT_NEAR(p[0], 0.5 + 0.5 * d.x, tol);
       ASSERT_NEAR(p[1], 0.5 + 0.5 * d.y, tol);
       ASSERT_NEAR(p[2], 0.5 + 0.5 * d.z, tol);

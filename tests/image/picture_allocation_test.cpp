@@ -22,4 +22,17 @@ TEST(PictureAllocation, APictureAboveTheCeilingIsRefusedWithItsSize) {
   EXPECT_GT(PictureAllocationLimit(), std::size_t{10} << 20);
 }
 
+TEST(PictureAllocation, OutOfMemoryReasonGivesWholeMegabytesRoundedUp) {
+  const struct {
+    std::size_t bytes;
+    const char* text;
+  } cases[] = {
+      {1, "the picture needs 1 MB, more than can be allocated"},
+      {std::size_t{1} << 20, "the picture needs 1 MB, more than can be allocated"},
+      {(std::size_t{1} << 20) + 1, "the picture needs 2 MB, more than can be allocated"},
+      {std::size_t{6144} * 8192 * 12, "the picture needs 576 MB, more than can be allocated"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OutOfMemoryReason(c.bytes), c.text) << c.bytes;
+}
+
 }  // namespace

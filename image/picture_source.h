@@ -1,0 +1,23 @@
+// A picture read band by band, top row first: the loaders pull scanlines
+// through it, so that a big panorama is never held whole in memory. One
+// implementation per file format (RadianceSource; an OpenEXR one plugs in the
+// same way). Held by tests/image/radiance_source_test.cpp.
+#pragma once
+
+class PictureSource {
+ public:
+  virtual ~PictureSource() = default;
+
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+
+  // Reads the next `count` rows into `rows`: Width() pixels of three floats
+  // (red, green, blue) a row, rows one after another. Decoding may use up to
+  // `threads` threads (<= 0: every hardware thread); the values never depend
+  // on it. False on damaged or missing data, with Failure() saying why; the
+  // source is then spent.
+  virtual bool ReadRows(float* rows, int count, int threads) = 0;
+
+  // A short reason after a failed read, else null.
+  virtual const char* Failure() const = 0;
+};

@@ -1,0 +1,36 @@
+// RadianceSource: a Radiance RGBE picture read band by band through the
+// program's own scanline decoder (color.h), for the streaming loaders.
+//
+// Conventions: rows come in file order (row 0 the first scanline, the top of
+// a standard picture), as FloatImage::ReadHdr stores them. Held by
+// tests/image/radiance_source_test.cpp.
+#pragma once
+
+#include <cstddef>
+
+#include "image/byte_stream.h"
+#include "image/hdr_read_status.h"
+#include "image/picture_source.h"
+
+class RadianceSource : public PictureSource {
+ public:
+  // Read the header and the resolution line; false with Status().failure set.
+  // A file that cannot be opened gives false with a null failure (errno says
+  // why).
+  bool OpenFile(const char* path);
+  bool OpenMemory(const void* data, std::size_t size);
+
+  const HdrReadStatus& Status() const { return m_status; }
+
+  int Width() const override { return m_status.length; }
+  int Height() const override { return m_status.count; }
+  bool ReadRows(float* rows, int count, int threads) override;
+  const char* Failure() const override { return m_status.failure; }
+
+ private:
+  bool Start();
+
+  ByteStream m_stream;
+  HdrReadStatus m_status;
+  int m_rowsRead = 0;
+};

@@ -1,0 +1,156 @@
+#include "image/latlong_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "image/cube_cross_layout.h"
+#include "image/float_image.h"
+#include "image/float_image_source.h"
+#include "image/picture_source.h"
+
+namespace {
+
+// A picture made row by row on demand, as a file would give it, that records
+// how it is read.
+class GeneratedSource : public PictureSource {
+ public:
+  GeneratedSource(int width, int height, float (*value)(int x, int y, int c), int failAtRow = -1)
+      : m_width(width), m_height(height), m_value(value), m_failAt(failAtRow) {}
+  int Width() const override { return m_width; }
+  int Height() const override { return m_height; }
+  bool ReadRows(float* rows, int count, int) override {
+    m_largestBand = std::max(m_largestBand, count);
+    for (int i = 0; i < count; ++i, ++m_next) {
+      if (m_next == m_failAt || m_next >= m_height) {
+        m_failure = "cut short";
+        return false;
+      }
+      for (int x = 0; x < m_width; ++x)
+        for (int c = 0; c < 3; ++c) rows[(static_cast<std::size_t>(i) * m_width + x) * 3 + c] = m_value(x, m_next, c);
+    }
+    return true;
+  }
+  const char* Failure() const override { return m_failure; }
+
+  int RowsRead() const { return m_next; }
+  int LargestBand() const { return m_largestBand; }
+
+ private:
+  int m_width, m_height;
+  float (*m_value)(int, int, int);
+  int m_failAt;
+  int m_next = 0;
+  int m_largestBand = 0;
+  const char* m_failure = nullptr;
+};
+
+float Checker(int x, int y, int) { return static_cast<float>((x + y) & 1); }
+float Grey(int, int, int c) { return 0.25f + 0.25f * c; }
+float Ripple(int x, int y, int c) { return 1.0f + std::sin(0.37f * x + 0.11f * y * (c + 1)) + ((x ^ y) & 3); }
+
+// Mean and standard deviation of one channel over the six face cells.
+void FaceStatistics(const FloatImage& cross, int n, double& mean, double& deviation) {
+  double sum = 0, squares = 0;
+  long count = 0;
+  for (int y = 0; y < cross.m_height; ++y)
+    for (int x = 0; x < cross.m_width; ++x) {
+      if (!CrossCellHoldsFace(x / n, y / n)) continue;
+      const double v = cross.Pixel(y, x)[0];
+      sum += v;
+      squares += v * v;
+      ++count;
+    }
+  mean = sum / count;
+  deviation = std::sqrt(std::max(0.0, squares / count - mean * mean));
+}
+
+TEST(LatLongStream, FineCheckerKeepsItsMeanAndShowsNoMoire) {
+  // A one-pixel checker of 0 and 1 is uniformly grey (0.5) at any scale that
+  // does not resolve it; every texel here spans 4 pixels or more. One tap
+  // per texel would show the checker's aliases: values near 0 and 1.
+  for (int faceSize : {64, 128}) {
+    SCOPED_TRACE(testing::Message() << "face size " << faceSize);
+    GeneratedSource source(2048, 1024, Checker);
+    FloatImage cross;
+    ASSERT_TRUE(CrossFromLatLongSource(source, faceSize, cross, 2).ok);
+    double mean = 0, deviation = 0;
+    FaceStatistics(cross, faceSize, mean, deviation);
+    EXPECT_NEAR(mean, 0.5, 0.005);  // within 1 %
+    // Footprints cover whole and fractional pixels; the residue of a checker
+    // over 4 x 4 pixels or more stays far below 0.01 (measured 0.0012).
+    EXPECT_LT(deviation, 0.01);
+    float lo = 1, hi = 0;
+    for (int y = faceSize; y < 2 * faceSize; ++y)
+      for (int x = 0; x < 3 * faceSize; ++x) {
+        lo = std::min(lo, cross.Pixel(y, x)[0]);
+        hi = std::max(hi, cross.Pixel(y, x)[0]);
+      }
+    EXPECT_GT(lo, 0.35f);  // the middle band of faces: no texel near black or white
+    EXPECT_LT(hi, 0.65f);
+  }
+}
+
+TEST(LatLongStream, UniformPictureGivesTheSameValueEverywhere) {
+  for (int faceSize : {1, 7, 64}) {
+    SCOPED_TRACE(testing::Message() << "face size " << faceSize);
+    GeneratedSource source(256, 128, Grey);
+    FloatImage cross;
+    ASSERT_TRUE(CrossFromLatLongSource(source, faceSize, cross, 1).ok);
+    for (int y = 0; y < cross.m_height; ++y)
+      for (int x = 0; x < cross.m_width; ++x) {
+        const float* p = cross.Pixel(y, x);
+        const bool face = CrossCellHoldsFace(x / faceSize, y / faceSize);
+        for (int c = 0; c < 3; ++c) ASSERT_NEAR(p[c], face ? 0.25 + 0.25 * c : 0.0, 1e-5) << x << "," << y;
+      }
+  }
+}
+
+TEST(LatLongStream, ReadsEveryRowOnceInSmallBands) {
+  // 8192 x 4096: the converter must never ask for more than its band of
+  // about 4 MB of rows, however big the picture.
+  GeneratedSource source(8192, 4096, Grey);
+  FloatImage cross;
+  ASSERT_TRUE(CrossFromLatLongSource(source, 32, cross, 2).ok);
+  EXPECT_EQ(source.RowsRead(), 4096);
+  EXPECT_LE(static_cast<long>(source.LargestBand()) * 8192 * 12, 4L << 20);
+}
+
+TEST(LatLongStream, ThreadCountDoesNotChangeTheResult) {
+  // Face sizes on both sides of the row averaging (k = 1 and k > 1), and an
+  // odd one whose middle texel holds a pole.
+  for (int faceSize : {3, 16, 64}) {
+    SCOPED_TRACE(testing::Message() << "face size " << faceSize);
+    GeneratedSource a(512, 256, Ripple), b(512, 256, Ripple);
+    FloatImage one, four;
+    ASSERT_TRUE(CrossFromLatLongSource(a, faceSize, one, 1).ok);
+    ASSERT_TRUE(CrossFromLatLongSource(b, faceSize, four, 4).ok);
+    ASSERT_EQ(one.FloatCount(), four.FloatCount());
+    EXPECT_EQ(std::memcmp(one.m_rows[0], four.m_rows[0], one.FloatCount() * sizeof(float)), 0);
+  }
+}
+
+TEST(LatLongStream, FailedReadEmptiesTheCrossAndSaysWhy) {
+  GeneratedSource source(256, 128, Grey, 100);
+  FloatImage cross;
+  cross.Allocate(3, 4);
+  const CrossStreamResult result = CrossFromLatLongSource(source, 16, cross, 2);
+  EXPECT_FALSE(result.ok);
+  EXPECT_STREQ(result.failure, "cut short");
+  EXPECT_EQ(result.bytesNeeded, 0u);
+  EXPECT_EQ(cross.m_rows, nullptr);
+}
+
+TEST(LatLongStream, FaceSizesOutsideTheRangeAreRefused) {
+  FloatImage picture, cross;
+  picture.Allocate(8, 4);
+  for (int faceSize : {0, -1, kMaxCrossFaceSize + 1}) {
+    FloatImageSource source(picture);
+    EXPECT_FALSE(CrossFromLatLongSource(source, faceSize, cross).ok) << faceSize;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "image/openexr_source.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image/float_image.h"
+#include "tests/image/temp_path.h"
+#include "image/latlong_stream.h"
+#include "image/openexr_reader.h"
+#include "image/openexr_writer.h"
+#include "image/picture_file.h"
+
+namespace {
+
+void WritePicture(const std::string& path, int width, int height) {
+  FloatImage image;
+  image.Allocate(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      float* p = image.Pixel(y, x);
+      p[0] = 0.25f * x;
+      p[1] = 0.5f * y;
+      p[2] = static_cast<float>((x + 3 * y) % 5);
+    }
+  std::string error;
+  ASSERT_TRUE(WriteOpenExr(image, path.c_str(), error)) << error;
+}
+
+TEST(OpenExrSource, BandsInOrderGiveTheWholeRead) {
+  const std::string path = TempPath("bands.exr");
+  WritePicture(path, 40, 27);
+  FloatImage whole;
+  std::string error;
+  ASSERT_TRUE(LoadOpenExr(path.c_str(), whole, nullptr, error)) << error;
+  for (int band : {1, 5, 27}) {
+    SCOPED_TRACE(testing::Message() << "band " << band);
+    OpenExrSource source;
+    ASSERT_TRUE(source.Open(path.c_str(), error)) << error;
+    ASSERT_EQ(source.Width(), 40);
+    ASSERT_EQ(source.Height(), 27);
+    std::vector<float> rows(3 * 40 * band);
+    for (int y = 0; y < 27; y += band) {
+      const int count = std::min(band, 27 - y);
+      ASSERT_TRUE(source.ReadRows(rows.data(), count, 2));
+      for (int i = 0; i < count; ++i)
+        ASSERT_EQ(std::memcmp(rows.data() + 3 * 40 * i, whole.m_rows[y + i], 3 * 40 * sizeof(float)), 0) << y + i;
+    }
+    EXPECT_FALSE(source.ReadRows(rows.data(), 1, 1));
+    EXPECT_STREQ(source.Failure(), "read past the last scanline");
+  }
+  std::remove(path.c_str());
+}
+
+TEST(OpenExrSource, PictureFilesOpenTheSourceOfTheirFormatAndConvertWhileRead) {
+  // OpenPictureSource tells the format by its bytes and hands out the
+  // OpenEXR band reader; its cross does not depend on the thread count.
+  const std::string path = TempPath("pano.exr");
+  WritePicture(path, 64, 32);
+  PictureFileInfo info;
+  std::string error;
+  auto source = OpenPictureSource(path.c_str(), &info, error);
+  ASSERT_NE(source, nullptr) << error;
+  EXPECT_EQ(info.format, PictureFormat::OpenExr);
+  FloatImage streamed, direct;
+  ASSERT_TRUE(CrossFromLatLongSource(*source, 8, streamed, 2).ok);
+  OpenExrSource again;
+  ASSERT_TRUE(again.Open(path.c_str(), error));
+  ASSERT_TRUE(CrossFromLatLongSource(again, 8, direct, 1).ok);
+  ASSERT_EQ(streamed.FloatCount(), direct.FloatCount());
+  EXPECT_EQ(std::memcmp(streamed.m_rows[0], direct.m_rows[0], streamed.FloatCount() * sizeof(float)), 0);
+  std::remove(path.c_str());
+}
+
+}  // namespace
