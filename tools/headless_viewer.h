@@ -65,5 +65,6 @@ bool IsViewerWarning(const std::string& text);
 // True when `path` names a file that can be opened for reading; otherwise
 // false with `error` set to one line that names it.
 bool CheckReadable(const std::string& path, std::string& error);
-// True when `path` is an existing directory; otherwise false with `error` set.
+// True when `path` is a directory, made (with its parents) when it did not
+// exist; otherwise (a file of that name, no permission) false with `error` set.
 bool CheckDirectory(const std::string& path, std::string& error);
