@@ -38,6 +38,7 @@ BEGIN_MESSAGE_MAP(CSkyvueDlg, CDialog)
   ON_WM_PAINT()
   ON_WM_QUERYDRAGICON()
   ON_WM_CLOSE()
+  ON_WM_DESTROY()
   ON_COMMAND(ID_FILE_EXIT, &CSkyvueDlg::OnFileExit)
   ON_COMMAND(ID_HELP_ABOUT, &CSkyvueDlg::OnHelpAbout)
   ON_MESSAGE_MAP_SECTION(Input)
@@ -52,6 +53,7 @@ BEGIN_MESSAGE_MAP(CSkyvueDlg, CDialog)
   ON_MESSAGE_MAP_SECTION(Startup)
   ON_MESSAGE_MAP_SECTION(ComputeDiffuse)
   ON_MESSAGE_MAP_SECTION(ExportIbl)
+  ON_MESSAGE_MAP_SECTION(Desktop)
 END_MESSAGE_MAP()
 
 CSkyvueDlg::CSkyvueDlg(CWnd* pParent) : CDialog(IDD_SKYVUE_DIALOG, pParent) {
@@ -165,6 +167,7 @@ BOOL CSkyvueDlg::OnInitDialog() {
   m_diffReflLabel.SetWindowText(ReflectanceText(m_diffReflSlider.GetPos()));
 
   CreateSceneResourcesIfReady();
+  CreateDesktopParts();
 
   SetTimer(1, 16, nullptr);
   // Files named on the command line open once the window is up.
@@ -185,6 +188,8 @@ void CSkyvueDlg::OnSysCommand(UINT nID, LPARAM lParam) {
 
 void CSkyvueDlg::OnPaint() {
   if (IsIconic()) {
+    // The icon is painted over the view: the next frame is drawn in full.
+    InvalidateFrameCache();
     CPaintDC dc(this);
     SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
     int cxIcon = GetSystemMetrics(SM_CXICON);
@@ -201,12 +206,33 @@ void CSkyvueDlg::OnPaint() {
 
 HCURSOR CSkyvueDlg::OnQueryDragIcon() { return m_hIcon; }
 
+// The close box (and Alt+F4) ends the program, once unsaved keyframes have
+// been offered for saving.
 void CSkyvueDlg::OnClose() {
+  if (!ConfirmClose()) return;
   ReleaseAllLayerSetsOnClose();
-  CDialog::OnClose();
+  EndDialog(IDCANCEL);
 }
 
-void CSkyvueDlg::OnFileExit() { DestroyWindow(); }
+// Escape (and any other IDCANCEL) does not end the program: a stray key
+// press would lose the keyframe track. Exit, Ctrl+Q and the close box do.
+void CSkyvueDlg::OnCancel() {}
+
+void CSkyvueDlg::OnFileExit() {
+  if (!ConfirmClose()) return;
+  DestroyWindow();
+}
+
+void CSkyvueDlg::OnDestroy() {
+  // The panel holds controls of this window: they come home first.
+  m_cameraPanel.Close(false);
+  CDialog::OnDestroy();
+}
+
+BOOL CSkyvueDlg::PreTranslateMessage(MSG* pMsg) {
+  if (m_hAccel && TranslateAccelerator(m_hWnd, m_hAccel, pMsg)) return TRUE;
+  return CDialog::PreTranslateMessage(pMsg);
+}
 
 void CSkyvueDlg::OnHelpAbout() {
   CAboutDlg dlgAbout;

@@ -6,6 +6,9 @@
 // the map in SkyvueDlg.cpp). Held by tests/app/SkyvueDlg_test.cpp.
 #pragma once
 
+#include <string>
+
+#include "app/CameraPanel.h"
 #include "camera/keyframe.h"
 #include "camera/keyframe_splines.h"
 #include "camera/panorama_renderer.h"
@@ -14,13 +17,23 @@
 #include "platform/api/d3dtypes.h"
 #include "platform/api/ddraw.h"
 #include "platform/win/afxwin.h"
+#include "render/frame_renderer.h"
 
 class FloatImage;
+struct EnvironmentLoadInfo;
 
 class CSkyvueDlg : public CDialog {
  public:
   explicit CSkyvueDlg(CWnd* pParent = nullptr);
   ~CSkyvueDlg() override;
+
+  // What the software view shows depends on (SkyvueDlgPanorama.cpp).
+  struct SoftwareViewInputs {
+    Vec3 dir, up;
+    float fovX = 0.0f, fovY = 0.0f;
+    int width = 0, height = 0;
+    PanoramaDesc panorama;
+  };
 
   // Viewer state, in declaration order.
   int m_animFrames;
@@ -93,6 +106,21 @@ class CSkyvueDlg : public CDialog {
   // track is not empty; 0 or -1 when it is).
   KeyframeArray m_keyframes;
   int m_currentKeyframe = 0;
+  // The track has changes no animation file holds yet (ending asks first).
+  bool m_keyframesModified = false;
+
+  // Beyond the original window: the Camera and Keyframes panel, the status
+  // bar under the controls, the hint shown while no map is loaded, and the
+  // shortcuts (SkyvueDlgDesktop.cpp).
+  CCameraPanel m_cameraPanel{this};
+  CStatusBarCtrl m_statusBar;
+  CStatic m_noMapHint;
+  HACCEL m_hAccel = nullptr;
+  // The loaded environment: its file name (for the caption) and its size and
+  // layout as the file holds it (for the status bar).
+  std::string m_envFileName;
+  std::string m_envFileInfo;
+  CString m_baseCaption;
 
   // Commands other subsystems call, or that tests and the command-line tool
   // drive directly.
@@ -124,6 +152,36 @@ class CSkyvueDlg : public CDialog {
   void OnPanoramaSettings();  // SkyvueDlgSettings.cpp
   void OnAnimationSettings();
 
+  // SkyvueDlgDesktop.cpp.
+  void OnCameraPanel();
+  void OnSaveView();
+  void OnRecentFile(UINT nID);
+  // Scales tan(fov/2) of both axes by k, within 1 to 170 degrees (the zoom
+  // drag and the wheel), and writes the edits.
+  void ZoomBy(double k);
+  // θ = φ = 0 and the start-up fields of view (the Home key).
+  void ResetCamera();
+  // The status bar's read-out for the pointer at client `point`: the
+  // direction and the environment's value there in the file's units, or, off
+  // the view, the file's size and layout.
+  CString PointerReadout(CPoint point) const;
+  CString ExposureReadout() const;
+  // Asks "Save the animation before closing?" when the track has unsaved
+  // changes; false when the program is to go on.
+  bool ConfirmClose();
+  // After a successful environment load of `path`: caption, recent list,
+  // folder, hint, status bar.
+  void EnvironmentLoaded(const CString& path, const EnvironmentLoadInfo& info);
+  // The folder a file dialog of `kind` opens in, and remembering it.
+  CString RememberedFolder(const char* kind) const;
+  void RememberFolder(const char* kind, const CString& path);
+  // Anything that draws into the view other than a frame: the next frame is drawn in full.
+  void InvalidateFrameCache() {
+    m_frameCacheValid = false;
+    m_exposureMemo.valid = false;
+    m_softwareViewValid = false;
+  }
+
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
@@ -133,6 +191,9 @@ class CSkyvueDlg : public CDialog {
   void OnPaint();
   HCURSOR OnQueryDragIcon();
   void OnClose();
+  void OnCancel() override;
+  void OnDestroy();
+  BOOL PreTranslateMessage(MSG* pMsg) override;
   void OnFileExit();
   void OnHelpAbout();
   // OnInitDialog, once the controls are set: the Direct3D scene resources (SkyvueDlgScene.cpp).
@@ -151,6 +212,9 @@ class CSkyvueDlg : public CDialog {
   void OnMButtonDown(UINT nFlags, CPoint point);
   void OnMButtonUp(UINT nFlags, CPoint point);
   void OnMouseMove(UINT nFlags, CPoint point);
+  BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+  void OnMouseLeave();
+  void OnDropFiles(HDROP hDropInfo);
   void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   void OnLookUp();
@@ -190,8 +254,9 @@ class CSkyvueDlg : public CDialog {
   bool ChooseHdrFile(CString& path);
   // Reads an environment file for the two loaders (a latlong map becomes a
   // cross on the way), with its progress in the caption when it takes long;
-  // false after the message box.
-  bool LoadEnvironmentFile(const CString& path, FloatImage& cross, int& faceW, int& faceH);
+  // false after the message box. `info`, when given, gets the file's size and layout.
+  bool LoadEnvironmentFile(const CString& path, FloatImage& cross, int& faceW, int& faceH,
+                           EnvironmentLoadInfo* info = nullptr);
   bool CreateLayerTextures(IDirectDrawSurface7* layers[3], int faceW, int faceH);
 
   // Keyframes and animation (SkyvueDlgKeyframes.cpp, SkyvueDlgAnimation.cpp).
@@ -215,6 +280,34 @@ class CSkyvueDlg : public CDialog {
   DECLARE_MESSAGE_MAP_SECTION(Startup)
   DECLARE_MESSAGE_MAP_SECTION(ComputeDiffuse)
   DECLARE_MESSAGE_MAP_SECTION(ExportIbl)
+  DECLARE_MESSAGE_MAP_SECTION(Desktop)
+
+  // Desktop parts made in OnInitDialog (SkyvueDlgDesktop.cpp).
+  void CreateDesktopParts();
+  LRESULT OnReopenCameraPanel(WPARAM wParam, LPARAM lParam);
+  void UpdateStatusBar();
+  void UpdateRecentMenu();
+  CPoint m_statusPoint{-1, -1};  // the pointer over the client area, (-1, -1) off it
+
+  // The last frame drawn, so that a tick with nothing changed draws nothing
+  // (SkyvueDlgRenderFrame.cpp).
+  bool m_frameCacheValid = false;
+  FrameState m_lastFrame;
+  int m_lastMipFilter = 0;
+  int m_lastTexFilter = 0;
+  IDirectDrawSurface7* m_lastLayers[6] = {};
+  struct ExposureMemo {
+    bool valid = false;
+    FrameState in;
+    float velocityIn = 0.0f, phaseIn = 0.0f;
+    FrameState out;
+    float velocityOut = 0.0f, phaseOut = 0.0f;
+  } m_exposureMemo;
+
+  // The software view last shown by Redraw, so that an unchanged one is not
+  // rendered again (SkyvueDlgPanorama.cpp).
+  bool m_softwareViewValid = false;
+  SoftwareViewInputs m_softwareView;
 
   // The command line's files (SkyvueDlgStartup.cpp).
   LRESULT OnOpenStartupFiles(WPARAM wParam, LPARAM lParam);

@@ -21,6 +21,8 @@ void CSkyvueDlg::OnSaveAnimation() {
   CString name;
   m_aniFileEdit.GetWindowText(name);
   CFileDialog dialog(FALSE, "ANI", name, OFN_EXPLORER | OFN_OVERWRITEPROMPT, kAnimationFilter);
+  const CString folder = RememberedFolder("Animation");
+  if (!folder.IsEmpty()) dialog.m_ofn.lpstrInitialDir = folder;
   if (dialog.DoModal() != IDOK) return;
   const CString path = dialog.GetPathName();
   AnimationSaveStatus status = AnimationSaveStatus::Saved;
@@ -35,13 +37,18 @@ void CSkyvueDlg::OnSaveAnimation() {
   // complete, so a failed write leaves the previous file as it was.
   if (status == AnimationSaveStatus::WriteFailed) {
     MessageBox(("Error Saving Animation\n" + reason + "\nThe previous file is unchanged.").c_str());
+    return;
   }
+  m_keyframesModified = false;
+  RememberFolder("Animation", path);
 }
 
 void CSkyvueDlg::OnLoadAnimation() {
   CString name;
   m_aniFileEdit.GetWindowText(name);
   CFileDialog dialog(TRUE, "ANI", name, OFN_EXPLORER | OFN_FILEMUSTEXIST, kAnimationFilter);
+  const CString folder = RememberedFolder("Animation");
+  if (!folder.IsEmpty()) dialog.m_ofn.lpstrInitialDir = folder;
   if (dialog.DoModal() != IDOK) return;
   const CString path = dialog.GetPathName();
   const AnimationLoadResult result = LoadAnimationFile(path, &m_keyframes, &m_animFrames);
@@ -54,12 +61,15 @@ void CSkyvueDlg::OnLoadAnimation() {
     // The track was emptied before the keyframes were read.
     m_aniFileEdit.SetWindowText("");
     m_currentKeyframe = 0;
+    m_keyframesModified = false;
     UpdateKeyframeDisplay();
     MessageBox("Error Loading Animation: its keyframes do not fit in memory.");
     return;
   }
   m_aniFileEdit.SetWindowText(path);
   m_currentKeyframe = 0;
+  m_keyframesModified = false;
+  RememberFolder("Animation", path);
   UpdateKeyframeDisplay();
   ApplyCurrentKeyframe();
   // Short files read their missing records as zeros without a word; a count

@@ -22,6 +22,7 @@ constexpr int kDiffuseFaceSize = 64;
 }  // namespace
 
 void CSkyvueDlg::OnComputeDiffusemap() {
+  InvalidateFrameCache();
   if (!g_environmentImage.m_rows) {
     MessageBox("No environment map is loaded: load one first, the diffuse map is computed from it.");
     return;

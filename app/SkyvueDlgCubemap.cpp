@@ -34,6 +34,8 @@ END_MESSAGE_MAP_SECTION()
 
 bool CSkyvueDlg::ChooseHdrFile(CString& path) {
   CFileDialog dialog(TRUE, "hdr", nullptr, OFN_EXPLORER | OFN_FILEMUSTEXIST, kHdrFilter);
+  const CString folder = RememberedFolder("Environment");
+  if (!folder.IsEmpty()) dialog.m_ofn.lpstrInitialDir = folder;
   if (dialog.DoModal() != IDOK) return false;
   path = dialog.GetPathName();
   return true;
@@ -66,7 +68,8 @@ bool CSkyvueDlg::CreateLayerTextures(IDirectDrawSurface7* layers[3], int faceW, 
 // Reads the chosen file into a new cross, with its progress in the caption
 // when it takes long; on failure shows the message with the file and the
 // reason on a second line and leaves every state as it was.
-bool CSkyvueDlg::LoadEnvironmentFile(const CString& path, FloatImage& cross, int& faceW, int& faceH) {
+bool CSkyvueDlg::LoadEnvironmentFile(const CString& path, FloatImage& cross, int& faceW, int& faceH,
+                                     EnvironmentLoadInfo* info) {
   const std::string name = FileNameOf(static_cast<const char*>(path));
   const auto start = std::chrono::steady_clock::now();
   CString caption;
@@ -85,7 +88,7 @@ bool CSkyvueDlg::LoadEnvironmentFile(const CString& path, FloatImage& cross, int
   };
   std::string reason;
   const EnvironmentLoadResult result =
-      LoadEnvironmentCross(path, cross, m_latLongFaceSize, nullptr, reason, 0, progress);
+      LoadEnvironmentCross(path, cross, m_latLongFaceSize, info, reason, 0, progress);
   if (showing) SetWindowText(caption);
   if (result != EnvironmentLoadResult::Ok) {
     if (result == EnvironmentLoadResult::OutOfMemory) {
@@ -109,6 +112,7 @@ bool CSkyvueDlg::LoadEnvironmentFile(const CString& path, FloatImage& cross, int
 void CSkyvueDlg::GuardedLayerLoad(void (CSkyvueDlg::*load)(const CString&), IDirectDrawSurface7* layers[3]) {
   CString path;
   if (!ChooseHdrFile(path)) return;
+  InvalidateFrameCache();
   try {
     (this->*load)(path);
   } catch (const std::bad_alloc&) {
@@ -123,7 +127,8 @@ void CSkyvueDlg::OnLoadCubemap() { GuardedLayerLoad(&CSkyvueDlg::LoadCubemapFile
 void CSkyvueDlg::LoadCubemapFile(const CString& path) {
   FloatImage cross;
   int faceW = 0, faceH = 0;
-  if (!LoadEnvironmentFile(path, cross, faceW, faceH)) return;
+  EnvironmentLoadInfo info;
+  if (!LoadEnvironmentFile(path, cross, faceW, faceH, &info)) return;
   // The old cross goes before the textures are made, so that the two are
   // never held at once.
   g_environmentImage.Swap(cross);
@@ -134,7 +139,11 @@ void CSkyvueDlg::LoadCubemapFile(const CString& path) {
   const CubeLayersResult result = EncodeCubeLayers(g_environmentImage, faceW, faceH, g_specularLayers);
   // Textures only partly encoded would show (and export) black faces.
   if (result == CubeLayersResult::OutOfMemory) ReleaseLayerSet(g_specularLayers, true);
-  if (result != CubeLayersResult::Ok) MessageBox(CubeLayersMessage(result));
+  if (result != CubeLayersResult::Ok) {
+    MessageBox(CubeLayersMessage(result));
+    return;
+  }
+  EnvironmentLoaded(path, info);
 }
 
 void CSkyvueDlg::OnLoadDiffusemap() { GuardedLayerLoad(&CSkyvueDlg::LoadDiffusemapFile, g_diffuseLayers); }

@@ -20,9 +20,14 @@ void CSkyvueDlg::OnExportCubemap() {
     return;
   }
   static const char* const kNames[3] = {"cubemap1.dds", "cubemap2.dds", "cubemap3.dds"};
+  // Three dialogs in a row look alike: each title says which layer it saves.
+  static const char* const kTitles[3] = {"Export layer 1 of 3", "Export layer 2 of 3", "Export layer 3 of 3"};
   for (int i = 0; i < 3; ++i) {
     CFileDialog dialog(FALSE, "dds", kNames[i], OFN_EXPLORER | OFN_OVERWRITEPROMPT,
                        "DDS files (*.dds)|*.dds|All Files (*.*)|*.*||");
+    dialog.m_ofn.lpstrTitle = kTitles[i];
+    const CString folder = RememberedFolder("Export");
+    if (!folder.IsEmpty()) dialog.m_ofn.lpstrInitialDir = folder;
     if (dialog.DoModal() != IDOK) continue;
     // A file that could not be written is said to be so, with the file and
     // the reason; the next dialog is still offered.
@@ -31,5 +36,6 @@ void CSkyvueDlg::OnExportCubemap() {
     if (result != DdsExportResult::Ok) {
       MessageBox((std::string(DdsExportMessage(result)) + "\n" + reason).c_str());
     }
+    if (result == DdsExportResult::Ok) RememberFolder("Export", dialog.GetPathName());
   }
 }

@@ -2,6 +2,7 @@
 // the mouse drags applied as rates at every timer tick, the field-of-view
 // edits, the sliders, the display check boxes and menu toggles, and the
 // diffuse colour. Held by tests/app/SkyvueDlgInput_test.cpp.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -109,6 +110,7 @@ void CSkyvueDlg::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
     case VK_UP: OnLookUp(); return;
     case VK_RIGHT: OnLookRight(); return;
     case VK_DOWN: OnLookDown(); return;
+    case VK_HOME: ResetCamera(); return;
     default: CDialog::OnKeyDown(nChar, nRepCnt, nFlags);
   }
 }
@@ -156,20 +158,20 @@ void CSkyvueDlg::OnRButtonUp(UINT, CPoint) {
 void CSkyvueDlg::OnMButtonDown(UINT nFlags, CPoint point) { CDialog::OnMButtonDown(nFlags, point); }
 void CSkyvueDlg::OnMButtonUp(UINT nFlags, CPoint point) { CDialog::OnMButtonUp(nFlags, point); }
 
-void CSkyvueDlg::OnMouseMove(UINT, CPoint point) { m_mousePos = point; }
+void CSkyvueDlg::OnMouseMove(UINT, CPoint point) {
+  m_mousePos = point;
+  m_statusPoint = point;
+  UpdateStatusBar();
+}
 
 // One tick: the zoom drag, the look drag, the rotation slider, then Redraw.
 // The drags act as rates: the offset from the anchor is applied every tick.
 void CSkyvueDlg::OnTimer(UINT_PTR) {
   if (m_rightDragging) {
     const int dy = m_mousePos.y - m_rightDragAnchor.y;
-    const double k = std::pow(0.9997, dy);
-    m_fovX = static_cast<float>(2.0 * std::atan(std::tan(m_fovX / 2.0) * k));
-    m_fovY = static_cast<float>(2.0 * std::atan(std::tan(m_fovY / 2.0) * k));
-    g_updatingFovText = 1;
-    m_fovXEdit.SetWindowText(AngleText(m_fovX));
-    m_fovYEdit.SetWindowText(AngleText(m_fovY));
-    g_updatingFovText = 0;
+    // Held long enough, the drag would reach 180 degrees, where the
+    // projection is no longer finite: ZoomBy keeps it within 1 to 170.
+    ZoomBy(std::pow(0.9997, dy));
   }
   if (m_leftDragging) {
     const int dx = m_mousePos.x - m_leftDragAnchor.x;
@@ -181,6 +183,8 @@ void CSkyvueDlg::OnTimer(UINT_PTR) {
   const int p = m_rotationSlider.GetPos();
   if (p <= 32000 || p >= 33300) m_rotation += static_cast<float>(p - 32767) * 0.000002f;
   OnRedraw();
+  // The camera may have moved under a pointer that stands still.
+  if (m_statusPoint.x >= 0) UpdateStatusBar();
 }
 
 void CSkyvueDlg::OnChangeFovX() {
@@ -298,9 +302,15 @@ void CSkyvueDlg::OnDisplayBilinear() {
 }
 
 // The colour is linearised with the 2.2 power; it takes effect when the next
-// diffuse map is loaded.
+// diffuse map is loaded. The dialog opens on the current colour (the 2.2 root
+// of each channel, rounded), so OK without a change keeps it.
 void CSkyvueDlg::OnDiffuseColor() {
-  CColorDialog dialog(0, 0, nullptr);
+  const auto encoded = [](float channel) {
+    const double c = std::pow(std::clamp(static_cast<double>(channel), 0.0, 1.0), 1.0 / static_cast<double>(2.2f));
+    return static_cast<BYTE>(std::lround(c * 255.0));
+  };
+  CColorDialog dialog(RGB(encoded(m_diffuseColor.x), encoded(m_diffuseColor.y), encoded(m_diffuseColor.z)),
+                      CC_RGBINIT, nullptr);
   if (dialog.DoModal() != IDOK) return;
   const COLORREF c = dialog.GetColor();
   const auto linear = [](unsigned channel) {

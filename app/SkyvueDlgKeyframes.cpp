@@ -52,6 +52,7 @@ void CSkyvueDlg::ApplyCurrentKeyframe() {
 
 void CSkyvueDlg::OnKeyframeAdd() {
   m_currentKeyframe = m_keyframes.Add(CaptureCamera());
+  m_keyframesModified = true;
   UpdateKeyframeDisplay();
 }
 
@@ -62,11 +63,13 @@ void CSkyvueDlg::OnKeyframeSet() {
   const int n = std::atoi(text);
   if (n >= 1 && n <= m_keyframes.GetSize()) m_currentKeyframe = n - 1;
   m_keyframes.ElementAt(m_currentKeyframe) = CaptureCamera();
+  m_keyframesModified = true;
 }
 
 void CSkyvueDlg::OnKeyframeDelete() {
   if (m_keyframes.GetSize() == 0) return;
   m_keyframes.RemoveAt(m_currentKeyframe);
+  m_keyframesModified = true;
   if (m_currentKeyframe >= m_keyframes.GetSize()) --m_currentKeyframe;
   UpdateKeyframeDisplay();
   ApplyCurrentKeyframe();

@@ -104,3 +104,26 @@ const DialogTemplate kRenderDialogTemplate = {
     IDD_RENDER_DIALOG, "Render", "MS Sans Serif", 8, 200, 89, kDialogStyle, 0, kRenderControls,
     Count(kRenderControls),
 };
+
+// Template 140, the Camera and Keyframes panel: only its frames and labels.
+// The controls it shows are the main window's own, moved in while it is open
+// (CCameraPanel keeps their places here).
+namespace {
+
+const ControlTemplate kCameraPanelControls[] = {
+    {B, "View Controls", kNoId, 4, 4, 180, 84, BS_GROUPBOX | kV},
+    {S, "Theta", kNoId, 10, 68, 22, 8, kText},
+    {S, "Phi", kNoId, 92, 68, 16, 8, kText},
+    {B, "Camera Settings", kNoId, 4, 92, 180, 70, BS_GROUPBOX | kV},
+    {S, "X FOV", kNoId, 10, 106, 22, 8, kText},
+    {S, "Y FOV", kNoId, 92, 106, 20, 8, kText},
+    {B, "Keyframes", kNoId, 188, 4, 200, 92, BS_GROUPBOX | kV},
+    {B, "Panorama", kNoId, 188, 100, 200, 62, BS_GROUPBOX | kV},
+};
+
+}  // namespace
+
+const DialogTemplate kCameraPanelTemplate = {
+    IDD_CAMERA_PANEL, "Camera and Keyframes", "MS Sans Serif", 8, 392, 166,
+    WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_SETFONT, 0, kCameraPanelControls, Count(kCameraPanelControls),
+};

@@ -11,6 +11,8 @@
 #define IDD_ANIMATION_OPTIONS 130
 #define IDD_RENDER_DIALOG 132
 #define IDR_MAIN_MENU 134
+#define IDR_MAIN_ACCELERATORS 136
+#define IDD_CAMERA_PANEL 140
 
 // The About item of the system menu.
 #define IDM_ABOUTBOX 0x0010
@@ -68,6 +70,9 @@
 #define IDC_DIFF_REFL_SLIDER 1057
 #define IDC_SPEC_REFL_LABEL 1058
 #define IDC_DIFF_REFL_LABEL 1059
+// Made at run time: the status bar and the hint shown while no map is loaded.
+#define IDC_STATUS_BAR 1061
+#define IDC_NO_MAP_HINT 1062
 
 // The About dialog (template 100).
 #define IDC_WEB_ADDRESS 1060
@@ -125,3 +130,10 @@
 #define IDC_IBL_RGBA32F 1112
 #define IDC_IBL_ROTATE 1113
 #define ID_FILE_EXPORT_IBL 32787
+// Beyond the original menu: the view saved as a picture, the Camera and
+// Keyframes panel, and the recent environment maps (the framework's MRU IDs).
+#define ID_FILE_SAVE_VIEW 32800
+#define ID_ANIMATION_CAMERA_PANEL 32801
+#define ID_FILE_RECENT_NONE 32802
+#define ID_FILE_MRU_FILE1 0xE110
+#define ID_FILE_MRU_FILE8 0xE117

@@ -1,5 +1,6 @@
-// The viewer's resources as data: dialog templates 100, 102, 129, 130 and
-// 132, menu 134, string 101 and icon 128, gathered in one resource table.
+// The viewer's resources as data: dialog templates 100, 102, 129, 130, 132
+// and 140 (the Camera and Keyframes panel), menu 134, accelerators 136,
+// string 101 and icon 128, gathered in one resource table.
 // Held by tests/app/resources_test.cpp.
 #pragma once
 
@@ -11,6 +12,7 @@ extern const DialogTemplate kPanoramaOptionsTemplate;
 extern const DialogTemplate kAnimationOptionsTemplate;
 extern const DialogTemplate kRenderDialogTemplate;
 extern const DialogTemplate kIblExportDialogTemplate;
+extern const DialogTemplate kCameraPanelTemplate;
 extern const MenuTemplate kMainMenuTemplate;
 extern const IconResource kMainIcon;
 

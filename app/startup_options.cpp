@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 StartupOptions g_startupOptions;
 
@@ -13,7 +15,7 @@ constexpr long kMaxStartupFaceSize = 8192;
 
 void PrintUsage() {
   std::printf(
-      "usage: skyvue [--teapot] [--reflectance R] [--face-size N] [--quit-after-frame]\n"
+      "usage: skyvue [--sample] [--teapot] [--reflectance R] [--face-size N] [--quit-after-frame]\n"
       "              [ENV.hdr|ENV.exr [DIFFUSE.hdr|DIFFUSE.exr]]\n\n"
       "Skyvue HDR, a viewer for high-dynamic-range environment maps.\n\n"
       "  ENV          an environment map, Radiance or OpenEXR: a vertical (3:4) or\n"
@@ -22,6 +24,8 @@ void PrintUsage() {
       "               Load Environment Cubemap would\n"
       "  DIFFUSE      its diffuse map, in any of the same forms (File > Load\n"
       "               Environment Diffusemap)\n"
+      "  --sample     with no file named, open the bundled sample environment and its\n"
+      "               diffuse map (the desktop entry starts the viewer so)\n"
       "  --teapot     show the mirror teapot (Display > Specular Teapot > Opaque)\n"
       "  --reflectance R\n"
       "               start with the specular reflectance R, 0 to 1 (the slider's read-out)\n"
@@ -38,9 +42,22 @@ void PrintUsage() {
 
 }  // namespace
 
+std::string BundledSamplePath(const char* name) {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "";
+  const std::filesystem::path dir = exe.parent_path();
+  for (const std::filesystem::path& share : {dir / ".." / "share" / "skyvue", dir / ".." / ".." / "share" / "skyvue"}) {
+    const std::filesystem::path file = share / name;
+    if (std::filesystem::is_regular_file(file, ec)) return file.lexically_normal().string();
+  }
+  return "";
+}
+
 StartupAction ParseStartupOptions(int argc, char** argv, StartupOptions& options, std::string& error) {
   int files = 0;
   bool optionsEnded = false;
+  bool sample = false;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
@@ -52,6 +69,8 @@ StartupAction ParseStartupOptions(int argc, char** argv, StartupOptions& options
       } else if (std::strcmp(arg, "--version") == 0) {
         std::printf("Skyvue HDR 1.3\n");
         return StartupAction::PrintedAndExit;
+      } else if (std::strcmp(arg, "--sample") == 0) {
+        sample = true;
       } else if (std::strcmp(arg, "--teapot") == 0) {
         options.teapot = true;
       } else if (std::strcmp(arg, "--quit-after-frame") == 0) {
@@ -89,6 +108,14 @@ StartupAction ParseStartupOptions(int argc, char** argv, StartupOptions& options
       return StartupAction::Error;
     }
     ++files;
+  }
+  if (sample && files == 0) {
+    options.environment = BundledSamplePath("sample.hdr");
+    options.diffuse = BundledSamplePath("sample-diffuse.hdr");
+    if (options.environment.empty()) {
+      error = "--sample: the bundled sample environment is not installed beside the program";
+      return StartupAction::Error;
+    }
   }
   return StartupAction::Run;
 }

@@ -1,5 +1,6 @@
 // The viewer's command line:
-// skyvue [--teapot] [--reflectance R] [--face-size N] [--quit-after-frame] [ENV.hdr [DIFFUSE.hdr]].
+// skyvue [--sample] [--teapot] [--reflectance R] [--face-size N] [--quit-after-frame] [ENV.hdr [DIFFUSE.hdr]].
+// --sample (the desktop entry's) opens the bundled sample when no file is named.
 // The files are opened after the window appears, through the same commands
 // as the File menu, as if chosen in their dialogs.
 // Held by tests/app/startup_options_test.cpp.
@@ -17,6 +18,11 @@ struct StartupOptions {
   // of dialogs. For checks of an installed viewer.
   bool quitAfterFrame = false;
 };
+
+// The bundled sample file `name` ("sample.hdr"), found beside the program as
+// installed (PREFIX/bin/skyvue and PREFIX/share/skyvue/) or as built
+// (BUILD/app/main/skyvue and BUILD/share/skyvue/); empty when it is in neither.
+std::string BundledSamplePath(const char* name);
 
 enum class StartupAction { Run, PrintedAndExit, Error };
 

@@ -4,7 +4,9 @@
 #include "render/frame_renderer.h"
 
 #include <cmath>
+#include <cstring>
 
+#include "core/same_bits.h"
 #include "image/environment_globals.h"
 #include "render/auto_exposure.h"
 #include "render/d3d7windowmfc.h"
@@ -92,7 +94,46 @@ int TargetTickPosition(double target) {
   return static_cast<int>(position);
 }
 
+struct FrameCamera {
+  float theta = 0.0f;
+  float phi = 0.0f;
+  float fovX = 1.4959965f;
+  float fovY = 1.2159357f;
+};
+// The camera of the last frame drawn with a drawable one.
+FrameCamera g_lastGoodCamera;
+
 }  // namespace
+
+bool FrameCameraIsDrawable(const FrameState& state) {
+  const auto fovOk = [](float f) { return std::isfinite(f) && f > 0.0f && f < static_cast<float>(kPi); };
+  return std::isfinite(state.m_theta) && std::isfinite(state.m_phi) && fovOk(state.m_fovX) && fovOk(state.m_fovY);
+}
+
+bool SameFramePicture(const FrameState& a, const FrameState& b) {
+  return SameBits(a.m_theta, b.m_theta) && SameBits(a.m_phi, b.m_phi) && SameBits(a.m_fovX, b.m_fovX) &&
+         SameBits(a.m_fovY, b.m_fovY) && SameBits(a.m_rotation, b.m_rotation) &&
+         SameBits(a.m_exposure, b.m_exposure) && a.m_background == b.m_background &&
+         a.m_specularTeapot == b.m_specularTeapot && a.m_diffuseTeapot == b.m_diffuseTeapot &&
+         a.m_monolith == b.m_monolith && a.m_transparent == b.m_transparent &&
+         a.m_specularReflectance == b.m_specularReflectance && a.m_diffuseReflectance == b.m_diffuseReflectance;
+}
+
+Vec3 FrameCubeDirection(float theta, float phi, float fovX, float fovY, double xNdc, double yNdc) {
+  Vec3 d;
+  d.SetFromAngles(theta, phi);
+  const D3DXVECTOR3 eye = ToD3dx(EnvironmentEye(d));
+  const D3DXVECTOR3 origin{0.0f, 0.0f, 0.0f};
+  const D3DXVECTOR3 up = FrameUpVector(phi);
+  D3DXMATRIX view;
+  D3DXMatrixLookAtLH(&view, &eye, &origin, &up);
+  // The right-handed projection looks down camera -z; _11 = 1 / tan(fovX / 2).
+  const double cam[3] = {xNdc * std::tan(fovX / 2.0), yNdc * std::tan(fovY / 2.0), -1.0};
+  // Row vectors: camera = cube × view, and the view's rotation is orthonormal.
+  double c[3];
+  for (int j = 0; j < 3; ++j) c[j] = cam[0] * view(j, 0) + cam[1] * view(j, 1) + cam[2] * view(j, 2);
+  return Vec3(static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]));
+}
 
 Vec3 EnvironmentEye(const Vec3& d) { return {-d.y, -d.x, d.z}; }
 
@@ -132,6 +173,28 @@ void UpdateFrameExposure(FrameState& state) {
 }
 
 void RenderFrameScene(IDirect3DDevice7* device, ID3DXContext* context, FrameState& state) {
+  // A camera the projection cannot draw is replaced by the last good one for
+  // this frame; what the window holds is given back unchanged.
+  const FrameCamera asked{state.m_theta, state.m_phi, state.m_fovX, state.m_fovY};
+  if (FrameCameraIsDrawable(state)) {
+    g_lastGoodCamera = asked;
+  } else {
+    state.m_theta = g_lastGoodCamera.theta;
+    state.m_phi = g_lastGoodCamera.phi;
+    state.m_fovX = g_lastGoodCamera.fovX;
+    state.m_fovY = g_lastGoodCamera.fovY;
+  }
+  struct Restore {
+    FrameState& s;
+    FrameCamera c;
+    ~Restore() {
+      s.m_theta = c.theta;
+      s.m_phi = c.phi;
+      s.m_fovX = c.fovX;
+      s.m_fovY = c.fovY;
+    }
+  } restore{state, asked};
+
   // Projection; this aspect (height over width in tangents) gives _11 = 1/tan(fovX/2).
   const float aspect = static_cast<float>(std::tan(state.m_fovY / 2.0) / std::tan(state.m_fovX / 2.0));
   D3DXMatrixPerspectiveFov(&state.m_projMatrix, state.m_fovY, aspect, kNear, kFar);

@@ -78,5 +78,22 @@ void UpdateFrameExposure(FrameState& state);
 // No device result is examined.
 void RenderFrameScene(IDirect3DDevice7* device, ID3DXContext* context, FrameState& state);
 
+// The direction, in cube-map space, that the frame of this camera shows at
+// normalised device coordinates (xNdc, yNdc), x to the right and y up, both
+// -1..1 across the view: the projection's ray through the environment's view.
+// World is (-c.y, -c.x, c.z) of it. Unnormalised.
+Vec3 FrameCubeDirection(float theta, float phi, float fovX, float fovY, double xNdc, double yNdc);
+
+// A camera the projection can draw: every angle finite and both fields of
+// view strictly between 0 and pi. A frame asked for with another one draws
+// the last good frame's camera instead, without a word (a corrupt keyframe
+// file can bring one); the state keeps what it was given.
+bool FrameCameraIsDrawable(const FrameState& state);
+
+// True when the two frames' pictures are the same: the same camera, object
+// rotation, resulting exposure, display switches and reflectances, compared
+// bit for bit (the maps and filters are the caller's to compare).
+bool SameFramePicture(const FrameState& a, const FrameState& b);
+
 // Copies the finished frame into the main window at client (16, 16).
 void PresentFrame(HDC windowDc);

@@ -24,7 +24,8 @@ program=${program%% *}
 [ -x "$bin/$program" ] || fail "the desktop entry runs '$program', which is not an installed program"
 
 echo "== installed skyvue on the installed sample"
-QT_QPA_PLATFORM=offscreen timeout 120 "$bin/skyvue" --quit-after-frame --teapot \
+# The viewer keeps recent files and folders in its profile: this run's stays in the prefix.
+QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$prefix/config" timeout 120 "$bin/skyvue" --quit-after-frame --teapot \
   "$share/skyvue/sample.hdr" "$share/skyvue/sample-diffuse.hdr" || fail "the installed viewer failed (status $?)"
 
 echo "== installed skyvue-cli on the installed sample"

@@ -1,14 +1,29 @@
 // skyvue-cli info FILE: size, form and environment layout of a Radiance,
 // OpenEXR or BMP picture.
 #include <cstdio>
+#include <string>
 
 #include "image/byte_image.h"
 #include "image/environment_layout.h"
 #include "image/float_image.h"
+#include "image/hdr_read_status.h"
+#include "image/resolu.h"
 #include "tools/cli_command.h"
 #include "tools/picture_loading.h"
 
 namespace {
+
+// The resolution line as the file has it, "-Y 1024 +X 768" for the standard
+// orientation: the first axis holds the scanline count, the second (along
+// which scanlines run) their length.
+std::string ResolutionLine(const HdrReadStatus& status) {
+  const bool yMajor = (status.flags & kResolutionYMajor) != 0;
+  const char* ySign = (status.flags & kResolutionYDecreasing) ? "-" : "+";
+  const char* xSign = (status.flags & kResolutionXDecreasing) ? "-" : "+";
+  const std::string y = std::string(ySign) + "Y", x = std::string(xSign) + "X";
+  const std::string first = yMajor ? y : x, second = yMajor ? x : y;
+  return first + " " + std::to_string(status.count) + " " + second + " " + std::to_string(status.length);
+}
 
 int RunInfo(const ParsedArgs& args) {
   const std::string& path = args.positional[0];
@@ -22,8 +37,8 @@ int RunInfo(const ParsedArgs& args) {
     HdrReadStatus status;
     const int result = input.ReadRadianceHeader(status, error);
     if (result == 0) return CliError("cannot read " + path + ": " + error);
-    std::printf("format: radiance\nwidth: %d\nheight: %d\nresult: %d\nflags: %d\nlayout: %s\n", status.length,
-                status.count, result, status.flags,
+    std::printf("format: radiance\nwidth: %d\nheight: %d\nresult: %d\nflags: %d\norientation: %s\nlayout: %s\n",
+                status.length, status.count, result, status.flags, ResolutionLine(status).c_str(),
                 EnvironmentLayoutName(DetectEnvironmentLayout(status.length, status.count)));
     return 0;
   }
@@ -58,11 +73,12 @@ const CliCommand kInfoCommand = {
     "the viewer's own readers; FILE may be - for standard input. For Radiance\n"
     "files it prints the reader's result (1 standard orientation, 2 any other) and the\n"
     "orientation flags of the resolution line (1 x decreasing, 2 y decreasing,\n"
-    "4 y major); for OpenEXR files the channels, pixel type, compression, tiling,\n"
-    "envmap attribute, the part read and the data window (left, top, right,\n"
-    "bottom, relative to the display window); for both the environment layout\n"
-    "the viewer sees (vertical-cross, horizontal-cross, cube-strip, latlong or\n"
-    "unknown). For BMP files the row stride in bytes.",
+    "4 y major) and the line itself (orientation: -Y 1024 +X 768 is the standard\n"
+    "top-to-bottom picture, 1024 rows of 768); for OpenEXR files the channels,\n"
+    "pixel type, compression, tiling, envmap attribute, the part read and the data\n"
+    "window (left, top, right, bottom, relative to the display window); for both the\n"
+    "environment layout the viewer sees (vertical-cross, horizontal-cross,\n"
+    "cube-strip, latlong or unknown). For BMP files the row stride in bytes.",
     {},
     1,
     1,

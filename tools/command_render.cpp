@@ -40,7 +40,7 @@ const OptionSpec kOptions[] = {
     {"diff-refl", "POS", "diffuse reflectance slider position, 0-65536 (default 32768)"},
     {"bilinear", nullptr, "bilinear texture filtering (Display > Bilinear Interpolation)"},
     {"no-mip", nullptr, "no mip-mapping (Display > Mip Map unchecked)"},
-    {"stats", nullptr, "print the final exposure and the median frame time"},
+    {"stats", nullptr, "print the final exposure as the window shows it (label and EV), its multiplier and the median frame time"},
     {"threads", "N", "threads, 1 to 256 (default: SKYVUE_THREADS, else all cores)"},
     kFaceSizeOption,
 };
@@ -209,7 +209,14 @@ int RunRender(const ParsedArgs& args) {
   if (!CaptureViewArea(dlg, frame)) return CliError("the main window has no view area to read");
   if (!SavePicture(frame, out, error)) return CliError(error);
   if (args.Has("stats")) {
-    std::printf("exposure: %.8g\n", static_cast<double>(dlg.m_exposure));
+    // In the window's terms: the exposure label's number and the status bar's stops.
+    CString label;
+    dlg.m_exposureLabel.GetWindowText(label);
+    const std::string text = label.Str();
+    const size_t colon = text.find(':');
+    std::printf("exposure: %s\n", colon == std::string::npos ? text.c_str() : text.c_str() + colon + 2);
+    std::printf("ev: %s\n", dlg.ExposureReadout().Str().c_str() + 3);
+    std::printf("exposure-multiplier: %.8g\n", static_cast<double>(dlg.m_exposure));
     std::printf("median-frame-ms: %.3f\n", Median(frameMs));
   }
   return 0;

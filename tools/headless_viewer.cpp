@@ -129,8 +129,14 @@ std::string ViewerInputPath(const std::string& path) { return path == "-" ? "/de
 
 bool CheckDirectory(const std::string& path, std::string& error) {
   std::error_code ec;
-  if (!std::filesystem::is_directory(path, ec)) {
-    error = "no such directory: " + path;
+  if (std::filesystem::is_directory(path, ec)) return true;
+  if (std::filesystem::exists(path, ec)) {
+    error = "not a directory: " + path;
+    return false;
+  }
+  // An output folder that does not exist yet is made, with its parents.
+  if (!std::filesystem::create_directories(path, ec) && !std::filesystem::is_directory(path)) {
+    error = "cannot create directory " + path + ": " + ec.message();
     return false;
   }
   return true;

@@ -70,5 +70,6 @@ bool CheckReadable(const std::string& path, std::string& error);
 // The name the viewer's file dialogs are answered with: "-" (standard input)
 // becomes /dev/stdin, which the program's readers take front to back.
 std::string ViewerInputPath(const std::string& path);
-// True when `path` is an existing directory; otherwise false with `error` set.
+// True when `path` is a directory, made (with its parents) when it did not
+// exist; otherwise (a file of that name, no permission) false with `error` set.
 bool CheckDirectory(const std::string& path, std::string& error);

@@ -3,12 +3,14 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QSettings>
 #include <algorithm>
 
 #include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_window.h"
 #include "platform/win/dialog.h"
+#include "platform/win/win_app.h"
 #include "platform/win/user_input.h"
 
 QtBackend::QtBackend(int& argc, char** argv) {
@@ -73,9 +75,12 @@ QWidget* QtBackend::ControlWidget(CWnd& top, int id) const {
 
 void QtBackend::WindowCreated(CWnd& top) {
   if (!top.State() || top.State()->parent || WindowOf(top.State())) return;
-  auto* window = new QtTopWindow(top);
+  // A modeless dialog stays beside the window that owns it, as a tool window.
+  QtTopWindow* owner = nullptr;
+  if (!top.State()->modal && top.GetParent()) owner = WindowOf(top.GetParent()->State());
+  auto* window = new QtTopWindow(top, owner);
   // Windows opened over another one take the input until they end, like a modal dialog.
-  if (ActiveWindow()) window->setWindowModality(Qt::ApplicationModal);
+  if (top.State()->modal && ActiveWindow()) window->setWindowModality(Qt::ApplicationModal);
   m_windows.push_back(window);
   window->show();
   FocusChanged(FocusState());
@@ -109,6 +114,23 @@ void QtBackend::StateChanged(WindowState& state, WindowChange what) {
   } else if (QtTopWindow* window = WindowOf(&state)) {
     window->SyncFromState(what);
   }
+}
+
+void QtBackend::ControlAdded(WindowState& control) {
+  QtTopWindow* window = WindowOf(&control);
+  if (!window || control.peer) return;
+  QWidget* widget = CreateControlWidget(control, window->Client(), *window);
+  widget->raise();
+}
+
+void QtBackend::ControlRemoved(WindowState& control) {
+  auto* widget = static_cast<QWidget*>(control.peer);
+  if (!widget) return;
+  for (QtTopWindow* window : m_windows) window->m_controlStates.erase(widget);
+  control.peer = nullptr;
+  widget->hide();
+  // The widget may be inside one of its own signal handlers now.
+  widget->deleteLater();
 }
 
 void QtBackend::MenuChanged(WindowState& top) {
@@ -197,8 +219,36 @@ void QtBackend::EndModalLoop(CDialog& dialog) {
   if (QtTopWindow* window = WindowOf(dialog.State())) window->hide();
 }
 
+void QtBackend::BeginInputEvent(Qt::KeyboardModifiers modifiers) {
+  if (m_inputDepth++ == 0) m_inputModifiers = modifiers;
+}
+
+void QtBackend::EndInputEvent() {
+  if (m_inputDepth > 0) --m_inputDepth;
+}
+
+namespace {
+std::unique_ptr<QSettings> Profile() {
+  const char* company = AfxGetApp() && AfxGetApp()->m_pszRegistryKey ? AfxGetApp()->m_pszRegistryKey : "Skyvue";
+  const char* app = AfxGetApp() && AfxGetApp()->m_pszAppName ? AfxGetApp()->m_pszAppName : "skyvue";
+  return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, company, app);
+}
+}  // namespace
+
+bool QtBackend::ReadProfile(const std::string& key, std::string& value) {
+  const QVariant v = Profile()->value(QString::fromStdString(key));
+  if (!v.isValid()) return false;
+  value = v.toString().toStdString();
+  return true;
+}
+
+void QtBackend::WriteProfile(const std::string& key, const std::string& value) {
+  Profile()->setValue(QString::fromStdString(key), QString::fromStdString(value));
+}
+
 SHORT QtBackend::AsyncKeyState(int vKey) {
-  Qt::KeyboardModifiers modifiers = QGuiApplication::queryKeyboardModifiers();
+  Qt::KeyboardModifiers modifiers =
+      m_inputDepth > 0 ? m_inputModifiers : QGuiApplication::queryKeyboardModifiers();
   Qt::MouseButtons buttons = QGuiApplication::mouseButtons();
   bool down = false;
   switch (vKey) {
@@ -255,7 +305,17 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* event) {
   UINT vKey = VirtualKeyFromQt(key->key());
   WindowState* focus = FocusState();
   bool editFocused = focus && focus->cls == ControlClass::Edit && focus->TopLevel() == window->State();
-  if (editFocused && vKey != VK_RETURN && vKey != VK_ESCAPE && vKey != VK_TAB) return false;  // typing
+  struct InputScope {
+    QtBackend& backend;
+    InputScope(QtBackend& b, Qt::KeyboardModifiers m) : backend(b) { backend.BeginInputEvent(m); }
+    ~InputScope() { backend.EndInputEvent(); }
+  } scope(*this, key->modifiers());
+  if (editFocused && vKey != VK_RETURN && vKey != VK_ESCAPE && vKey != VK_TAB) {
+    // Typing, unless a held Control makes it one of the window's accelerators.
+    if (type == QEvent::KeyPress && vKey && (key->modifiers() & Qt::ControlModifier) && UserTranslateKey(wnd, vKey))
+      return true;
+    return false;
+  }
   if (type == QEvent::KeyPress) {
     if (vKey) UserKeyDown(wnd, vKey);
     QString text = key->text();

@@ -2,7 +2,8 @@
 // loops (timers keep firing inside nested ones) and the common dialogs.
 // Construct it first thing in main, before any window exists, and install it
 // with AfxSetBackend. Keys go through the window layer's dialog manager;
-// Alt+Space opens the window (system) menu. Held by tests/platform/qt/qt_backend_test.cpp.
+// Alt+Space opens the window (system) menu. A modeless dialog with an owner
+// is a tool window that stays beside it. Held by tests/platform/qt/qt_backend_test.cpp.
 #pragma once
 
 #include <QApplication>
@@ -31,6 +32,8 @@ class QtBackend : public QObject, public WindowBackend {
   void WindowCreated(CWnd& top) override;
   void WindowDestroyed(CWnd& top) override;
   void StateChanged(WindowState& state, WindowChange what) override;
+  void ControlAdded(WindowState& control) override;
+  void ControlRemoved(WindowState& control) override;
   void MenuChanged(WindowState& top) override;
   void ClientDrawn(WindowState& top, const RECT& rect) override;
   void Invalidate(WindowState& top) override;
@@ -45,6 +48,15 @@ class QtBackend : public QObject, public WindowBackend {
   bool RunColorDialog(COLORREF initial, DWORD flags, COLORREF& chosen) override;
   int RunMessageBox(CWnd* owner, const std::string& text, const std::string& caption, UINT type) override;
   SHORT AsyncKeyState(int vKey) override;
+  // The profile lives in QSettings (an INI file under the user's
+  // configuration directory, named after the registry key and application).
+  bool ReadProfile(const std::string& key, std::string& value) override;
+  void WriteProfile(const std::string& key, const std::string& value) override;
+
+  // While an input event is being handed to the window layer, the modifiers
+  // it came with (the server's state may have moved on already).
+  void BeginInputEvent(Qt::KeyboardModifiers modifiers);
+  void EndInputEvent();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,4 +71,6 @@ class QtBackend : public QObject, public WindowBackend {
   std::vector<QtTopWindow*> m_windows;
   std::map<CDialog*, QEventLoop*> m_loops;
   std::map<std::pair<WindowState*, UINT_PTR>, QTimer*> m_timers;
+  int m_inputDepth = 0;
+  Qt::KeyboardModifiers m_inputModifiers;
 };

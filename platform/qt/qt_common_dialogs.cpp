@@ -44,7 +44,9 @@ bool QtBackend::RunFileDialog(FileDialogRequest& request) {
   if (!filters.isEmpty()) dialog.setNameFilters(filters);
   if (!request.defaultExtension.empty()) dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension));
   if (!request.initialName.empty()) dialog.selectFile(QString::fromStdString(request.initialName));
-  dialog.setWindowTitle(request.open ? "Open" : "Save As");
+  if (!request.initialDir.empty()) dialog.setDirectory(QString::fromStdString(request.initialDir));
+  dialog.setWindowTitle(!request.title.empty() ? QString::fromStdString(request.title)
+                                               : QString(request.open ? "Open" : "Save As"));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   request.chosenPath = dialog.selectedFiles().first().toStdString();
   return true;

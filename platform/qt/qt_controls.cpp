@@ -45,18 +45,20 @@ class QtSlider : public QSlider {
     setPageStep(std::max(1, m_state.pageSize));
     if (!isSliderDown()) setValue(m_state.pos);
     setSliderPosition(m_state.pos);
+    TickPosition ticks = TicksBelow;
     if (m_state.style & TBS_NOTICKS) {
-      setTickPosition(NoTicks);
+      ticks = NoTicks;
     } else if (m_state.style & TBS_BOTH) {
-      setTickPosition(TicksBothSides);
+      ticks = TicksBothSides;
     } else if (m_state.style & TBS_TOP) {
-      setTickPosition(TicksAbove);
-    } else {
-      setTickPosition(TicksBelow);
+      ticks = TicksAbove;
     }
+    // Qt repaints on every tick setting, changed or not: an idle window must not.
+    if (tickPosition() != ticks) setTickPosition(ticks);
     // Without automatic ticks a trackbar marks its two ends only.
     int span = std::max(1, m_state.rangeMax - m_state.rangeMin);
-    setTickInterval((m_state.style & TBS_AUTOTICKS) ? m_state.ticFreq : span);
+    const int interval = (m_state.style & TBS_AUTOTICKS) ? m_state.ticFreq : span;
+    if (tickInterval() != interval) setTickInterval(interval);
   }
 
  protected:
@@ -112,6 +114,44 @@ class QtGroupFrame : public QWidget {
 
  private:
   QString m_title;
+};
+
+// A status bar: one sunken label per part, each ending at its right edge.
+class QtStatusBar : public QWidget {
+ public:
+  QtStatusBar(WindowState& state, QWidget* parent) : QWidget(parent), m_state(state) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAutoFillBackground(true);
+  }
+  void Sync() {
+    const size_t parts = m_state.partEdges.size();
+    while (m_labels.size() > parts) {
+      delete m_labels.back();
+      m_labels.pop_back();
+    }
+    while (m_labels.size() < parts) {
+      auto* label = new QLabel(this);
+      label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      label->setContentsMargins(3, 0, 3, 0);
+      label->show();
+      m_labels.push_back(label);
+    }
+    int left = 0;
+    for (size_t i = 0; i < parts; ++i) {
+      const int edge = m_state.partEdges[i];
+      const int right = edge < 0 ? width() : std::min(edge, width());
+      m_labels[i]->setGeometry(left, 1, std::max(0, right - left - 2), height() - 2);
+      m_labels[i]->setText(QString::fromStdString(i < m_state.partTexts.size() ? m_state.partTexts[i] : ""));
+      left = right;
+    }
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent*) override { Sync(); }
+
+ private:
+  WindowState& m_state;
+  std::vector<QLabel*> m_labels;
 };
 
 // Our fonts run wider than the template's: a text that would not fit its
@@ -176,9 +216,18 @@ QWidget* CreateControlWidget(WindowState& s, QWidget* parent, QtTopWindow& top) 
     case ControlClass::Static: {
       auto* label = new QLabel(parent);
       label->setAttribute(Qt::WA_TransparentForMouseEvents);
+      if (s.style & WS_BORDER) {
+        // A bordered static is drawn on its own face, so it reads over a picture too.
+        label->setFrameStyle(QFrame::Box | QFrame::Plain);
+        label->setAutoFillBackground(true);
+        label->setMargin(4);
+      }
       widget = label;
       break;
     }
+    case ControlClass::StatusBar:
+      widget = new QtStatusBar(s, parent);
+      break;
     case ControlClass::Trackbar:
       widget = new QtSlider(s, top, parent);
       widget->setFocusPolicy(Qt::StrongFocus);
@@ -202,12 +251,14 @@ void SyncControlWidget(WindowState& s, WindowChange what) {
   QString text = QString::fromStdString(s.text);
   switch (what) {
     case WindowChange::Text:
-      if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+      if (auto* bar = dynamic_cast<QtStatusBar*>(widget)) {
+        bar->Sync();
+      } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         if (edit->text() != text) edit->setText(text);
       } else if (auto* label = qobject_cast<QLabel*>(widget)) {
         if ((s.style & SS_TYPEMASK) != SS_ICON) {
           label->setText(text);
-          FitLabelFont(label);
+          if (!(s.style & WS_BORDER)) FitLabelFont(label);
         }
         Qt::Alignment h = (s.style & SS_TYPEMASK) == SS_RIGHT    ? Qt::AlignRight
                           : (s.style & SS_TYPEMASK) == SS_CENTER ? Qt::AlignHCenter
@@ -240,7 +291,11 @@ void SyncControlWidget(WindowState& s, WindowChange what) {
         if ((s.style & SS_TYPEMASK) == SS_ICON && s.icon) label->setPixmap(PixmapFromIcon(s.icon));
       }
       break;
+    case WindowChange::Geometry:
+      widget->setGeometry(s.rect.left, s.rect.top, s.rect.Width(), s.rect.Height());
+      break;
     case WindowChange::Iconic:
+    case WindowChange::AcceptFiles:
       break;
   }
 }

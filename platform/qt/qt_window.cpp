@@ -2,14 +2,21 @@
 #include "platform/qt/qt_window.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMoveEvent>
+#include <QWheelEvent>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_controls.h"
 #include "platform/qt/qt_keys.h"
+#include "platform/win/accelerators.h"
 #include "platform/win/menu.h"
 #include "platform/win/user_input.h"
 
@@ -22,6 +29,14 @@ QPixmap PixmapFromIcon(HICON icon) {
       image.setPixel(x, y, icon->mask[i] ? 0u : (0xFF000000u | icon->pixels[i]));
     }
   return QPixmap::fromImage(image);
+}
+
+QtInputScope::QtInputScope(Qt::KeyboardModifiers modifiers) {
+  if (auto* backend = dynamic_cast<QtBackend*>(&AfxGetBackend())) backend->BeginInputEvent(modifiers);
+}
+
+QtInputScope::~QtInputScope() {
+  if (auto* backend = dynamic_cast<QtBackend*>(&AfxGetBackend())) backend->EndInputEvent();
 }
 
 QtClientArea::QtClientArea(QtTopWindow& top) : QWidget(&top), m_top(top) {
@@ -58,6 +73,7 @@ void QtClientArea::Deliver(QMouseEvent* event, UINT left, UINT right, UINT middl
                                                        : 0;
   if (!message) return;
   QPoint p = event->position().toPoint();
+  QtInputScope scope(event->modifiers());
   UserMouse(wnd, message, MouseFlagsFromQt(event->buttons(), event->modifiers()), CPoint(p.x(), p.y()));
 }
 
@@ -78,7 +94,23 @@ void QtClientArea::mouseMoveEvent(QMouseEvent* event) {
   UserMouse(wnd, WM_MOUSEMOVE, MouseFlagsFromQt(event->buttons(), event->modifiers()), CPoint(p.x(), p.y()));
 }
 
-QtTopWindow::QtTopWindow(CWnd& wnd) : QWidget(nullptr), m_wnd(&wnd) {
+void QtClientArea::wheelEvent(QWheelEvent* event) {
+  CWnd* wnd = m_top.Wnd();
+  event->accept();
+  if (!wnd || event->angleDelta().y() == 0) return;
+  QPoint p = event->position().toPoint();
+  QtInputScope scope(event->modifiers());
+  UserMouseWheel(wnd, MouseFlagsFromQt(event->buttons(), event->modifiers()), event->angleDelta().y(),
+                 CPoint(p.x(), p.y()));
+}
+
+void QtClientArea::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  if (CWnd* wnd = m_top.Wnd()) UserMouseLeave(wnd);
+}
+
+QtTopWindow::QtTopWindow(CWnd& wnd, QtTopWindow* owner)
+    : QWidget(owner, owner ? Qt::Tool : Qt::Window), m_wnd(&wnd) {
   WindowState* s = wnd.State();
   setAttribute(Qt::WA_DeleteOnClose, false);
   auto* layout = new QVBoxLayout(this);
@@ -99,6 +131,49 @@ QtTopWindow::QtTopWindow(CWnd& wnd) : QWidget(nullptr), m_wnd(&wnd) {
   RebuildMenuBar();
   SyncFromState(WindowChange::Text);
   SyncFromState(WindowChange::Icon);
+  SyncFromState(WindowChange::AcceptFiles);
+  if (s->positioned) move(s->windowPos.x, s->windowPos.y);
+}
+
+void QtTopWindow::UpdateScreenPos() {
+  WindowState* s = State();
+  if (!s) return;
+  const QPoint origin = m_client->mapToGlobal(QPoint(0, 0));
+  s->screenPos = CPoint(origin.x(), origin.y());
+}
+
+void QtTopWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  UpdateScreenPos();
+  WindowState* s = State();
+  if (!s || !isVisible()) return;
+  s->windowPos = CPoint(pos().x(), pos().y());
+  if (CWnd* wnd = Wnd())
+    wnd->SendMessage(WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(pos().x())),
+                                           static_cast<WORD>(static_cast<SHORT>(pos().y()))));
+}
+
+void QtTopWindow::dragEnterEvent(QDragEnterEvent* event) {
+  WindowState* s = State();
+  if (!s || !(s->exStyle & WS_EX_ACCEPTFILES) || !event->mimeData()->hasUrls()) return;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) {
+      event->acceptProposedAction();
+      return;
+    }
+}
+
+void QtTopWindow::dropEvent(QDropEvent* event) {
+  CWnd* wnd = Wnd();
+  if (!wnd) return;
+  std::vector<std::string> paths;
+  for (const QUrl& url : event->mimeData()->urls())
+    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+  if (paths.empty()) return;
+  event->acceptProposedAction();
+  const QPoint p = m_client->mapFrom(this, event->position().toPoint());
+  QtInputScope scope(event->modifiers());
+  UserDropFiles(wnd, paths, CPoint(p.x(), p.y()));
 }
 
 void QtTopWindow::MarkDead() {
@@ -128,6 +203,14 @@ void QtTopWindow::SyncFromState(WindowChange what) {
     case WindowChange::Visible:
       setVisible(s->visible);
       break;
+    case WindowChange::Geometry:
+      m_client->setFixedSize(s->rect.Width(), s->rect.Height());
+      if (s->positioned && pos() != QPoint(s->windowPos.x, s->windowPos.y)) move(s->windowPos.x, s->windowPos.y);
+      UpdateScreenPos();
+      break;
+    case WindowChange::AcceptFiles:
+      setAcceptDrops((s->exStyle & WS_EX_ACCEPTFILES) != 0);
+      break;
     default:
       break;
   }
@@ -155,7 +238,9 @@ void FillMenu(QMenu* menu, MenuState* state, QtTopWindow& top, bool system) {
     } else if (item.popup) {
       FillMenu(menu->addMenu(QString::fromStdString(item.text)), item.popup.get(), top, system);
     } else {
-      QAction* action = menu->addAction(QString::fromStdString(item.text));
+      // Qt shows the part after a tab as the item's key, as Windows menus do.
+      const std::string key = system ? std::string() : AcceleratorText(item.id);
+      QAction* action = menu->addAction(QString::fromStdString(key.empty() ? item.text : item.text + "\t" + key));
       bool checked = (item.flags & MF_CHECKED) != 0;
       action->setCheckable(checked);
       action->setChecked(checked);

@@ -23,6 +23,8 @@ class QtClientArea : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   void Deliver(QMouseEvent* event, UINT left, UINT right, UINT middle);
@@ -31,7 +33,8 @@ class QtClientArea : public QWidget {
 
 class QtTopWindow : public QWidget {
  public:
-  explicit QtTopWindow(CWnd& wnd);
+  // `owner`: the window a tool window stays beside (nullptr for none).
+  QtTopWindow(CWnd& wnd, QtTopWindow* owner);
 
   // nullptr once the window's state has been freed (the widget goes later).
   CWnd* Wnd() const { return m_dead ? nullptr : m_wnd; }
@@ -51,14 +54,28 @@ class QtTopWindow : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void RebuildMenuBar();
+  void UpdateScreenPos();
   CWnd* m_wnd;
   QtClientArea* m_client = nullptr;
   QMenuBar* m_menuBar = nullptr;
   bool m_dead = false;
   bool m_menuSyncPending = false;
+};
+
+// Hands an input event to the window layer with the event's own modifiers
+// as the key state (see QtBackend::BeginInputEvent).
+class QtInputScope {
+ public:
+  explicit QtInputScope(Qt::KeyboardModifiers modifiers);
+  ~QtInputScope();
+  QtInputScope(const QtInputScope&) = delete;
+  QtInputScope& operator=(const QtInputScope&) = delete;
 };
 
 // The Qt picture of an icon resource (transparent where masked).

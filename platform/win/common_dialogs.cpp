@@ -76,6 +76,8 @@ INT_PTR CFileDialog::DoModal() {
   request.initialName = m_fileName;
   request.filter = m_filter;
   request.flags = m_ofn.Flags;
+  request.title = m_ofn.lpstrTitle ? m_ofn.lpstrTitle : "";
+  request.initialDir = m_ofn.lpstrInitialDir ? m_ofn.lpstrInitialDir : "";
   if (!AnswerFileDialog(request)) return IDCANCEL;
   m_path = request.chosenPath;
   size_t slash = m_path.find_last_of('/');

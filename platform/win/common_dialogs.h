@@ -11,6 +11,8 @@ class CWnd;
 
 struct OPENFILENAME {
   DWORD Flags = 0;
+  LPCTSTR lpstrTitle = nullptr;       // the dialog's caption; nullptr for "Open" or "Save As"
+  LPCTSTR lpstrInitialDir = nullptr;  // the folder it opens in
 };
 
 class CFileDialog {

@@ -148,3 +148,44 @@ std::vector<WindowState*> RadioGroupOf(WindowState* button) {
   }
   return group;
 }
+
+BOOL CStatic::Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  return CreateControl(ControlClass::Static, text, style, rect, parent, id);
+}
+
+BOOL CStatusBarCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  if (!CreateControl(ControlClass::StatusBar, "", style, rect, parent, id)) return FALSE;
+  m_state->partEdges = {-1};
+  m_state->partTexts = {""};
+  return TRUE;
+}
+
+BOOL CStatusBarCtrl::SetParts(int count, const int* rightEdges) {
+  if (!m_state || count < 1 || count > 256 || !rightEdges) return FALSE;
+  m_state->partEdges.assign(rightEdges, rightEdges + count);
+  m_state->partTexts.resize(static_cast<size_t>(count));
+  Notify(m_state, WindowChange::Text);
+  return TRUE;
+}
+
+int CStatusBarCtrl::GetParts(int count, int* rightEdges) const {
+  if (!m_state) return 0;
+  const int parts = static_cast<int>(m_state->partEdges.size());
+  for (int i = 0; rightEdges && i < count && i < parts; ++i) rightEdges[i] = m_state->partEdges[static_cast<size_t>(i)];
+  return parts;
+}
+
+BOOL CStatusBarCtrl::SetText(LPCTSTR text, int part, int) {
+  if (!m_state || part < 0 || part >= static_cast<int>(m_state->partTexts.size())) return FALSE;
+  std::string& slot = m_state->partTexts[static_cast<size_t>(part)];
+  const std::string value = text ? text : "";
+  if (slot == value) return TRUE;  // nothing to show anew
+  slot = value;
+  Notify(m_state, WindowChange::Text);
+  return TRUE;
+}
+
+CString CStatusBarCtrl::GetText(int part) const {
+  if (!m_state || part < 0 || part >= static_cast<int>(m_state->partTexts.size())) return CString();
+  return CString(m_state->partTexts[static_cast<size_t>(part)]);
+}

@@ -21,6 +21,7 @@ class CEdit : public CWnd {
 
 class CStatic : public CWnd {
  public:
+  BOOL Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
   HICON SetIcon(HICON icon);
   HICON GetIcon() const;
 };
@@ -43,6 +44,17 @@ class CSliderCtrl : public CWnd {
   int GetLineSize() const;
   int SetPageSize(int size);
   int GetPageSize() const;
+};
+
+// A status bar: a row of text parts along the bottom of its parent. The
+// parts end at the given right edges (-1: the window's edge).
+class CStatusBarCtrl : public CWnd {
+ public:
+  BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+  BOOL SetParts(int count, const int* rightEdges);
+  int GetParts(int count, int* rightEdges) const;  // the number of parts
+  BOOL SetText(LPCTSTR text, int part, int type = 0);
+  CString GetText(int part) const;
 };
 
 // The buttons of `button`'s radio group, in template order (itself included).

@@ -31,7 +31,7 @@ CDialog::~CDialog() {
   if (m_ownedState) FreeOwnedState();
 }
 
-BOOL CDialog::CreateAndInitialise(UINT nIDTemplate, CWnd* pParentWnd) {
+BOOL CDialog::CreateAndInitialise(UINT nIDTemplate, CWnd* pParentWnd, bool modal) {
   const DialogTemplate* t = FindDialogTemplate(nIDTemplate);
   if (!t) {
     std::fprintf(stderr, "dialog template %u is not in the resource table\n", nIDTemplate);
@@ -42,6 +42,7 @@ BOOL CDialog::CreateAndInitialise(UINT nIDTemplate, CWnd* pParentWnd) {
   m_modalEnded = false;
   m_nModalResult = -1;
   m_state->visible = true;
+  m_state->modal = modal;
   if (OnInitDialog()) {
     WindowState* first = m_state ? FirstFocusableControl(m_state) : nullptr;
     if (first) SetFocusState(first);
@@ -51,10 +52,12 @@ BOOL CDialog::CreateAndInitialise(UINT nIDTemplate, CWnd* pParentWnd) {
   return m_state != nullptr;
 }
 
-BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) { return CreateAndInitialise(nIDTemplate, pParentWnd); }
+BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
+  return CreateAndInitialise(nIDTemplate, pParentWnd, false);
+}
 
 INT_PTR CDialog::DoModal() {
-  if (!CreateAndInitialise(m_nIDTemplate, m_pParentWnd)) return -1;
+  if (!CreateAndInitialise(m_nIDTemplate, m_pParentWnd, true)) return -1;
   m_modalRunning = true;
   if (!m_modalEnded) AfxGetBackend().RunModalLoop(*this);
   m_modalRunning = false;

@@ -26,7 +26,8 @@ class CDialog : public CWnd {
   // Runs the dialog until EndDialog or DestroyWindow; returns the EndDialog
   // result, IDCANCEL... or -1 when the template is missing or the window was destroyed.
   virtual INT_PTR DoModal();
-  // Creates the window and initialises it without a modal loop.
+  // Creates the window and initialises it without a modal loop: a modeless
+  // window beside its parent, which keeps taking input.
   BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
   void EndDialog(int result);
   BOOL UpdateData(BOOL saveAndValidate = TRUE);
@@ -54,7 +55,7 @@ class CDialog : public CWnd {
   DECLARE_MESSAGE_MAP()
 
  private:
-  BOOL CreateAndInitialise(UINT nIDTemplate, CWnd* pParentWnd);
+  BOOL CreateAndInitialise(UINT nIDTemplate, CWnd* pParentWnd, bool modal);
   bool m_modalRunning = false;
   bool m_modalEnded = false;
 };

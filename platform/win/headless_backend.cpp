@@ -177,4 +177,14 @@ void HeadlessBackend::Reset() {
   m_dialogsRun.clear();
   m_keys.clear();
   m_posted.clear();
+  m_profile.clear();
 }
+
+bool WindowBackend::ReadProfile(const std::string& key, std::string& value) {
+  auto it = m_profile.find(key);
+  if (it == m_profile.end()) return false;
+  value = it->second;
+  return true;
+}
+
+void WindowBackend::WriteProfile(const std::string& key, const std::string& value) { m_profile[key] = value; }

@@ -74,6 +74,38 @@ UINT CMenu::CheckMenuItem(UINT idCheckItem, UINT check) {
   return previous;
 }
 
+BOOL CMenu::DeleteMenu(UINT position, UINT flags) {
+  if (!m_hMenu) return FALSE;
+  MenuState* owner = m_hMenu;
+  size_t index = 0;
+  if (flags & MF_BYPOSITION) {
+    if (position >= owner->items.size()) return FALSE;
+    index = position;
+  } else {
+    MenuItemState* item = FindMenuCommand(m_hMenu, position);
+    if (!item) return FALSE;
+    // The item may sit in a pop-up: find the menu that holds it.
+    std::vector<MenuState*> open{m_hMenu};
+    owner = nullptr;
+    while (!open.empty() && !owner) {
+      MenuState* menu = open.back();
+      open.pop_back();
+      for (size_t i = 0; i < menu->items.size(); ++i) {
+        if (&menu->items[i] == item) {
+          owner = menu;
+          index = i;
+          break;
+        }
+        if (menu->items[i].popup) open.push_back(menu->items[i].popup.get());
+      }
+    }
+    if (!owner) return FALSE;
+  }
+  owner->items.erase(owner->items.begin() + static_cast<ptrdiff_t>(index));
+  Changed();
+  return TRUE;
+}
+
 UINT CMenu::EnableMenuItem(UINT idEnableItem, UINT enable) {
   MenuItemState* item = FindItem(idEnableItem, enable);
   if (!item) return 0xFFFFFFFFu;

@@ -22,6 +22,8 @@ class CMenu {
   BOOL AppendMenu(UINT flags, UINT_PTR idNewItem = 0, LPCTSTR newItem = nullptr);
   // Returns the previous check state (MF_CHECKED or MF_UNCHECKED), or 0xFFFFFFFF when no such item.
   UINT CheckMenuItem(UINT idCheckItem, UINT check);
+  // Removes an item (a pop-up with its items); FALSE when there is none.
+  BOOL DeleteMenu(UINT position, UINT flags);
   UINT EnableMenuItem(UINT idEnableItem, UINT enable);
   // The item's flags (MF_CHECKED, MF_GRAYED, MF_SEPARATOR, MF_POPUP), or 0xFFFFFFFF.
   UINT GetMenuState(UINT id, UINT flags) const;

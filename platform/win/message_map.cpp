@@ -7,7 +7,10 @@ bool Matches(const AFX_MSGMAP_ENTRY& entry, UINT message, WPARAM wParam) {
   if (entry.nMessage != message) return false;
   if (message != WM_COMMAND) return true;
   UINT id = LOWORD(wParam);
-  return entry.nCode == HIWORD(wParam) && id >= entry.nID && id <= entry.nLastID;
+  // Code 1 is a command from an accelerator; it reaches the menu's handler.
+  UINT code = HIWORD(wParam);
+  bool codeMatches = entry.nCode == code || (entry.nCode == 0 && code == 1);
+  return codeMatches && id >= entry.nID && id <= entry.nLastID;
 }
 
 const AFX_MSGMAP_ENTRY* FindInEntries(const AFX_MSGMAP_ENTRY* entries, UINT message, WPARAM wParam) {

@@ -10,6 +10,8 @@
 
 class CCmdTarget;
 class CDC;
+struct DropState;
+using HDROP = DropState*;
 class CWnd;
 using CScrollBar = CWnd;  // sliders report through WM_HSCROLL as scroll bars do
 
@@ -133,5 +135,15 @@ class CCmdTarget {
    nullptr},
 #define ON_WM_HSCROLL() AFX_SCROLL_HANDLER(WM_HSCROLL, OnHScroll)
 #define ON_WM_VSCROLL() AFX_SCROLL_HANDLER(WM_VSCROLL, OnVScroll)
+#define ON_WM_MOUSEWHEEL()                                                                       \
+  {WM_MOUSEWHEEL, 0, 0, 0,                                                                       \
+   AFX_HANDLER(return self->OnMouseWheel(LOWORD(wParam), static_cast<short>(HIWORD(wParam)),     \
+                                         CPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)))),   \
+   nullptr},
+#define ON_WM_MOUSELEAVE() {WM_MOUSELEAVE, 0, 0, 0, AFX_HANDLER(self->OnMouseLeave(); return 0), nullptr},
+#define ON_WM_DROPFILES() \
+  {WM_DROPFILES, 0, 0, 0, AFX_HANDLER(self->OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0), nullptr},
+#define ON_WM_MOVE() \
+  {WM_MOVE, 0, 0, 0, AFX_HANDLER(self->OnMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); return 0), nullptr},
 #define ON_WM_ICONERASEBKGND() \
   {WM_ICONERASEBKGND, 0, 0, 0, AFX_HANDLER(CDC dc; dc.m_hDC = reinterpret_cast<HDC>(wParam); self->OnIconEraseBkgnd(&dc); dc.m_hDC = nullptr; return 0), nullptr},

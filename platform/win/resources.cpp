@@ -46,6 +46,13 @@ const char* FindStringResource(UINT id) {
   return nullptr;
 }
 
+const AcceleratorTemplate* FindAcceleratorTemplate(UINT id) {
+  if (!g_resourceTable) return nullptr;
+  for (size_t i = 0; i < g_resourceTable->acceleratorCount; ++i)
+    if (g_resourceTable->accelerators[i]->id == id) return g_resourceTable->accelerators[i];
+  return nullptr;
+}
+
 int DialogUnitsToPixelsX(int du) { return MulDiv(du, 6, 4); }
 int DialogUnitsToPixelsY(int du) { return MulDiv(du, 13, 8); }
 

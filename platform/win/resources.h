@@ -10,7 +10,7 @@
 #include "platform/win/winuser.h"
 
 // Window classes a template can name.
-enum class ControlClass { Button, Edit, Static, Trackbar, Dialog };
+enum class ControlClass { Button, Edit, Static, Trackbar, Dialog, StatusBar };
 
 struct ControlTemplate {
   ControlClass cls;
@@ -60,6 +60,20 @@ struct IconResource {
   const BYTE* mask;
 };
 
+// Keyboard accelerators: a key with its modifiers that sends a command, as
+// an ACCELERATORS resource does (FVIRTKEY entries only).
+struct ACCEL {
+  BYTE fVirt;  // FVIRTKEY with FSHIFT, FCONTROL, FALT
+  WORD key;    // virtual-key code
+  WORD cmd;
+};
+
+struct AcceleratorTemplate {
+  UINT id;
+  const ACCEL* entries;
+  size_t entryCount;
+};
+
 struct ResourceTable {
   const DialogTemplate* const* dialogs;
   size_t dialogCount;
@@ -69,6 +83,8 @@ struct ResourceTable {
   size_t stringCount;
   const IconResource* const* icons;
   size_t iconCount;
+  const AcceleratorTemplate* const* accelerators = nullptr;
+  size_t acceleratorCount = 0;
 };
 
 // The table the lookups below search; nullptr clears it.
@@ -78,6 +94,7 @@ const DialogTemplate* FindDialogTemplate(UINT id);
 const MenuTemplate* FindMenuTemplate(UINT id);
 const IconResource* FindIconResource(UINT id);
 const char* FindStringResource(UINT id);  // nullptr when absent
+const AcceleratorTemplate* FindAcceleratorTemplate(UINT id);
 
 int DialogUnitsToPixelsX(int du);
 int DialogUnitsToPixelsY(int du);

@@ -7,6 +7,7 @@
 #include "platform/win/controls.h"
 #include "platform/win/dialog.h"
 #include "platform/win/menu.h"
+#include "platform/win/shellapi.h"
 
 namespace {
 
@@ -125,8 +126,21 @@ void UserTypeText(CWnd* edit, const char* text) {
   edit->SetWindowText(typed.c_str());  // sends EN_CHANGE
 }
 
+BOOL UserTranslateKey(CWnd* dialog, UINT vKey) {
+  if (!dialog || !dialog->State()) return FALSE;
+  WindowState* focus = FocusIn(dialog);
+  MSG msg;
+  msg.hwnd = focus->owner ? focus->owner : dialog;
+  msg.message = WM_KEYDOWN;
+  msg.wParam = vKey;
+  msg.lParam = 1;
+  return dialog->PreTranslateMessage(&msg);
+}
+
 void UserKeyDown(CWnd* dialog, UINT vKey) {
   if (!dialog || !dialog->State()) return;
+  if (UserTranslateKey(dialog, vKey)) return;
+  if (!dialog->State()) return;  // the command ended the window
   WindowState* top = dialog->State();
   WindowState* focus = FocusIn(dialog);
   switch (vKey) {
@@ -241,5 +255,27 @@ BOOL UserMenuCommand(CWnd* dialog, UINT id) {
   MenuItemState* item = FindMenuCommand(dialog->State()->menu.get(), id);
   if (!item || (item->flags & (MF_GRAYED | MF_DISABLED))) return FALSE;
   dialog->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
+  return TRUE;
+}
+
+void UserMouseWheel(CWnd* dialog, UINT flags, int delta, CPoint point) {
+  if (!dialog || !dialog->State()) return;
+  POINT screen = point;
+  dialog->ClientToScreen(&screen);
+  dialog->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(flags), static_cast<WORD>(static_cast<SHORT>(delta))),
+                      MAKELPARAM(static_cast<WORD>(static_cast<SHORT>(screen.x)),
+                                 static_cast<WORD>(static_cast<SHORT>(screen.y))));
+}
+
+void UserMouseLeave(CWnd* dialog) {
+  if (dialog && dialog->State()) dialog->SendMessage(WM_MOUSELEAVE);
+}
+
+BOOL UserDropFiles(CWnd* dialog, const std::vector<std::string>& paths, CPoint point) {
+  if (!dialog || !dialog->State() || !(dialog->State()->exStyle & WS_EX_ACCEPTFILES) || paths.empty()) return FALSE;
+  DropState drop;
+  drop.files = paths;
+  drop.point = point;
+  dialog->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(&drop), 0);
   return TRUE;
 }

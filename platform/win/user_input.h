@@ -5,6 +5,9 @@
 // Held by tests/platform/win/user_input_test.cpp.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/win/wnd.h"
 
 // A click on a button: auto check boxes toggle, auto radio buttons check
@@ -15,6 +18,10 @@ void UserClickButton(CWnd* button);
 // and disabled edits refuse. The parent gets EN_CHANGE.
 void UserTypeText(CWnd* edit, const char* text);
 
+// The window's own translation of a key-down (PreTranslateMessage: its
+// accelerators) before the dialog manager; TRUE when it took the key.
+// UserKeyDown calls it first.
+BOOL UserTranslateKey(CWnd* dialog, UINT vKey);
 void UserKeyDown(CWnd* dialog, UINT vKey);
 void UserKeyUp(CWnd* dialog, UINT vKey);
 void UserChar(CWnd* dialog, UINT character);
@@ -25,6 +32,15 @@ void UserKeyPress(CWnd* dialog, UINT vKey);
 // with the capture, else to the dialog. A button press on the client area
 // (not on a control) gives the dialog the focus, so keys reach its handlers.
 void UserMouse(CWnd* dialog, UINT message, UINT flags, CPoint point);
+// The wheel turned by `delta` (WHEEL_DELTA per notch, positive away from the
+// user) with the pointer at client `point`; the window gets WM_MOUSEWHEEL
+// with the point in screen coordinates, as on Win32.
+void UserMouseWheel(CWnd* dialog, UINT flags, int delta, CPoint point);
+// The pointer left the window's client area.
+void UserMouseLeave(CWnd* dialog);
+// Files dropped at client `point` on a window that accepts files
+// (DragAcceptFiles); FALSE when it does not.
+BOOL UserDropFiles(CWnd* dialog, const std::vector<std::string>& paths, CPoint point);
 
 // Trackbar mouse use: a click in the channel pages toward `towardPos`; a drag
 // of the thumb tracks to `pos`; the release ends either (TB_THUMBPOSITION

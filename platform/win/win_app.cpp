@@ -2,6 +2,8 @@
 #include "platform/win/win_app.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 #include "platform/win/dc.h"
 #include "platform/win/window_backend.h"
@@ -30,6 +32,38 @@ int CWinApp::Run() { return ExitInstance(); }
 int CWinApp::ExitInstance() { return 0; }
 HICON CWinApp::LoadIcon(UINT id) const { return LoadIconResource(id); }
 void CWinApp::OnHelp() {}
+
+void CWinApp::SetRegistryKey(LPCTSTR company) { m_pszRegistryKey = company; }
+
+namespace {
+std::string ProfileKey(LPCTSTR section, LPCTSTR entry) {
+  return std::string(section ? section : "") + "/" + (entry ? entry : "");
+}
+}  // namespace
+
+UINT CWinApp::GetProfileInt(LPCTSTR section, LPCTSTR entry, int defaultValue) {
+  std::string text;
+  if (!AfxGetBackend().ReadProfile(ProfileKey(section, entry), text) || text.empty()) return static_cast<UINT>(defaultValue);
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  return *end == '\0' ? static_cast<UINT>(value) : static_cast<UINT>(defaultValue);
+}
+
+BOOL CWinApp::WriteProfileInt(LPCTSTR section, LPCTSTR entry, int value) {
+  AfxGetBackend().WriteProfile(ProfileKey(section, entry), std::to_string(value));
+  return TRUE;
+}
+
+CString CWinApp::GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue) {
+  std::string text;
+  if (!AfxGetBackend().ReadProfile(ProfileKey(section, entry), text)) return CString(defaultValue);
+  return CString(text);
+}
+
+BOOL CWinApp::WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value) {
+  AfxGetBackend().WriteProfile(ProfileKey(section, entry), value ? value : "");
+  return TRUE;
+}
 
 CWinApp* AfxGetApp() { return g_app; }
 CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }

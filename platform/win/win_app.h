@@ -19,11 +19,21 @@ class CWinApp : public CCmdTarget {
   virtual int ExitInstance();
 
   HICON LoadIcon(UINT id) const;
+
+  // The profile: settings kept between runs under the company name given
+  // here (the backend decides where; the Qt one uses the user's
+  // configuration directory).
+  void SetRegistryKey(LPCTSTR company);
+  UINT GetProfileInt(LPCTSTR section, LPCTSTR entry, int defaultValue);
+  BOOL WriteProfileInt(LPCTSTR section, LPCTSTR entry, int value);
+  CString GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR defaultValue = nullptr);
+  BOOL WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR value);
   // Kept for the program's start-up sequence: controls are always drawn in 3-D.
   BOOL Enable3dControlsStatic() { return TRUE; }
 
   CWnd* m_pMainWnd = nullptr;
   const char* m_pszAppName = nullptr;
+  const char* m_pszRegistryKey = nullptr;
 
  protected:
   // The framework's Help command; no help file is installed, so it shows nothing.

@@ -4,6 +4,7 @@
 // Held by tests/platform/win/wnd_test.cpp.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,13 @@ class CDialog;
 struct WindowState;
 
 // What changed in a window's state, so a backend refreshes only that.
-enum class WindowChange { Text, Check, Enabled, Visible, Slider, Icon, Iconic };
+enum class WindowChange { Text, Check, Enabled, Visible, Slider, Icon, Iconic, Geometry, AcceptFiles };
 
 struct FileDialogRequest {
   bool open = true;
   bool folder = false;  // a folder picker: chosenPath is a folder
+  std::string title;       // empty: "Open" or "Save As"
+  std::string initialDir;  // empty: the backend's choice
   std::string defaultExtension;
   std::string initialName;
   std::string filter;  // "Text (*.txt)|*.txt|All Files (*.*)|*.*||"
@@ -42,6 +45,10 @@ class WindowBackend {
   // The window's state tree is about to be freed.
   virtual void WindowDestroyed(CWnd& top) = 0;
   virtual void StateChanged(WindowState& state, WindowChange what) = 0;
+  // A control joined a window (created at run time, or moved by SetParent),
+  // or is about to leave one.
+  virtual void ControlAdded(WindowState& /*control*/) {}
+  virtual void ControlRemoved(WindowState& /*control*/) {}
   virtual void MenuChanged(WindowState& top) = 0;
   // Pixels of the client target changed inside `rect`.
   virtual void ClientDrawn(WindowState& top, const RECT& rect) = 0;
@@ -65,6 +72,14 @@ class WindowBackend {
   virtual int RunMessageBox(CWnd* owner, const std::string& text, const std::string& caption, UINT type) = 0;
 
   virtual SHORT AsyncKeyState(int vKey) = 0;
+
+  // The application's profile (CWinApp::GetProfileString and kin), kept
+  // between runs where the backend can; `key` is "section/entry".
+  virtual bool ReadProfile(const std::string& key, std::string& value);
+  virtual void WriteProfile(const std::string& key, const std::string& value);
+
+ protected:
+  std::map<std::string, std::string> m_profile;  // kept for the run only
 };
 
 // The backend in use; the headless backend until a program installs another.

@@ -56,8 +56,13 @@ struct WindowState {
   CRect rect;  // parent client pixels; for a top-level window its client size
   bool visible = false;
   bool enabled = true;
+  DWORD exStyle = 0;  // WS_EX_ACCEPTFILES, WS_EX_TOOLWINDOW
   int check = BST_UNCHECKED;
   HICON icon = nullptr;  // SS_ICON statics
+
+  // Status bars: the right edge of each part (-1: to the window's edge) and its text.
+  std::vector<int> partEdges;
+  std::vector<std::string> partTexts;
 
   // Trackbars.
   int rangeMin = 0;
@@ -79,6 +84,10 @@ struct WindowState {
   HICON smallIcon = nullptr;
   bool iconic = false;
   bool needsPaint = false;
+  bool modal = false;     // run by DoModal (a modeless dialog is created by Create)
+  CPoint windowPos;       // where the window (its frame) lies on the screen
+  bool positioned = false;  // the program placed it (else the backend or window manager did)
+  CPoint screenPos;       // where the client area's top left lies; the backend knows the frame
 
   void* peer = nullptr;  // the backend's realisation
 

@@ -147,6 +147,120 @@ void CWnd::OnMButtonUp(UINT, CPoint) { Default(); }
 void CWnd::OnHScroll(UINT, UINT, CScrollBar*) { Default(); }
 void CWnd::OnVScroll(UINT, UINT, CScrollBar*) { Default(); }
 void CWnd::OnIconEraseBkgnd(CDC*) { Default(); }
+BOOL CWnd::OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
+void CWnd::OnMouseLeave() { Default(); }
+void CWnd::OnDropFiles(HDROP) { Default(); }
+void CWnd::OnMove(int, int) { Default(); }
+
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+void CWnd::ClientToScreen(LPPOINT point) const {
+  if (!point || !m_state) return;
+  for (WindowState* s = m_state; s; s = s->parent) {
+    const CPoint origin = s->parent ? s->rect.TopLeft() : s->screenPos;
+    point->x += origin.x;
+    point->y += origin.y;
+  }
+}
+
+void CWnd::ScreenToClient(LPPOINT point) const {
+  if (!point || !m_state) return;
+  POINT origin{0, 0};
+  ClientToScreen(&origin);
+  point->x -= origin.x;
+  point->y -= origin.y;
+}
+
+namespace {
+// A top-level window's client target follows its size; the old picture stays
+// in the part both sizes share.
+void ResizeClientTarget(WindowState& s, int width, int height) {
+  std::vector<BYTE> bits(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+  for (size_t i = 0; i + 3 < bits.size(); i += 4) {
+    bits[i] = GetBValue(kDialogFaceColor);
+    bits[i + 1] = GetGValue(kDialogFaceColor);
+    bits[i + 2] = GetRValue(kDialogFaceColor);
+  }
+  const int rows = std::min(height, s.client.height);
+  const int rowBytes = std::min(width, s.client.width) * 4;
+  for (int y = 0; y < rows && rowBytes > 0; ++y)
+    std::memcpy(&bits[static_cast<size_t>(y) * width * 4], s.client.bits + static_cast<ptrdiff_t>(y) * s.client.pitch,
+                static_cast<size_t>(rowBytes));
+  s.clientBits = std::move(bits);
+  s.client = PixelTarget{s.clientBits.data(), width, height, width * 4};
+  s.rect = CRect(0, 0, width, height);
+}
+}  // namespace
+
+void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
+  SetWindowPos(nullptr, x, y, width, height, SWP_NOZORDER);
+}
+
+BOOL CWnd::SetWindowPos(const CWnd*, int x, int y, int cx, int cy, UINT flags) {
+  if (!m_state) return FALSE;
+  WindowState& s = *m_state;
+  const bool move = !(flags & SWP_NOMOVE);
+  const bool size = !(flags & SWP_NOSIZE) && cx >= 0 && cy >= 0;
+  if (s.parent) {
+    const int left = move ? x : s.rect.left;
+    const int top = move ? y : s.rect.top;
+    const int width = size ? cx : s.rect.Width();
+    const int height = size ? cy : s.rect.Height();
+    s.rect = CRect(left, top, left + width, top + height);
+  } else {
+    if (move) {
+      s.windowPos = s.screenPos = CPoint(x, y);
+      s.positioned = true;
+    }
+    if (size && (cx != s.rect.Width() || cy != s.rect.Height())) ResizeClientTarget(s, cx, cy);
+  }
+  AfxGetBackend().StateChanged(s, WindowChange::Geometry);
+  if (!s.parent && move) SendMessage(WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+  return TRUE;
+}
+
+CWnd* CWnd::SetParent(CWnd* newParent) {
+  if (!m_state || !m_state->parent || !newParent || !newParent->State() || newParent->State() == m_state)
+    return nullptr;
+  WindowState* oldParent = m_state->parent;
+  CWnd* previous = oldParent->owner;
+  if (oldParent == newParent->State()) return previous;
+  AfxGetBackend().ControlRemoved(*m_state);
+  ForgetStatesOf(m_state);
+  auto& siblings = oldParent->children;
+  auto it = std::find_if(siblings.begin(), siblings.end(),
+                         [this](const std::unique_ptr<WindowState>& c) { return c.get() == m_state; });
+  std::unique_ptr<WindowState> moved = std::move(*it);
+  siblings.erase(it);
+  moved->parent = newParent->State();
+  newParent->State()->children.push_back(std::move(moved));
+  AfxGetBackend().ControlAdded(*m_state);
+  return previous;
+}
+
+void CWnd::DragAcceptFiles(BOOL accept) {
+  if (!m_state) return;
+  m_state->exStyle = accept ? (m_state->exStyle | WS_EX_ACCEPTFILES) : (m_state->exStyle & ~WS_EX_ACCEPTFILES);
+  AfxGetBackend().StateChanged(*m_state, WindowChange::AcceptFiles);
+}
+
+BOOL CWnd::CreateControl(ControlClass cls, LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+  if (m_state || !parent || !parent->State()) return FALSE;
+  auto child = std::make_unique<WindowState>();
+  child->parent = parent->State();
+  child->cls = cls;
+  child->id = static_cast<int>(id);
+  child->style = style | WS_CHILD;
+  child->text = text ? text : "";
+  child->rect = CRect(rect);
+  child->visible = (style & WS_VISIBLE) != 0;
+  child->enabled = (style & WS_DISABLED) == 0;
+  WindowState* state = child.get();
+  parent->State()->children.push_back(std::move(child));
+  Attach(state);
+  AfxGetBackend().ControlAdded(*state);
+  return TRUE;
+}
 
 CWnd* CWnd::GetDlgItem(int id) const {
   if (!m_state) return nullptr;
@@ -370,6 +484,7 @@ BOOL CWnd::DestroyWindow() {
   WindowState* state = m_state;
   WindowState* parent = state->parent;
   if (!parent) return FALSE;
+  AfxGetBackend().ControlRemoved(*state);
   ForgetStatesOf(state);
   auto& siblings = parent->children;
   siblings.erase(std::remove_if(siblings.begin(), siblings.end(),
@@ -436,6 +551,9 @@ BOOL CWnd::CreateFromTemplate(const DialogTemplate& dialog, CWnd* parent) {
         break;
       case ControlClass::Trackbar:
         child->defaultOwner = std::make_unique<CSliderCtrl>();
+        break;
+      case ControlClass::StatusBar:
+        child->defaultOwner = std::make_unique<CStatusBarCtrl>();
         break;
       case ControlClass::Dialog:
         child->defaultOwner = std::make_unique<CWnd>();

@@ -25,6 +25,10 @@ class CWnd : public CCmdTarget {
   // Attaches this object to a window state (the framework's subclassing).
   void Attach(WindowState* state);
 
+  // Message translation before dispatch (accelerators); TRUE when the
+  // message was handled and must not be dispatched.
+  virtual BOOL PreTranslateMessage(MSG* pMsg);
+
   CWnd* GetDlgItem(int id) const;
   int GetDlgCtrlID() const;
   CWnd* GetParent() const;
@@ -43,6 +47,17 @@ class CWnd : public CCmdTarget {
   void GetClientRect(LPRECT rect) const;
   void GetWindowRect(LPRECT rect) const;  // in the parent's client coordinates
   CWnd* ChildWindowFromPoint(POINT point) const;
+  void ClientToScreen(LPPOINT point) const;
+  void ScreenToClient(LPPOINT point) const;
+  // Controls: moves the window inside its parent's client area (pixels).
+  // Top-level windows: places the window on the screen and sizes its client area.
+  void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
+  BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+  // Makes a control a child of another window (its notifications go there);
+  // returns the previous parent.
+  CWnd* SetParent(CWnd* newParent);
+  // WS_EX_ACCEPTFILES: files dropped on the window arrive as WM_DROPFILES.
+  void DragAcceptFiles(BOOL accept = TRUE);
 
   CDC* GetDC();
   int ReleaseDC(CDC* dc);
@@ -101,6 +116,13 @@ class CWnd : public CCmdTarget {
   void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
   void OnIconEraseBkgnd(CDC* pDC);
+  BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+  void OnMouseLeave();
+  void OnDropFiles(HDROP hDropInfo);
+  void OnMove(int x, int y);
+
+  // Creates a control of `cls` at run time as the last child of `parent`.
+  BOOL CreateControl(ControlClass cls, LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id);
 
   // Creates this window's state tree from a template (controls get default owners).
   BOOL CreateFromTemplate(const DialogTemplate& dialog, CWnd* parent);

@@ -301,20 +301,23 @@ TEST_F(CubemapTest, LongLoadShowsItsProgressInTheCaption) {
   Click(IDC_LOAD_CUBEMAP);
   AfxSetBackend(&AfxHeadlessBackend());
   EXPECT_TRUE(recorder.MessageBoxes().empty());
-  ASSERT_GE(recorder.captions.size(), 3u);
-  EXPECT_EQ(recorder.captions.back(), before.Str());  // the caption comes back
-  EXPECT_EQ(recorder.captions[recorder.captions.size() - 2], "Loading forest.hdr \xE2\x80\xA6 100 %");
+  ASSERT_GE(recorder.captions.size(), 4u);
+  // The caption comes back, then names the loaded file.
+  EXPECT_EQ(recorder.captions.back(), before.Str() + " - forest.hdr");
+  EXPECT_EQ(recorder.captions[recorder.captions.size() - 2], before.Str());
+  EXPECT_EQ(recorder.captions[recorder.captions.size() - 3], "Loading forest.hdr \xE2\x80\xA6 100 %");
   EXPECT_EQ(recorder.captions[0].rfind("Loading forest.hdr \xE2\x80\xA6 ", 0), 0u);
   EXPECT_EQ(g_environmentImage.m_width, 3 * 256);
 
-  // A quick load leaves the caption alone.
+  // A quick load shows no progress: the caption only names the file.
   CaptionRecorder quiet;
   AfxSetBackend(&quiet);
   Dlg().m_loadProgressDelayMs = 500;
   quiet.QueueFileDialog(m_cross);
   Click(IDC_LOAD_CUBEMAP);
   AfxSetBackend(&AfxHeadlessBackend());
-  EXPECT_TRUE(quiet.captions.empty());
+  ASSERT_EQ(quiet.captions.size(), 1u);
+  EXPECT_EQ(quiet.captions[0], before.Str() + " - " + std::filesystem::path(m_cross).filename().string());
 }
 
 TEST_F(CubemapTest, ComputeDiffusemapWithoutAnEnvironmentSaysSo) {

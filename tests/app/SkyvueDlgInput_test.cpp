@@ -366,12 +366,31 @@ TEST_F(InputTest, TypingNinetyIntoTheXEditSetsTheYEditWithoutEcho) {
   EXPECT_EQ(Text(IDC_FOVY), "0.00");
 }
 
+// OK without a change keeps the colour: the dialog opens on what was chosen
+// before, for every 8-bit value of a channel.
+TEST_F(InputTest, DiffuseColourDialogOpensOnTheCurrentColour) {
+  for (int v = 0; v < 256; v += 5) {
+    SCOPED_TRACE(v);
+    const COLORREF chosen = RGB(static_cast<BYTE>(v), static_cast<BYTE>(255 - v), static_cast<BYTE>(v / 2));
+    Backend().QueueColor(chosen);
+    Notify(IDC_DIFFUSE_COLOR);
+    const Vec3 before = Dlg().m_diffuseColor;
+    Backend().QueueColor(Backend().ColorDialogs().size() ? chosen : 0);
+    Notify(IDC_DIFFUSE_COLOR);
+    EXPECT_EQ(Backend().ColorDialogs().back().initial, chosen);
+    EXPECT_EQ(Dlg().m_diffuseColor.x, before.x);
+    EXPECT_EQ(Dlg().m_diffuseColor.y, before.y);
+    EXPECT_EQ(Dlg().m_diffuseColor.z, before.z);
+  }
+}
+
 TEST_F(InputTest, DiffuseColourIsLinearisedAndCancelKeepsIt) {
   Backend().QueueColor(RGB(255, 128, 0));
   Notify(IDC_DIFFUSE_COLOR);
   ASSERT_EQ(Backend().ColorDialogs().size(), 1u);
-  EXPECT_EQ(Backend().ColorDialogs()[0].initial, 0u);
-  EXPECT_EQ(Backend().ColorDialogs()[0].flags, 0u);
+  // It opens on the current colour, white at start.
+  EXPECT_EQ(Backend().ColorDialogs()[0].initial, RGB(255, 255, 255));
+  EXPECT_EQ(Backend().ColorDialogs()[0].flags, static_cast<DWORD>(CC_RGBINIT));
   EXPECT_EQ(Dlg().m_diffuseColor.x, 1.0f);
   EXPECT_EQ(Dlg().m_diffuseColor.y, static_cast<float>(std::pow(128 / 255.0f, static_cast<double>(2.2f))));
   EXPECT_NEAR(Dlg().m_diffuseColor.y, 0.2195197, 1e-6);

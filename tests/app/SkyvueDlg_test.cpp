@@ -175,7 +175,8 @@ TEST_F(SkyvueDlgTest, DataExchangeBindsTheControlMembersInTableOrder) {
 TEST_F(SkyvueDlgTest, OnlyTheDesignedControlsAreVisibleAndTheDisplayEditsAreDisabled) {
   CSkyvueDlg dlg;
   ASSERT_TRUE(dlg.Create(IDD_SKYVUE_DIALOG));
-  const int visible[] = {1045, 1046, 1047, 1040, 1058, 1041, 1050, 1059, 1057};
+  // The template's nine, and the status bar and no-map hint made at run time.
+  const int visible[] = {1045, 1046, 1047, 1040, 1058, 1041, 1050, 1059, 1057, IDC_STATUS_BAR, IDC_NO_MAP_HINT};
   int visibleCount = 0;
   for (auto& child : dlg.State()->children) {
     if (!child->visible) continue;
@@ -184,7 +185,7 @@ TEST_F(SkyvueDlgTest, OnlyTheDesignedControlsAreVisibleAndTheDisplayEditsAreDisa
       EXPECT_NE(std::find(std::begin(visible), std::end(visible), child->id), std::end(visible));
     }
   }
-  EXPECT_EQ(visibleCount, 13);  // nine with IDs, the view frame and three labels
+  EXPECT_EQ(visibleCount, 15);  // eleven with IDs, the view frame and three labels
   EXPECT_FALSE(dlg.m_aniFileEdit.IsWindowEnabled());
   EXPECT_FALSE(dlg.m_panoramaFileEdit.IsWindowEnabled());
   EXPECT_TRUE(dlg.m_thetaEdit.IsWindowEnabled());
@@ -228,6 +229,8 @@ TEST_F(SkyvueDlgTest, AboutOpensFromTheSystemMenuAndFromHelp) {
   dlg.DestroyWindow();
 }
 
+// Escape no longer ends the program: a stray key press would lose the
+// keyframe track. The close box, Exit and Ctrl+Q do.
 TEST_F(SkyvueDlgTest, OnlyTheCloseBoxRunsOnClose) {
   struct Case {
     const char* how;
@@ -238,7 +241,21 @@ TEST_F(SkyvueDlgTest, OnlyTheCloseBoxRunsOnClose) {
   const Case cases[] = {
       {"close box", [](CDialog& d) { UserCloseBox(&d); }, IDCANCEL, true},
       {"Exit", [](CDialog& d) { UserMenuCommand(&d, ID_FILE_EXIT); }, -1, false},
-      {"Esc", [](CDialog& d) { UserKeyPress(&d, VK_ESCAPE); }, IDCANCEL, false},
+      {"Ctrl+Q",
+       [](CDialog& d) {
+         AfxHeadlessBackend().SetKeyDown(VK_CONTROL, true);
+         UserKeyPress(&d, 'Q');
+         AfxHeadlessBackend().SetKeyDown(VK_CONTROL, false);
+       },
+       -1, false},
+      {"Esc, then the close box",
+       [](CDialog& d) {
+         UserKeyPress(&d, VK_ESCAPE);
+         EXPECT_FALSE(d.IsModalEnded()) << "Esc ended the program";
+         EXPECT_NE(d.GetSafeHwnd(), nullptr);
+         UserCloseBox(&d);
+       },
+       IDCANCEL, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
@@ -271,14 +288,15 @@ TEST_F(SkyvueDlgTest, WhileMinimisedPaintDrawsTheIconInTheMiddle) {
   };
   {
     CClientDC dc(&dlg);
-    dc.FillSolidRect(RECT{0, 0, 672, 632}, RGB(9, 9, 9));
+    dc.FillSolidRect(RECT{0, 0, 672, 652}, RGB(9, 9, 9));
   }
   dlg.SendMessage(WM_PAINT);
   EXPECT_EQ(pixel(336, 316), 0x090909u);  // not minimised: the picture stays
   dlg.ShowWindow(SW_MINIMIZE);
   ASSERT_TRUE(dlg.IsIconic());
   dlg.SendMessage(WM_PAINT);
-  const int x0 = (672 - 32 + 1) / 2, y0 = (632 - 32 + 1) / 2;  // 320, 300
+  // The client area is the template's 672 × 632 and the status bar's 20 rows.
+  const int x0 = (672 - 32 + 1) / 2, y0 = (652 - 32 + 1) / 2;  // 320, 310
   EXPECT_EQ(pixel(x0 + 16, y0 + 16), kMainIcon.pixels[16 * 32 + 16]);
   EXPECT_EQ(pixel(x0 + 2, y0 + 2), kMainIcon.pixels[2 * 32 + 2]);
   EXPECT_EQ(pixel(x0, y0), 0xF0F0F0u);  // a transparent corner shows the erased background

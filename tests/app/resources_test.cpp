@@ -130,7 +130,7 @@ TEST(MainMenu, HasItsItemsPositionsIdsAndInitialChecks) {
   std::unique_ptr<MenuState> root = BuildMenuFromTemplate(kMainMenuTemplate);
   ASSERT_NE(root, nullptr);
   CMenu bar(root.get());
-  ASSERT_EQ(bar.GetMenuItemCount(), 3);
+  ASSERT_EQ(bar.GetMenuItemCount(), 4);  // File, Display, Animation, Help
   struct Item {
     int menu;
     int sub;  // -1: directly in the menu
@@ -146,9 +146,16 @@ TEST(MainMenu, HasItsItemsPositionsIdsAndInitialChecks) {
       {0, -1, 3, 32786, "Compute Diffusemap from Environment", false},  // beyond the original menu
       {0, -1, 4, 0, "", false},
       {0, -1, 5, 32784, "E&xport DDS cubemap", false},
-      {0, -1, 6, 32787, "Export Image-Based Lighting\u2026", false},  // beyond the original menu
+      {0, -1, 6, 32787, "Export Image-Based Lighting\u2026", false},
       {0, -1, 7, 0, "", false},
-      {0, -1, 8, 32773, "&Exit", false},
+      // Beyond the original menu: the hidden panorama buttons, recent maps, the view as a picture.
+      {0, -1, 8, 1000, "Load Panorama\u2026", false},
+      {0, -1, 9, 1009, "Panorama Settings\u2026", false},
+      {0, -1, 10, 0, "", false},
+      {0, 11, 0, ID_FILE_RECENT_NONE, "(none)", false},
+      {0, -1, 12, ID_FILE_SAVE_VIEW, "Save View As\u2026", false},
+      {0, -1, 13, 0, "", false},
+      {0, -1, 14, 32773, "&Exit", false},
       {1, -1, 0, 32775, "Background", true},
       {1, 1, 0, 32779, "Invisible", true},
       {1, 1, 1, 32780, "Opaque", false},
@@ -158,7 +165,23 @@ TEST(MainMenu, HasItsItemsPositionsIdsAndInitialChecks) {
       {1, -1, 4, 0, "", false},
       {1, -1, 5, 32782, "Mip Map", true},
       {1, -1, 6, 32783, "Bilinear Interpolation", false},
-      {2, -1, 0, 32785, "&About...", false},
+      // Every hidden keyframe button, by its own ID.
+      {2, -1, 0, ID_ANIMATION_CAMERA_PANEL, "Camera and Keyframes\u2026", false},
+      {2, -1, 1, 0, "", false},
+      {2, -1, 2, 1025, "Add Keyframe", false},
+      {2, -1, 3, 1026, "Set Keyframe", false},
+      {2, -1, 4, 1024, "Delete Keyframe", false},
+      {2, -1, 5, 1022, "Previous Keyframe", false},
+      {2, -1, 6, 1021, "Next Keyframe", false},
+      {2, -1, 7, 1023, "Go to Current Keyframe", false},
+      {2, -1, 8, 0, "", false},
+      {2, -1, 9, 1027, "Preview", false},
+      {2, -1, 10, 1028, "Render Frames\u2026", false},
+      {2, -1, 11, 0, "", false},
+      {2, -1, 12, 1002, "Load Animation\u2026", false},
+      {2, -1, 13, 1030, "Save Animation\u2026", false},
+      {2, -1, 14, 1010, "Animation Settings\u2026", false},
+      {3, -1, 0, 32785, "&About...", false},
   };
   for (const Item& it : items) {
     SCOPED_TRACE(it.text);
@@ -172,7 +195,11 @@ TEST(MainMenu, HasItsItemsPositionsIdsAndInitialChecks) {
     EXPECT_STREQ(text, it.text);
     EXPECT_EQ((m->GetMenuState(static_cast<UINT>(it.pos), MF_BYPOSITION) & MF_CHECKED) != 0, it.checked);
   }
-  EXPECT_EQ(bar.GetSubMenu(0)->GetMenuItemCount(), 9);
+  EXPECT_EQ(bar.GetSubMenu(0)->GetMenuItemCount(), 15);
+  EXPECT_EQ(bar.GetSubMenu(2)->GetMenuItemCount(), 15);
+  CString animation;
+  bar.GetMenuString(2, animation, MF_BYPOSITION);
+  EXPECT_STREQ(animation, "&Animation");
   EXPECT_EQ(bar.GetSubMenu(1)->GetMenuItemCount(), 7);
   CString popup;
   bar.GetSubMenu(1)->GetMenuString(1, popup, MF_BYPOSITION);

@@ -102,4 +102,23 @@ TEST(StartupOptions, HelpAndVersionArePrintedAndEndTheProgram) {
   }
 }
 
+// The desktop entry's --sample opens the bundled sample only when no file is named.
+TEST(StartupOptions, SampleOnlyWithoutAFile) {
+  const Parsed named = Parse({"--sample", "mine.hdr"});
+  ASSERT_EQ(named.action, StartupAction::Run);
+  EXPECT_EQ(named.options.environment, "mine.hdr");
+  EXPECT_TRUE(named.options.diffuse.empty());
+  const std::string sample = BundledSamplePath("sample.hdr");
+  const Parsed none = Parse({"--sample"});
+  if (sample.empty()) {
+    EXPECT_EQ(none.action, StartupAction::Error);
+    EXPECT_NE(none.error.find("not installed"), std::string::npos) << none.error;
+  } else {
+    ASSERT_EQ(none.action, StartupAction::Run);
+    EXPECT_EQ(none.options.environment, sample);
+    EXPECT_EQ(none.options.diffuse, BundledSamplePath("sample-diffuse.hdr"));
+  }
+  EXPECT_EQ(BundledSamplePath("no-such-file.hdr"), "");
+}
+
 }  // namespace

@@ -131,6 +131,7 @@ class FrameFiltering : public ::testing::Test {
   }
   void TearDown() override {
     m_keeper.reset();  // unbinds the layers before the test's sets go
+    m_layers.reset();
     SetThreadCount(0);
   }
 
@@ -142,8 +143,21 @@ class FrameFiltering : public ::testing::Test {
     return ReadPicture();
   }
 
+  // The sample environment with faces `size` wide, normalised, as both
+  // layer sets; kept in m_cross for the length of the test.
+  bool BindSampleEnvironment(int size) {
+    if (MakeSampleEnvironment(m_cross, size) != 1) return false;
+    NormaliseEnvironment(m_cross);
+    m_layers = std::make_unique<LayerSet>(m_cross, size);
+    if (!m_layers->Ok()) return false;
+    m_layers->Bind();
+    return true;
+  }
+
   SceneGlobalsGuard m_guard;
   std::unique_ptr<RenderWindowKeeper> m_keeper;
+  FloatImage m_cross;
+  std::unique_ptr<LayerSet> m_layers;
 };
 
 // Manual exposure e, objects at full reflectance.
@@ -159,12 +173,7 @@ FrameState ManualFrame(float theta, float phi, double exposure) {
 }
 
 TEST_F(FrameFiltering, PointFilteringShowsThePictureItAlwaysHadForAnyThreadCount) {
-  FloatImage cross;
-  ASSERT_EQ(MakeSampleEnvironment(cross, 128), 1);
-  NormaliseEnvironment(cross);
-  LayerSet layers(cross, 128);
-  ASSERT_TRUE(layers.Ok());
-  layers.Bind();
+  ASSERT_TRUE(BindSampleEnvironment(128));
   struct Scene {
     const char* name;
     float theta, phi, slider;  // slider: exposure slider position
@@ -191,12 +200,7 @@ TEST_F(FrameFiltering, PointFilteringShowsThePictureItAlwaysHadForAnyThreadCount
 }
 
 TEST_F(FrameFiltering, FilteredFramesAreTheSameForAnyThreadCount) {
-  FloatImage cross;
-  ASSERT_EQ(MakeSampleEnvironment(cross, 128), 1);
-  NormaliseEnvironment(cross);
-  LayerSet layers(cross, 128);
-  ASSERT_TRUE(layers.Ok());
-  layers.Bind();
+  ASSERT_TRUE(BindSampleEnvironment(128));
   FrameState state = ManualFrame(0.3f, 0.1f, 0.0);
   state.m_exposureSliderPos = 40000;
   state.m_specularTeapot = state.m_diffuseTeapot = state.m_monolith = true;
@@ -419,13 +423,8 @@ int IsolatedPixels(const Picture& picture) {
 // Under point filtering, as at start-up: a smooth bilinear picture differs
 // from its neighbours everywhere, so the count means nothing there.
 TEST_F(FrameFiltering, MipMappingAddsNoIsolatedPixelsToThePointFilteredMirrorTeapot) {
-  constexpr int kFace = 256;
-  FloatImage cross;
-  ASSERT_EQ(MakeSampleEnvironment(cross, kFace), 1);
-  NormaliseEnvironment(cross);
-  LayerSet layers(cross, kFace);
-  ASSERT_TRUE(layers.Ok());
-  layers.Bind();
+  ASSERT_TRUE(BindSampleEnvironment(256));
+  const FloatImage& cross = m_cross;
   for (float rotation : {0.0f, 0.4f, 1.3f}) {
     for (float e : {0.25f, 1.0f, 4.0f}) {
       FrameState state = ManualFrame(0.3f, 0.1f, 0.0);

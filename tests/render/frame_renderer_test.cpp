@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -187,6 +188,44 @@ TEST(FrameRenderer, ProjectionElements) {
   EXPECT_EQ(scene.device.calls.front(), Transform(3, p));
   // With the start-up fields of view (85.71 by 69.67 degrees) the view is 4:3.
   EXPECT_NEAR(p._22 / p._11, 4.0 / 3.0, 1e-5);
+}
+
+// A camera the projection cannot draw (a corrupt keyframe file can bring
+// one) draws the last good frame's camera; the state keeps what it was given.
+TEST(FrameRenderer, ANonFiniteCameraDrawsTheLastGoodOne) {
+  SceneGlobalsGuard guard;
+  MockScene scene;
+  FrameState good = ManualState(65536);
+  good.m_theta = 0.7f;
+  good.m_fovX = 1.2f;
+  RenderFrameScene(&scene.device, &scene.context, good);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* what;
+    float theta, phi, fovX, fovY;
+  };
+  const Case cases[] = {
+      {"NaN field of view", 0.0f, 0.0f, nan, 1.0f},     {"infinite azimuth", inf, 0.0f, 1.0f, 1.0f},
+      {"NaN elevation", 0.0f, nan, 1.0f, 1.0f},         {"180 degrees", 0.0f, 0.0f, 3.1415927f, 1.0f},
+      {"negative field of view", 0.0f, 0.0f, 1.0f, -0.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameState bad = ManualState(65536);
+    bad.m_theta = c.theta;
+    bad.m_phi = c.phi;
+    bad.m_fovX = c.fovX;
+    bad.m_fovY = c.fovY;
+    EXPECT_FALSE(FrameCameraIsDrawable(bad));
+    RenderFrameScene(&scene.device, &scene.context, bad);
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ((&bad.m_projMatrix._11)[i], (&good.m_projMatrix._11)[i]) << i;
+      EXPECT_EQ((&bad.m_viewMatrix._11)[i], (&good.m_viewMatrix._11)[i]) << i;
+    }
+    EXPECT_EQ(std::memcmp(&bad.m_fovX, &c.fovX, sizeof(float)), 0) << "the state keeps what it was given";
+  }
+  EXPECT_TRUE(FrameCameraIsDrawable(good));
 }
 
 TEST(FrameRenderer, EnvironmentViewLooksAlongVFromTheOriginAndObjectsSitFiveUnitsAhead) {

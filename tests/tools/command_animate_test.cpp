@@ -72,7 +72,7 @@ TEST_F(Animate, BadInputIsAOneLineError) {
       {ani + " " + m_dir / "missing.bmp" + out, "skyvue-cli: cannot read " + m_dir / "missing.bmp"},
       {m_dir / "one.ani" + " " + pano + out, "skyvue-cli: Render: An animation needs at least two keyframes.\n"},
       {ani + " " + pano + " --start 5" + out, "leaves none to write"},
-      {ani + " " + pano + " --out-dir " + m_dir / "nowhere", "no such directory"},
+      {ani + " " + pano + " --out-dir " + pano, "not a directory"},
       {ani + " " + pano + " --size 32" + out, "--size"},
       {ani + " " + pano + " --size 0x24" + out, "--size"},
       {ani + " " + pano + " --start -1" + out, "--start"},

@@ -67,6 +67,16 @@ TEST(ExportDds, DefaultsToTheCurrentDirectoryAndReplacesOldFiles) {
   EXPECT_FALSE(std::filesystem::exists(dir / "debug.txt"));
 }
 
+// An output folder that does not exist yet is made, parents and all.
+TEST(ExportDds, OutDirIsMadeWhenMissing) {
+  TestDirectory dir("export-dds-new-dir");
+  ASSERT_TRUE(WriteSixColourCross(dir / "cross.hdr", 4));
+  CliRun run = RunCli("export-dds " + dir / "cross.hdr" + " --out-dir " + dir / "new/deeper");
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* name : {"cubemap1.dds", "cubemap2.dds", "cubemap3.dds"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(dir / "new/deeper") / name)) << name;
+}
+
 TEST(ExportDds, BadInputIsAOneLineError) {
   TestDirectory dir("export-dds-errors");
   ASSERT_TRUE(WriteSixColourCross(dir / "cross.hdr", 4));
@@ -77,8 +87,8 @@ TEST(ExportDds, BadInputIsAOneLineError) {
   } cases[] = {
       {dir / "missing.hdr", "skyvue-cli: cannot read " + dir / "missing.hdr"},
       {dir / "text.hdr", "skyvue-cli: Load Cubemap: Cannot Load File: text.hdr: no valid resolution line\n"},
-      {dir / "cross.hdr" + " --out-dir " + dir / "nowhere", "skyvue-cli: no such directory: " + dir / "nowhere" + "\n"},
-      {dir / "cross.hdr" + " --out-dir " + dir / "cross.hdr", "no such directory"},
+      {dir / "cross.hdr" + " --out-dir " + dir / "cross.hdr", "skyvue-cli: not a directory: " + dir / "cross.hdr" + "\n"},
+      {dir / "cross.hdr" + " --out-dir " + dir / "cross.hdr/under", "cannot create directory"},
       {dir / "cross.hdr" + " --size 3", "unknown option '--size'"},
   };
   for (const auto& c : cases) {

@@ -12,7 +12,7 @@ TEST(InfoCommand, RadianceStandardOrientation) {
   ASSERT_EQ(RunCli("make-test-hdr " + path + " --size 3").status, 0);
   CliRun run = RunCli("info " + path);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "format: radiance\nwidth: 9\nheight: 12\nresult: 1\nflags: 6\nlayout: vertical-cross\n");
+  EXPECT_EQ(run.out, "format: radiance\nwidth: 9\nheight: 12\nresult: 1\nflags: 6\norientation: -Y 12 +X 9\nlayout: vertical-cross\n");
   std::remove(path.c_str());
 }
 
@@ -22,7 +22,7 @@ TEST(InfoCommand, RadianceOtherOrientationByContentWhateverTheName) {
   ASSERT_TRUE(WriteWholeFile(path, "#?RADIANCE\n\n+X 3 +Y 2\n" + std::string(24, '\x40')));
   CliRun run = RunCli("info " + path);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "format: radiance\nwidth: 2\nheight: 3\nresult: 2\nflags: 0\nlayout: unknown\n");
+  EXPECT_EQ(run.out, "format: radiance\nwidth: 2\nheight: 3\nresult: 2\nflags: 0\norientation: +X 3 +Y 2\nlayout: unknown\n");
   std::remove(path.c_str());
 }
 
@@ -82,3 +82,17 @@ TEST(InfoCommand, UnreadableFilesNameTheFileAndTheReason) {
 }
 
 }  // namespace
+
+// Every orientation prints its resolution line as the file has it.
+TEST(InfoCommand, OrientationLineForEveryOrientation) {
+  for (const char* line : {"-Y 3 +X 2", "-Y 3 -X 2", "+Y 3 +X 2", "+Y 3 -X 2", "+X 3 +Y 2", "-X 3 +Y 2", "+X 3 -Y 2",
+                           "-X 3 -Y 2"}) {
+    SCOPED_TRACE(line);
+    const std::string path = CliTempPath("orientation.hdr");
+    ASSERT_TRUE(WriteWholeFile(path, std::string("#?RADIANCE\n\n") + line + "\n" + std::string(24, '\x40')));
+    CliRun run = RunCli("info " + path);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find(std::string("orientation: ") + line + "\n"), std::string::npos) << run.out;
+    std::remove(path.c_str());
+  }
+}

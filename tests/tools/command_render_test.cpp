@@ -120,10 +120,14 @@ TEST(Render, BilinearFilteringChangesTheFrame) {
 TEST(Render, StatsGiveTheManualExposureOfTheSliderPosition) {
   TestDirectory dir("render-stats");
   ASSERT_TRUE(WriteSixColourCross(dir / "cross.hdr", 8));
+  // In the window's terms: the label's e^2.2 with six decimals and the status
+  // bar's stops, 2.2 log2(e); then the multiplier e = 2^(-8 (65536 - pos) / 65536).
   const struct {
     const char* pos;
-    const char* exposure;  // 2^(-8 (65536 - pos) / 65536)
-  } cases[] = {{"0", "0.00390625"}, {"32768", "0.0625"}, {"65536", "1"}};
+    const char* exposure;
+  } cases[] = {{"0", "0.000005\nev: -17.6\nexposure-multiplier: 0.00390625"},
+               {"32768", "0.002244\nev: -8.8\nexposure-multiplier: 0.0625"},
+               {"65536", "1.000000\nev: 0.0\nexposure-multiplier: 1"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.pos);
     CliRun run = RunCli("render " + dir / "cross.hdr" + " " + dir / "o.bmp" + " --stats --frames 2 --exposure manual:" + c.pos);
@@ -141,8 +145,9 @@ double ExposureAfter(const TestDirectory& dir, int frames) {
   CliRun run = RunCli("render " + dir / "cross.hdr" + " " + dir / "o.bmp" + " --stats --threads 2 --frames " +
                       std::to_string(frames));
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out.rfind("exposure: ", 0), 0u) << run.out;
-  return run.out.size() > 10 ? std::atof(run.out.c_str() + 10) : -1.0;
+  const size_t at = run.out.find("exposure-multiplier: ");
+  EXPECT_NE(at, std::string::npos) << run.out;
+  return at != std::string::npos ? std::atof(run.out.c_str() + at + 21) : -1.0;
 }
 
 // The automatic exposure starts at 0 and climbs towards its target a damped

@@ -1,6 +1,7 @@
 #include "tools/headless_viewer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -91,8 +92,17 @@ TEST(HeadlessViewer, ChecksInputFilesAndDirectories) {
   EXPECT_FALSE(CheckReadable("/", error));
   EXPECT_EQ(error, "cannot read /: it is a directory");
   EXPECT_TRUE(CheckDirectory("/", error));
-  EXPECT_FALSE(CheckDirectory("/nonexistent/skyvue", error));
-  EXPECT_EQ(error, "no such directory: /nonexistent/skyvue");
+  // A missing output folder is made, parents and all; a file is not a folder.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("skyvue-check-dir-" + std::to_string(::getpid()));
+  EXPECT_TRUE(CheckDirectory((dir / "a" / "b").string(), error)) << error;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "a" / "b"));
+  ASSERT_TRUE(WriteWholeFile((dir / "file").string(), "x"));
+  EXPECT_FALSE(CheckDirectory((dir / "file").string(), error));
+  EXPECT_EQ(error, "not a directory: " + (dir / "file").string());
+  EXPECT_FALSE(CheckDirectory((dir / "file" / "under").string(), error));
+  EXPECT_EQ(error.rfind("cannot create directory " + (dir / "file" / "under").string() + ": ", 0), 0u) << error;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QSlider>
@@ -19,6 +24,9 @@
 #include "app/globals.h"
 #include "app/resource.h"
 #include "app/resources.h"
+#include "image/environment_globals.h"
+#include "image/float_image.h"
+#include "image/radiance_writer.h"
 #include "platform/win/user_input.h"
 
 namespace {
@@ -56,8 +64,18 @@ END_MESSAGE_MAP()
 // exits, so that Qt is torn down while its own globals still exist.
 class QtEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { m_backend = std::make_unique<QtBackend>(m_argc, m_argv); }
-  void TearDown() override { m_backend.reset(); }
+  void SetUp() override {
+    // The profile (QSettings) of these runs stays in a folder of their own.
+    m_config = std::filesystem::temp_directory_path() / ("skyvue-qt-tests-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(m_config);
+    ::setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
+    m_backend = std::make_unique<QtBackend>(m_argc, m_argv);
+  }
+  void TearDown() override {
+    m_backend.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(m_config, ec);
+  }
   QtBackend& Backend() { return *m_backend; }
 
  private:
@@ -65,6 +83,7 @@ class QtEnvironment : public ::testing::Environment {
   char m_name[9] = "qt_tests";
   char* m_argv[2] = {m_name, nullptr};
   std::unique_ptr<QtBackend> m_backend;
+  std::filesystem::path m_config;
 };
 
 QtEnvironment* const g_qt = static_cast<QtEnvironment*>(::testing::AddGlobalTestEnvironment(new QtEnvironment));
@@ -111,7 +130,7 @@ TEST_F(QtBackendTest, MainWindowHasItsClientSizeMenuBarAndCaption) {
   Open();
   QWidget* client = Backend().ClientWidget(m_dlg);
   ASSERT_NE(client, nullptr);
-  EXPECT_EQ(client->size(), QSize(672, 632));
+  EXPECT_EQ(client->size(), QSize(672, 652));  // the template's 632 rows and the status bar
   QWidget* top = Backend().TopWidget(m_dlg);
   EXPECT_TRUE(top->isVisible());
   EXPECT_TRUE(top->windowTitle().startsWith("Skyvue HDR - Layered HDR Texture Maps - "));
@@ -119,12 +138,18 @@ TEST_F(QtBackendTest, MainWindowHasItsClientSizeMenuBarAndCaption) {
   ASSERT_NE(bar, nullptr);
   QStringList texts;
   for (QAction* a : bar->actions()) texts << a->text();
-  EXPECT_EQ(texts, (QStringList{"&File", "&Display", "&Help"}));
+  EXPECT_EQ(texts, (QStringList{"&File", "&Display", "&Animation", "&Help"}));
+  // Items with a shortcut show it after a tab, as Windows menus do.
   QStringList file;
   for (QAction* a : bar->actions()[0]->menu()->actions()) file << (a->isSeparator() ? "-" : a->text());
-  EXPECT_EQ(file, (QStringList{"Load Environment &Cubemap...", "Choose Diffuse Color...",
-                               "Load Environment &Diffusemap....", "Compute Diffusemap from Environment", "-", "E&xport DDS cubemap",
-                               QString::fromUtf8("Export Image-Based Lighting\u2026"), "-", "&Exit"}));
+  EXPECT_EQ(file, (QStringList{"Load Environment &Cubemap...\tCtrl+O", "Choose Diffuse Color...",
+                               "Load Environment &Diffusemap....\tCtrl+Shift+O", "Compute Diffusemap from Environment",
+                               "-", "E&xport DDS cubemap",
+                               QString::fromUtf8("Export Image-Based Lighting\u2026"), "-", QString::fromUtf8("Load Panorama\u2026"),
+                               QString::fromUtf8("Panorama Settings\u2026"), "-", "Open Recent",
+                               QString::fromUtf8("Save View As\u2026\tCtrl+S"), "-", "&Exit\tCtrl+Q"}));
+  QAction* panel = bar->actions()[2]->menu()->actions()[0];
+  EXPECT_EQ(panel->text(), QString::fromUtf8("Camera and Keyframes\u2026\tCtrl+K"));
   QAction* background = bar->actions()[1]->menu()->actions()[0];
   EXPECT_TRUE(background->isChecked());
 }
@@ -170,7 +195,7 @@ TEST_F(QtBackendTest, ADeviceContextDrawReachesTheWindow) {
   QCoreApplication::processEvents();
   QImage shot = Backend().ClientWidget(m_dlg)->grab().toImage();
   EXPECT_EQ(QColor(shot.pixel(20, 20)), QColor(200, 30, 60));
-  EXPECT_EQ(QColor(shot.pixel(336, 256)), QColor(200, 30, 60));
+  EXPECT_EQ(QColor(shot.pixel(336, 200)), QColor(200, 30, 60));  // above the no-map hint
   EXPECT_EQ(QColor(shot.pixel(655, 495)), QColor(200, 30, 60));
   EXPECT_NE(QColor(shot.pixel(15, 15)), QColor(200, 30, 60));
   EXPECT_NE(QColor(shot.pixel(20, 600)), QColor(200, 30, 60));
@@ -221,9 +246,12 @@ TEST_F(QtBackendTest, SliderKeysEnterAndCharactersGoThroughTheDialogManager) {
   QApplication::sendEvent(client, &press);
   Key(client, QEvent::KeyPress, Qt::Key_1, "1");
   EXPECT_EQ(m_dlg.m_log, (std::vector<std::string>{"lbuttondown 100,100", "char 1"}));
+  // Escape does not end the program; Ctrl+Q does, through the accelerators.
   Key(client, QEvent::KeyPress, Qt::Key_Escape);
-  EXPECT_TRUE(m_dlg.IsModalEnded());
-  EXPECT_EQ(m_dlg.GetModalResult(), IDCANCEL);
+  EXPECT_NE(m_dlg.GetSafeHwnd(), nullptr);
+  QKeyEvent quit(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, "q");
+  QApplication::sendEvent(client, &quit);
+  EXPECT_EQ(m_dlg.GetSafeHwnd(), nullptr);
 }
 
 TEST_F(QtBackendTest, PushLikeRadioButtonsFollowTheirGroup) {
@@ -261,6 +289,68 @@ TEST_F(QtBackendTest, TimerTicksKeepArrivingWhileAFileDialogIsOpen) {
   };
   EXPECT_EQ(m_dlg.DoModal(), -1);
   EXPECT_EQ(ticksInsideFileDialog, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A file dropped on the real window loads through the same command as the
+// menu; with Shift held it is the diffuse map. What is not a local file is
+// not taken.
+TEST_F(QtBackendTest, DroppedFilesReachTheWindowsCommands) {
+  Open();
+  const std::string path = (std::filesystem::temp_directory_path() / ("qt-drop-" + std::to_string(::getpid()) + ".hdr")).string();
+  FloatImage cross;
+  cross.Allocate(12, 16);
+  for (int row = 0; row < 16; ++row)
+    for (int column = 0; column < 12; ++column) {
+      float* p = cross.Pixel(row, column);
+      p[0] = 0.5f + column;
+      p[1] = 0.25f;
+      p[2] = 1.0f + row;
+    }
+  ASSERT_EQ(WriteHdr(cross, path.c_str(), false), 1);
+  ReleaseLayerSet(g_specularLayers, true);
+  ReleaseLayerSet(g_diffuseLayers, true);
+  QWidget* top = Backend().TopWidget(m_dlg);
+  ASSERT_TRUE(top->acceptDrops());
+  auto drop = [&](const QList<QUrl>& urls, Qt::KeyboardModifiers modifiers) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPointF at(200, 200);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(top, &enter);
+    const bool accepted = enter.isAccepted();
+    QDropEvent event(at, Qt::CopyAction, &data, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(top, &event);
+    return accepted;
+  };
+  EXPECT_FALSE(drop({QUrl("https://example.org/x.hdr")}, Qt::NoModifier));
+  EXPECT_EQ(g_specularLayers[0], nullptr);
+  EXPECT_TRUE(drop({QUrl::fromLocalFile(QString::fromStdString(path))}, Qt::NoModifier));
+  EXPECT_NE(g_specularLayers[0], nullptr);
+  EXPECT_EQ(g_diffuseLayers[0], nullptr);
+  EXPECT_TRUE(top->windowTitle().endsWith(QString::fromStdString(" - " + std::filesystem::path(path).filename().string())));
+  EXPECT_TRUE(drop({QUrl::fromLocalFile(QString::fromStdString(path))}, Qt::ShiftModifier));
+  EXPECT_NE(g_diffuseLayers[0], nullptr);
+  std::filesystem::remove(path);
+  ReleaseLayerSet(g_specularLayers, true);
+  ReleaseLayerSet(g_diffuseLayers, true);
+  g_environmentImage.Free();
+}
+
+// The status bar shows its parts under the window's controls.
+TEST_F(QtBackendTest, TheStatusBarShowsItsParts) {
+  Open();
+  QWidget* bar = Widget(IDC_STATUS_BAR);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->geometry().top(), 632);
+  m_dlg.m_statusBar.SetText("az 1.00", 0);
+  QStringList texts;
+  for (QLabel* label : bar->findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.contains("az 1.00")) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains("No environment map") || texts.contains("az 1.00"));
 }
 
 }  // namespace

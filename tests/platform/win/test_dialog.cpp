@@ -38,7 +38,13 @@ const DialogTemplate* const kDialogs[] = {&kDialog};
 const MenuTemplate* const kMenus[] = {&kMenu};
 const StringResource kStrings[] = {{101, "&About..."}};
 const IconResource* const kIcons[] = {&kIcon};
-const ResourceTable kTable = {kDialogs, 1, kMenus, 1, kStrings, 1, kIcons, 1};
+const ACCEL kAccelEntries[] = {
+    {FVIRTKEY | FCONTROL, 'K', kTestCommand},
+    {FVIRTKEY | FCONTROL | FSHIFT, 'K', kTestPopupCommand},
+};
+const AcceleratorTemplate kAccel = {kTestAcceleratorId, kAccelEntries, 2};
+const AcceleratorTemplate* const kAccels[] = {&kAccel};
+const ResourceTable kTable = {kDialogs, 1, kMenus, 1, kStrings, 1, kIcons, 1, kAccels, 1};
 }  // namespace
 
 void InstallTestResources() {

@@ -12,6 +12,7 @@
 
 constexpr UINT kTestDialogId = 500;
 constexpr UINT kTestMenuId = 600;
+constexpr UINT kTestAcceleratorId = 800;  // Ctrl+K: 700, Ctrl+Shift+K: 701
 constexpr UINT kTestCommand = 700;
 constexpr UINT kTestPopupCommand = 701;
 constexpr UINT kTestCheckedCommand = 702;

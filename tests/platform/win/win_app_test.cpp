@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win/headless_backend.h"
+
 #include <string>
 
 namespace {
@@ -42,3 +44,20 @@ TEST(WinApp, MessageBoxesCarryTheApplicationName) {
 }
 
 }  // namespace
+
+TEST(WinAppProfile, KeepsIntsAndStringsWithTheirDefaults) {
+  AfxHeadlessBackend().Reset();
+  CWinApp app("profile-test");
+  app.SetRegistryKey("Test");
+  EXPECT_EQ(app.GetProfileInt("Panel", "X", 42), 42u);
+  EXPECT_STREQ(app.GetProfileString("Panel", "Name", "none"), "none");
+  EXPECT_TRUE(app.WriteProfileInt("Panel", "X", -7));
+  EXPECT_EQ(static_cast<int>(app.GetProfileInt("Panel", "X", 42)), -7);
+  EXPECT_TRUE(app.WriteProfileString("Panel", "Name", "a b/c"));
+  EXPECT_STREQ(app.GetProfileString("Panel", "Name"), "a b/c");
+  // A value that is not a number reads as the default.
+  app.WriteProfileString("Panel", "Y", "12px");
+  EXPECT_EQ(app.GetProfileInt("Panel", "Y", 3), 3u);
+  EXPECT_EQ(app.GetProfileInt("Other", "X", 5), 5u);  // sections are apart
+  AfxHeadlessBackend().Reset();
+}

@@ -162,3 +162,72 @@ TEST_F(WndTest, MessageBoxUsesTheSystemTitleWithoutACaption) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WndTest, SetParentMovesAControlWithItsStateAndNotifications) {
+  CTestDlg other;
+  ASSERT_TRUE(other.Create(kTestDialogId));
+  CWnd* edit = m_dlg.GetDlgItem(kTextEdit);
+  ASSERT_EQ(edit, &m_dlg.m_textEdit);
+  m_dlg.m_textEdit.SetWindowText("kept");
+  m_dlg.m_log.clear();
+  // The other dialog already has a control with this ID; the moved one goes last.
+  EXPECT_EQ(edit->SetParent(&other), &m_dlg);
+  EXPECT_EQ(m_dlg.GetDlgItem(kTextEdit), nullptr);
+  EXPECT_EQ(other.State()->children.back().get(), edit->State());
+  CString text;
+  edit->GetWindowText(text);
+  EXPECT_STREQ(text, "kept");
+  // Its notifications go to the new parent now.
+  m_dlg.m_textEdit.SetWindowText("moved");
+  EXPECT_TRUE(m_dlg.m_log.empty());
+  // (Its handler reads its own edit of that ID, which is empty.)
+  ASSERT_EQ(other.m_log.size(), 1u);
+  EXPECT_EQ(other.m_log[0].rfind("change", 0), 0u);
+  edit->MoveWindow(3, 4, 50, 20);
+  CRect rect;
+  edit->GetWindowRect(&rect);
+  EXPECT_EQ(rect, CRect(3, 4, 53, 24));
+  EXPECT_EQ(edit->SetParent(&m_dlg), &other);
+  EXPECT_EQ(m_dlg.GetDlgItem(kTextEdit), edit);
+  EXPECT_EQ(m_dlg.SetParent(&other), nullptr);  // a top-level window has no parent to change
+  other.DestroyWindow();
+}
+
+TEST_F(WndTest, ATopLevelWindowGrowsKeepingItsPicture) {
+  CRect client;
+  m_dlg.GetClientRect(&client);
+  {
+    CClientDC dc(&m_dlg);
+    dc.FillSolidRect(RECT{0, 0, client.Width(), client.Height()}, RGB(1, 2, 3));
+  }
+  m_dlg.SetWindowPos(nullptr, 0, 0, client.Width(), client.Height() + 20, SWP_NOMOVE | SWP_NOZORDER);
+  const PixelTarget& t = m_dlg.State()->client;
+  EXPECT_EQ(t.height, client.Height() + 20);
+  EXPECT_EQ(t.bits[(static_cast<size_t>(client.Height()) - 1) * t.pitch], 3);  // blue of the old bottom row
+  EXPECT_EQ(t.bits[(static_cast<size_t>(client.Height()) + 5) * t.pitch], GetBValue(kDialogFaceColor));
+  EXPECT_FALSE(m_dlg.State()->positioned);
+  m_dlg.SetWindowPos(nullptr, 100, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  POINT p{7, 8};
+  m_dlg.ClientToScreen(&p);
+  EXPECT_EQ(p.x, 107);
+  EXPECT_EQ(p.y, 58);
+  m_dlg.ScreenToClient(&p);
+  EXPECT_EQ(p.x, 7);
+  CStatusBarCtrl bar;
+  ASSERT_TRUE(bar.Create(WS_CHILD | WS_VISIBLE, CRect(0, client.Height(), client.Width(), client.Height() + 20),
+                         &m_dlg, 77));
+  EXPECT_EQ(m_dlg.GetDlgItem(77), &bar);
+  const int edges[2] = {100, -1};
+  EXPECT_TRUE(bar.SetParts(2, edges));
+  EXPECT_TRUE(bar.SetText("left", 0));
+  EXPECT_TRUE(bar.SetText("right", 1));
+  EXPECT_FALSE(bar.SetText("none", 2));
+  EXPECT_STREQ(bar.GetText(1), "right");
+  int back[2] = {};
+  EXPECT_EQ(bar.GetParts(2, back), 2);
+  EXPECT_EQ(back[0], 100);
+}
+
+}  // namespace
