@@ -534,6 +534,11 @@ TEST_F(ViewerEndToEnd, StatusBarReadsTheTexelUnderThePointer) {
 // Once the automatic exposure has settled and nothing moves, the viewer
 // draws nothing: below 2 % of a core over 10 s.
 TEST_F(ViewerEndToEnd, AnIdleViewerUsesUnderTwoPercentOfACore) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The budget is the optimised viewer's; instrumented ticks cost several
+  // times as much, and the release run of this test holds the bound.
+  GTEST_SKIP() << "idle CPU is measured on the optimised build";
+#endif
   ASSERT_EQ(chdir(m_dir.c_str()), 0);
   const std::string window = Launch({SKYVUE_SAMPLE_PATH});
   ASSERT_FALSE(window.empty());

@@ -34,7 +34,7 @@ TEST(InfoCommand, ReadsHeadersOnlyFromAFileOrStandardInput) {
     SCOPED_TRACE(arguments);
     CliRun run = RunCli(arguments);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "format: radiance\nwidth: 4\nheight: 4\nresult: 1\nflags: 6\nlayout: unknown\n");
+    EXPECT_EQ(run.out, "format: radiance\nwidth: 4\nheight: 4\nresult: 1\nflags: 6\norientation: -Y 4 +X 4\nlayout: unknown\n");
   }
   std::remove(path.c_str());
 }
