@@ -243,6 +243,13 @@ template <PairMode kMode>
 // texel pairs of a pixel's footprint decode for all channels at once, lanes
 // blue, green, red and the unused byte, whose scale is 0.
 using Byte16 = unsigned char __attribute__((vector_size(16)));
+// Lane i of the result is lane i of the concatenation a:b (indices 0 to
+// 2n - 1); gcc and clang spell the same operation differently.
+#if defined(__clang__)
+#define SKYVUE_SHUFFLE2(a, b, Vector, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define SKYVUE_SHUFFLE2(a, b, Vector, ...) __builtin_shuffle(a, b, Vector{__VA_ARGS__})
+#endif
 using Word8 = unsigned short __attribute__((vector_size(16)));
 using Short8 = short __attribute__((vector_size(16)));
 
@@ -256,17 +263,17 @@ template <PairMode kMode>
   if constexpr (kMode == kPlainPairs) {
     // Interleaved bytes: the stage-1 byte low, the stage-0 byte high.
     low = reinterpret_cast<Word8>(
-        __builtin_shuffle(bb, ab, Byte16{0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23}));
+        SKYVUE_SHUFFLE2(bb, ab, Byte16, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
     high = reinterpret_cast<Word8>(
-        __builtin_shuffle(bb, ab, Byte16{8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31}));
+        SKYVUE_SHUFFLE2(bb, ab, Byte16, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31));
   } else {
     const Byte16 zero = {};
-    const Byte16 lowMask = {0, 16, 1, 16, 2, 16, 3, 16, 4, 16, 5, 16, 6, 16, 7, 16};
-    const Byte16 highMask = {8, 16, 9, 16, 10, 16, 11, 16, 12, 16, 13, 16, 14, 16, 15, 16};
-    Short8 t0Low = reinterpret_cast<Short8>(__builtin_shuffle(ab, zero, lowMask));
-    Short8 t0High = reinterpret_cast<Short8>(__builtin_shuffle(ab, zero, highMask));
-    const Short8 t1Low = reinterpret_cast<Short8>(__builtin_shuffle(bb, zero, lowMask));
-    const Short8 t1High = reinterpret_cast<Short8>(__builtin_shuffle(bb, zero, highMask));
+#define SKYVUE_LOW_BYTES 0, 16, 1, 16, 2, 16, 3, 16, 4, 16, 5, 16, 6, 16, 7, 16
+#define SKYVUE_HIGH_BYTES 8, 16, 9, 16, 10, 16, 11, 16, 12, 16, 13, 16, 14, 16, 15, 16
+    Short8 t0Low = reinterpret_cast<Short8>(SKYVUE_SHUFFLE2(ab, zero, Byte16, SKYVUE_LOW_BYTES));
+    Short8 t0High = reinterpret_cast<Short8>(SKYVUE_SHUFFLE2(ab, zero, Byte16, SKYVUE_HIGH_BYTES));
+    const Short8 t1Low = reinterpret_cast<Short8>(SKYVUE_SHUFFLE2(bb, zero, Byte16, SKYVUE_LOW_BYTES));
+    const Short8 t1High = reinterpret_cast<Short8>(SKYVUE_SHUFFLE2(bb, zero, Byte16, SKYVUE_HIGH_BYTES));
     const Short8 full = Short8{} + 255;
     // A saturated middle texel counts as 256 (true lanes are -1).
     t0Low -= t0Low == full;
@@ -274,15 +281,17 @@ template <PairMode kMode>
     low = reinterpret_cast<Word8>((t0Low << 4) + t1Low);
     high = reinterpret_cast<Word8>((t0High << 4) + t1High);
   }
+#undef SKYVUE_LOW_BYTES
+#undef SKYVUE_HIGH_BYTES
   const Word8 zero = {};
   out[0] = __builtin_convertvector(
-      reinterpret_cast<Int4>(__builtin_shuffle(low, zero, Word8{0, 8, 1, 8, 2, 8, 3, 8})), Float4);
+      reinterpret_cast<Int4>(SKYVUE_SHUFFLE2(low, zero, Word8, 0, 8, 1, 8, 2, 8, 3, 8)), Float4);
   out[1] = __builtin_convertvector(
-      reinterpret_cast<Int4>(__builtin_shuffle(low, zero, Word8{4, 8, 5, 8, 6, 8, 7, 8})), Float4);
+      reinterpret_cast<Int4>(SKYVUE_SHUFFLE2(low, zero, Word8, 4, 8, 5, 8, 6, 8, 7, 8)), Float4);
   out[2] = __builtin_convertvector(
-      reinterpret_cast<Int4>(__builtin_shuffle(high, zero, Word8{0, 8, 1, 8, 2, 8, 3, 8})), Float4);
+      reinterpret_cast<Int4>(SKYVUE_SHUFFLE2(high, zero, Word8, 0, 8, 1, 8, 2, 8, 3, 8)), Float4);
   out[3] = __builtin_convertvector(
-      reinterpret_cast<Int4>(__builtin_shuffle(high, zero, Word8{4, 8, 5, 8, 6, 8, 7, 8})), Float4);
+      reinterpret_cast<Int4>(SKYVUE_SHUFFLE2(high, zero, Word8, 4, 8, 5, 8, 6, 8, 7, 8)), Float4);
 }
 
 // The bilinear values of a level for each pixel of a quad (lanes blue,
