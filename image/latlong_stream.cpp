@@ -4,9 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "core/fast_trig.h"
 #include "core/parallel_for.h"
@@ -16,51 +21,127 @@
 
 namespace {
 
-// Reduced rows between two evaluation passes, the largest footprint half
-// height (reduced rows) and the ring that holds every row a pending texel can
-// still need: the rows of one pass, two half heights and a margin for runs
-// whose footprints do not grow strictly monotonically.
-constexpr int kPassRows = 12;
+// The largest footprint half height (rows of the reduced picture).
 constexpr float kMaxHalfHeight = 6.0f;
-constexpr int kRingRows = 32;  // a power of two, at least kPassRows + 2 * 6 + 8
-constexpr int kRingMask = kRingRows - 1;
-static_assert((kRingRows & kRingMask) == 0 && kRingRows >= kPassRows + 2 * 6 + 8);
 // Footprints are worked out this many texels of a run at a time, in loops
 // the compiler vectorises.
 constexpr int kBatch = 16;
-// The four faces around the horizon: their texel columns cover fixed azimuth
-// ranges, so each row is summed over every such column once, as it arrives,
-// and their texels only add up rows.
-constexpr int kSideFaceCount = 4;
 // Source rows are read in bands of about this many bytes.
-constexpr std::size_t kBandBytes = std::size_t{4} << 20;
-// Footprints up to this many pixels wide are summed pixel by pixel; wider
-// ones (toward the poles) from the row integrals, at a cost that does not grow
-// with the width.
-constexpr float kDirectWidth = 12.0f;
+constexpr std::size_t kBandBytes = std::size_t{1} << 20;
+// Box sums take a row's floats four at a time; boxes of up to this many
+// vectors (16 pixels) take the vector path.
+constexpr int kMaxVectors = 12;
+// Floats after the last row of a buffer, so that a box may start at any
+// pixel of any row.
+constexpr int kRowSlack = 4 * kMaxVectors;
 
 struct FaceFrame {
   float c[3], r[3], d[3];
   int column, row;
 };
 
-struct Footprint {
-  float u0, u1, v0, v1;
+// Where each of the eight symmetries of the cube that keep world z (quarter
+// turns about z and mirrors through vertical planes) takes a texel of a
+// canonical face: the face it lands on, its column and row from the canonical
+// texel's (x, y) (source 0 = x, 1 = n - 1 - x, 2 = y, 3 = n - 1 - y), and its
+// azimuth u' = sign * u + offset (modulo the width). The symmetries keep
+// elevation, so all eight images of a texel share its footprint's rows and
+// extents.
+struct Image {
+  int face = 0;
+  int columnFrom = 0, rowFrom = 2;
+  float sign = 1.0f, offset = 0.0f;
+};
+constexpr int kImageCount = 8;
+
+// The canonical regions whose images cover the cube once: the columns left of
+// the middle of the +x face (with their images all four side faces), and the
+// texels (x, y), y <= x, of the top left quarter of each polar face.
+enum class Region { Side, Top, Bottom };
+
+using Float4 = float __attribute__((vector_size(16)));
+
+// The pixel of each float of a box's floats, three floats a pixel; vector v
+// holds floats 4v .. 4v + 3, whose channels are (r, g, b, r) for v % 3 == 0,
+// (g, b, r, g) for 1 and (b, r, g, b) for 2.
+constexpr Float4 kLanePixel[kMaxVectors] = {
+    {0, 0, 0, 1},  {1, 1, 2, 2},    {2, 3, 3, 3},    {4, 4, 4, 5},    {5, 5, 6, 6},    {6, 7, 7, 7},
+    {8, 8, 8, 9},  {9, 9, 10, 10},  {10, 11, 11, 11}, {12, 12, 12, 13}, {13, 13, 14, 14}, {14, 15, 15, 15},
 };
 
-// A column of one face, or half a column of a polar face, walked so that the
-// footprints move down the panorama: texels y0, y0 + step, ... (count of them).
+// A horizontal box on a row: from t0 into pixel i0 (0 <= t0 < 1) to t1
+// pixels past i0's left edge; `vectors` vectors of floats hold it (0 when it
+// wraps around the picture's edges or is wider than kMaxVectors).
+struct Box {
+  int i0 = 0, vectors = 0;
+  float t0 = 0.0f, t1 = 0.0f;
+  float u0 = 0.0f, u1 = 0.0f;
+};
+
+[[gnu::always_inline]] inline Box MakeBox(float u0, float u1, int width) {
+  Box box;
+  box.u0 = u0;
+  box.u1 = u1;
+  box.i0 = static_cast<int>(std::floor(u0));
+  const int i1 = static_cast<int>(std::ceil(u1));
+  box.t0 = u0 - static_cast<float>(box.i0);
+  box.t1 = u1 - static_cast<float>(box.i0);
+  const int floats = 3 * (i1 - box.i0);
+  if (box.i0 >= 0 && i1 <= width && floats <= 4 * kMaxVectors) box.vectors = (floats + 3) / 4;
+  return box;
+}
+
+// The weighted sum of the box's pixels from p (pixel i0's first float): each
+// pixel weighs its overlap, clamp(t1 - m, 0, 1) less t0 for the first. A
+// float whose pixel lies outside the box is masked, so a value there (even an
+// infinity) never reaches the sum.
+template <int vectors>
+[[gnu::always_inline]] inline void SumBoxLanes(const float* p, float t0, float t1, float* sum) {
+  const Float4 zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+  const Float4 first = {t0, t0, t0, 0};
+  Float4 part[3] = {zero, zero, zero};
+#pragma GCC unroll 12
+  for (int v = 0; v < vectors; ++v) {
+    Float4 pixels;
+    std::memcpy(&pixels, p + 4 * v, sizeof pixels);
+    Float4 w = t1 - kLanePixel[v];
+    w = w > zero ? w : zero;
+    w = w < one ? w : one;
+    if (v == 0) w -= first;
+    const Float4 product = w * pixels;
+    part[v % 3] += w > zero ? product : zero;
+  }
+  const Float4 a = part[0], b = part[1], c = part[2];
+  sum[0] = (a[0] + a[3]) + (b[2] + c[1]);
+  sum[1] = (a[1] + b[0]) + (b[3] + c[2]);
+  sum[2] = (a[2] + b[1]) + (c[0] + c[3]);
+}
+
+struct Footprint {
+  float u, hu, v0, v1;  // azimuth centre and half width, first and last row
+};
+
+// A column of a canonical region, walked so that the footprints move down the
+// panorama: texels y0, y0 + step, ... (count of them) of column x. Each row
+// as it arrives is added into every texel whose footprint it crosses; a texel
+// is scaled to its mean at its last row.
 struct Run {
-  int face = 0;
+  Region region = Region::Side;
   int x = 0;
   int y0 = 0;
   int step = 1;
   int count = 0;
-  int done = 0;
-  // Footprints of texels batchStart .. batchStart + kBatch - 1 (those that
-  // exist), valid when batchStart >= 0.
-  int batchStart = -1;
-  float u0[kBatch] = {}, u1[kBatch] = {}, v0[kBatch] = {}, v1[kBatch] = {};
+  int done = 0;      // texels before it are finished
+  int computed = 0;  // texels before it have their footprints in the window
+  std::size_t window = 0;  // its first footprint slot
+  float nextStart = -1.0f;  // first row of texel `done` (-1: not known yet)
+  // Image k of texel index i of the run lands at pixel[k] + pixelStep[k] * i.
+  float* pixel[kImageCount] = {};
+  std::ptrdiff_t pixelStep[kImageCount] = {};
+  // Side runs: image k's box, the same in every row.
+  Box box[kImageCount];
+  // Images on a mirror line coincide: then only the first of them counts.
+  bool mirrorColumn = false;
 };
 
 class Converter {
@@ -91,227 +172,233 @@ class Converter {
     }
     m_texelCentre.resize(static_cast<std::size_t>(faceSize));
     for (int i = 0; i < faceSize; ++i) m_texelCentre[i] = static_cast<float>((2.0 * i + 1.0) / faceSize - 1.0);
+    for (Region region : {Region::Side, Region::Top, Region::Bottom}) MakeImages(region);
     MakeRuns();
-    MakeSideColumns();
   }
 
   int ReductionFactor() const { return m_k; }
   int ReducedRows() const { return m_reducedRows; }
-  std::size_t SlotDoubles() const { return 3 * (static_cast<std::size_t>(m_width) + 1); }
-  double* Slot(int reducedRow) { return m_ring.data() + SlotDoubles() * static_cast<std::size_t>(reducedRow & kRingMask); }
-  float* RowCopy(int reducedRow) {
-    return m_rowRing.data() + 3 * static_cast<std::size_t>(m_width) * static_cast<std::size_t>(reducedRow & kRingMask);
-  }
-  void AllocateRing() {
-    m_ring.assign(SlotDoubles() * kRingRows, 0.0);
-    m_rowRing.assign(3 * static_cast<std::size_t>(m_width) * kRingRows, 0.0f);
-    m_sideSums.assign(SideSlotFloats() * kRingRows, 0.0f);
-  }
-  static std::size_t RingBytes(int width, int faceSize) {
-    return ((sizeof(double) + sizeof(float)) * 3 * (static_cast<std::size_t>(width) + 1) +
-            sizeof(float) * 3 * kSideFaceCount * static_cast<std::size_t>(faceSize)) *
-           kRingRows;
+  std::size_t RowFloats() const { return 3 * static_cast<std::size_t>(m_width); }
+
+  // Sums k source rows at a time (rows start .. start + count - 1 of a band)
+  // in double across bands and writes each complete one's mean into `reduced`,
+  // row after row. Split by columns, so that every sum is formed in row order
+  // whatever the thread count. Returns the reduced rows complete after it.
+  int ReduceBand(const float* band, int start, int count, float* reduced, int threads) {
+    const std::size_t rowFloats = RowFloats();
+    const int firstReduced = start / m_k;  // the row the band's first row adds to
+    ParallelFor(
+        m_width, threads,
+        [&](int begin, int end) {
+          const std::size_t c0 = 3 * static_cast<std::size_t>(begin), c1 = 3 * static_cast<std::size_t>(end);
+          double* sums = m_sums.data();
+          for (int i = 0; i < count; ++i) {
+            const int row = start + i;
+            const float* src = band + rowFloats * static_cast<std::size_t>(i);
+            if (row % m_k == 0) {
+              for (std::size_t c = c0; c < c1; ++c) sums[c] = src[c];
+            } else {
+              for (std::size_t c = c0; c < c1; ++c) sums[c] += src[c];
+            }
+            if (row % m_k == m_k - 1 || row == m_height - 1) {
+              const int r = row / m_k;
+              const double scale = 1.0 / std::min(m_k, m_height - r * m_k);
+              float* dst = reduced + rowFloats * static_cast<std::size_t>(r - firstReduced);
+              for (std::size_t c = c0; c < c1; ++c) dst[c] = static_cast<float>(sums[c] * scale);
+            }
+          }
+        },
+        512);
+    return start + count == m_height ? m_reducedRows : (start + count) / m_k;
   }
 
-  // Only rows near enough to a pole for some footprint to be wider than
-  // kDirectWidth need their integrals: a texel's azimuth reach grows as
-  // 1 / cos(latitude), at most sqrt(2) half texels times uScale / cos there.
-  // The latitude is taken at the row's edge nearest the pole, moved by the
-  // largest footprint half height, so every row such a texel touches counts.
-  bool RowNeedsIntegrals(int reducedRow) const {
-    const double nearest = std::min<double>(reducedRow, m_reducedHeight - (reducedRow + 1.0)) - kMaxHalfHeight - 1.0;
-    if (nearest <= 0.0) return true;
-    const double cosLatitude = std::sin(nearest / m_vScale);  // v / vScale is the angle from the pole
-    return 1.41421356 * m_halfTexel * m_uScale > 0.5 * kDirectWidth * cosLatitude;
+  // Allocates the footprint windows and the row sums; throws bad_alloc.
+  void Allocate() {
+    if (m_k > 1) m_sums.assign(RowFloats(), 0.0);
+    m_footprints.resize(m_runs.size() * m_windowSize);
+  }
+  std::size_t WorkingBytes() const {
+    return sizeof(Footprint) * m_runs.size() * m_windowSize + sizeof(Run) * m_runs.size() +
+           (m_k > 1 ? sizeof(double) * RowFloats() : 0);
   }
 
-  // Row integrals of one float row: P[i] = sum of pixels 0..i-1, per channel;
-  // the row itself is kept beside them.
-  void IntegrateRow(const float* row, int reducedRow) {
-    std::memcpy(RowCopy(reducedRow), row, 3 * sizeof(float) * static_cast<std::size_t>(m_width));
-    SumSideColumns(row, reducedRow);
-    const bool integrals = RowNeedsIntegrals(reducedRow);
-    m_hasIntegrals[reducedRow & kRingMask] = integrals;
-    if (!integrals) return;
-    double* slot = Slot(reducedRow);
-    double s0 = 0, s1 = 0, s2 = 0;
-    for (int i = 0; i < m_width; ++i) {
-      slot[3 * i] = s0;
-      slot[3 * i + 1] = s1;
-      slot[3 * i + 2] = s2;
-      s0 += row[3 * i];
-      s1 += row[3 * i + 1];
-      s2 += row[3 * i + 2];
-    }
-    slot[3 * m_width] = s0;
-    slot[3 * m_width + 1] = s1;
-    slot[3 * m_width + 2] = s2;
-  }
-
-  // The same in place over a slot that holds the sums of `rows` source rows.
-  void IntegrateSums(int reducedRow, int rows) {
-    m_hasIntegrals[reducedRow & kRingMask] = true;
-    double* slot = Slot(reducedRow);
-    float* copy = RowCopy(reducedRow);
-    const double scale = 1.0 / rows;
-    double s[3] = {0, 0, 0};
-    for (int i = 0; i <= 3 * m_width - 3; i += 3) {
-      for (int c = 0; c < 3; ++c) {
-        const double v = slot[i + c] * scale;
-        copy[i + c] = static_cast<float>(v);
-        slot[i + c] = s[c];
-        s[c] += v;
-      }
-    }
-    for (int c = 0; c < 3; ++c) slot[3 * m_width + c] = s[c];
-    SumSideColumns(copy, reducedRow);
-  }
-
-  std::size_t SideSlotFloats() const { return 3 * kSideFaceCount * static_cast<std::size_t>(m_n); }
-
-  // Every side-face column's weighted sum of one row, in the order the
-  // pixel-by-pixel box mean takes them.
-  void SumSideColumns(const float* row, int reducedRow) {
-    float* out = m_sideSums.data() + SideSlotFloats() * static_cast<std::size_t>(reducedRow & kRingMask);
-    for (const SideColumn& column : m_sideColumns) {
-      float r0 = 0.0f, r1 = 0.0f, r2 = 0.0f;
-      const float* wx = m_sideWeights.data() + column.firstWeight;
-      const int* offset = m_sideOffsets.data() + column.firstWeight;
-      for (int i = 0; i < column.count; ++i) {
-        const float* p = row + offset[i];
-        r0 += wx[i] * p[0];
-        r1 += wx[i] * p[1];
-        r2 += wx[i] * p[2];
-      }
-      out[0] = r0;
-      out[1] = r1;
-      out[2] = r2;
-      out += 3;
-    }
-  }
-
-  // Evaluating the texels of run i whose footprints lie within the reduced
-  // rows read so far (all of them when `last`); runs are independent.
+  // Adds reduced rows first .. first + count - 1 (rows of `rows`, one after
+  // another) into the texels of runs begin .. end - 1; runs are independent.
+  // A run takes all the rows of a band before the next run, so that the
+  // texels it adds into stay in the cache from row to row; a run whose next
+  // texel starts below the band is passed over.
   int RunCount() const { return static_cast<int>(m_runs.size()); }
-  void AdvanceRun(int i, int rowsAvailable, bool last) { AdvanceRun(m_runs[i], rowsAvailable, last); }
+  void AddRows(int begin, int end, const float* rows, int first, int count) {
+    const float bandEnd = static_cast<float>(first + count);
+    for (int i = begin; i < end; ++i) {
+      Run& run = m_runs[i];
+      if (run.done == run.count || run.nextStart >= bandEnd) continue;
+      for (int r = 0; r < count; ++r) {
+        const float* row = rows + RowFloats() * static_cast<std::size_t>(r);
+        if (run.region == Region::Side) {
+          AddSideRow(run, first + r, row);
+        } else {
+          AddPolarRow(run, first + r, row);
+        }
+      }
+      const Footprint* next = run.done < run.count ? Texel(run, run.done) : nullptr;
+      run.nextStart = next ? next->v0 : bandEnd + static_cast<float>(m_reducedRows);
+    }
+  }
+
+  // After the last row every texel is finished; anything else is a fault in
+  // the footprint bookkeeping, never to be passed off as a picture.
+  bool Finished() const {
+    if (m_overflow) return false;
+    for (const Run& run : m_runs)
+      if (run.done != run.count) return false;
+    return true;
+  }
 
   void ClearUnusedCells() {
     for (int row = 0; row < m_cross.m_height; ++row) ClearUnusedCellsOfRow(m_cross, m_n, m_n, row);
   }
 
  private:
-  // Runs go in chunks of columns, each chunk face after face: a thread's
-  // block of runs holds its share of every face (the rows of one pass meet
-  // only some faces), and neighbouring runs read neighbouring pixels.
-  void MakeRuns() {
-    constexpr int kChunk = 64;
-    const int n = m_n, half = n / 2;
-    for (int x0 = 0; x0 < n; x0 += kChunk) {
-      for (int f = 0; f < kCrossFaceCount; ++f) {
-        const FaceFrame& fr = m_frames[f];
-        for (int x = x0; x < std::min(n, x0 + kChunk); ++x) {
-          if (fr.c[2] > 0.5f) {  // the top face: outward from the pole
-            AddRun(f, x, half - 1, -1, half);
-            AddRun(f, x, half, 1, n - half);
-          } else if (fr.c[2] < -0.5f) {  // the bottom face: inward to the pole
-            AddRun(f, x, 0, 1, half);
-            AddRun(f, x, n - 1, -1, n - half);
-          } else if (fr.d[2] < 0.0f) {  // a side face read upright
-            AddRun(f, x, 0, 1, n);
-          } else {  // a side face upside down
-            AddRun(f, x, n - 1, -1, n);
+  static int CanonicalFace(Region region) {
+    return region == Region::Side ? 0 : (region == Region::Top ? 4 : 5);  // +x, +z, -z
+  }
+
+  // The eight images of the canonical face of `region`: each symmetry is a
+  // signed permutation of world x and y; the face it lands on is the one whose
+  // centre the symmetry takes the canonical centre to, and the image's (a, b)
+  // follow from the frames (each is plus or minus a or b).
+  void MakeImages(Region region) {
+    const FaceFrame& f0 = m_frames[CanonicalFace(region)];
+    Image* out = m_images[static_cast<int>(region)];
+    int index = 0;
+    for (int swap = 0; swap < 2; ++swap) {
+      for (int s1 : {1, -1}) {
+        for (int s2 : {1, -1}) {
+          auto apply = [&](const float* v, float* m) {
+            m[0] = static_cast<float>(s1) * v[swap ? 1 : 0];
+            m[1] = static_cast<float>(s2) * v[swap ? 0 : 1];
+            m[2] = v[2];
+          };
+          float mc[3], mr[3], md[3];
+          apply(f0.c, mc);
+          apply(f0.r, mr);
+          apply(f0.d, md);
+          int face = 0;
+          while (face < kCrossFaceCount - 1 && !(m_frames[face].c[0] == mc[0] && m_frames[face].c[1] == mc[1] &&
+                                                m_frames[face].c[2] == mc[2])) {
+            ++face;
           }
+          const FaceFrame& f1 = m_frames[face];
+          auto dot = [](const float* p, const float* q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; };
+          // a' = alpha a + beta b (and the same for b').
+          auto source = [](float alpha, float beta) {
+            return alpha > 0.5f ? 0 : alpha < -0.5f ? 1 : beta > 0.5f ? 2 : 3;
+          };
+          Image& image = out[index++];
+          image.face = face;
+          image.columnFrom = source(dot(mr, f1.r), dot(md, f1.r));
+          image.rowFrom = source(dot(mr, f1.d), dot(md, f1.d));
+          // Azimuth theta' = sign * theta + phi, phi the azimuth of the image
+          // of world +x (a multiple of a quarter turn).
+          const int sign = swap ? -s1 * s2 : s1 * s2;
+          const float ex[3] = {1.0f, 0.0f, 0.0f};
+          float mx[3];
+          apply(ex, mx);
+          const int quarters = mx[0] > 0.5f ? 0 : mx[1] > 0.5f ? 1 : mx[0] < -0.5f ? 2 : 3;
+          image.sign = static_cast<float>(sign);
+          image.offset = static_cast<float>((1 - sign) * 0.5 * m_width + quarters * 0.25 * m_width);
         }
       }
     }
   }
 
-  // The azimuth range of each column of the side faces, as RunFootprints
-  // works it out (there it does not depend on the row: the faces' down axis
-  // is vertical), and its pixel weights.
-  void MakeSideColumns() {
-    int side = 0;
-    for (int f = 0; f < kCrossFaceCount; ++f) {
-      if (std::fabs(m_frames[f].c[2]) > 0.5f) continue;
-      m_sideIndex[f] = side++;
-      Run probe;
-      probe.face = f;
-      probe.count = 1;
-      for (int x = 0; x < m_n; ++x) {
-        probe.x = x;
-        RunFootprints(probe, 0, 1);
-        const float u0 = probe.u0[0], u1 = probe.u1[0];
-        SideColumn column;
-        column.firstWeight = m_sideWeights.size();
-        const int i0 = static_cast<int>(std::floor(u0));
-        column.count = static_cast<int>(std::ceil(u1)) - i0;
-        column.weight = 0.0f;
-        for (int i = 0; i < column.count; ++i) {
-          const float left = static_cast<float>(i0 + i);
-          const float w = std::max(0.0f, std::min(u1, left + 1.0f) - std::max(u0, left));
-          int pixel = i0 + i;
-          pixel = ((pixel % m_width) + m_width) % m_width;
-          m_sideWeights.push_back(w);
-          m_sideOffsets.push_back(3 * pixel);
-          column.weight += w;
-        }
-        m_sideColumns.push_back(column);
-      }
+  // Runs go in chunks of columns, each chunk region after region: a thread's
+  // block of runs holds its share of every region (the rows of one band meet
+  // only some), and neighbouring runs read neighbouring pixels.
+  void MakeRuns() {
+    constexpr int kChunk = 32;
+    const int n = m_n, half = (n + 1) / 2;
+    for (int x0 = 0; x0 < half; x0 += kChunk) {
+      const int x1 = std::min(half, x0 + kChunk);
+      // Side: every row, downward.
+      for (int x = x0; x < x1; ++x) AddRun(Region::Side, x, 0, 1, n);
+      // Polar: rows y <= x, so that every step of a run moves the distance
+      // from the pole by at least 1 / sqrt(2) texel; the top face outward from
+      // the pole, the bottom inward to it.
+      for (int x = x0; x < x1; ++x) AddRun(Region::Top, x, x, -1, x + 1);
+      for (int x = x0; x < x1; ++x) AddRun(Region::Bottom, x, 0, 1, x + 1);
     }
+    // A run holds at most (2 hv + 1) / (least row step) + 2 texels at a time:
+    // hv <= max(0.5, 0.71 t) rows and a step moves the footprint down by at
+    // least 0.23 t rows (t = rows a texel spans at a face centre; the least
+    // step is at a polar face's corner, 1 / sqrt(2) texel across a slope of
+    // 1 / 3). Room for a batch more, and a margin.
+    const double t = 2.0 * m_halfTexel * m_vScale;
+    const double held = (2.0 * std::max(0.5, 0.71 * t) + 1.0) / (0.2 * t) + 2.0;
+    m_windowSize = 32;
+    while (m_windowSize < held + kBatch) m_windowSize *= 2;
+    m_windowMask = static_cast<int>(m_windowSize) - 1;
+    for (std::size_t i = 0; i < m_runs.size(); ++i) m_runs[i].window = i * m_windowSize;
   }
 
-  // A side-face texel: the column sums of its rows, weighted by the rows'
-  // overlap with the footprint.
-  void EvaluateSide(const Footprint& fp, int side, int x, int first, int end, float* out) const {
-    const std::size_t at = 3 * (static_cast<std::size_t>(side) * m_n + x);
-    float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, rowWeight = 0.0f;
-    for (int j = first; j < end; ++j) {
-      const float wy = std::min(fp.v1, j + 1.0f) - std::max(fp.v0, static_cast<float>(j));
-      if (wy <= 0.0f) continue;
-      const float* r = m_sideSums.data() + SideSlotFloats() * static_cast<std::size_t>(j & kRingMask) + at;
-      s0 += wy * r[0];
-      s1 += wy * r[1];
-      s2 += wy * r[2];
-      rowWeight += wy;
-    }
-    const float weight = rowWeight * m_sideColumns[static_cast<std::size_t>(side) * m_n + x].weight;
-    const float scale = weight > 0.0f ? 1.0f / weight : 0.0f;
-    out[0] = s0 * scale;
-    out[1] = s1 * scale;
-    out[2] = s2 * scale;
-  }
-
-  void Prefetch(const Run& run, int i) const {
-    const int column = static_cast<int>(run.u0[i]);
-    if (column < 0 || column >= m_width || run.u1[i] - run.u0[i] > kDirectWidth) return;
-    for (int j = static_cast<int>(run.v0[i]); j < static_cast<int>(std::ceil(run.v1[i])); ++j) {
-      const float* p = m_rowRing.data() + 3 * (static_cast<std::size_t>(m_width) * static_cast<std::size_t>(j & kRingMask) +
-                                              static_cast<std::size_t>(column));
-      __builtin_prefetch(p);
-      __builtin_prefetch(p + 16);
-    }
-  }
-
-  void AddRun(int face, int x, int y0, int step, int count) {
+  void AddRun(Region region, int x, int y0, int step, int count) {
     Run run;
-    run.face = face;
+    run.region = region;
     run.x = x;
     run.y0 = y0;
     run.step = step;
     run.count = count;
+    const Image* images = m_images[static_cast<int>(region)];
+    const int n = m_n;
+    float* const origin = m_cross.m_rows[0];
+    const std::ptrdiff_t crossRow = 3 * static_cast<std::ptrdiff_t>(m_cross.m_width);
+    for (int k = 0; k < kImageCount; ++k) {
+      const Image& image = images[k];
+      const FaceFrame& fr = m_frames[image.face];
+      auto at = [&](int i) {
+        const int y = y0 + step * i;
+        const int from[4] = {x, n - 1 - x, y, n - 1 - y};
+        return (static_cast<std::ptrdiff_t>(fr.row) * n + from[image.rowFrom]) * crossRow +
+               3 * (static_cast<std::ptrdiff_t>(fr.column) * n + from[image.columnFrom]);
+      };
+      run.pixel[k] = origin + at(0);
+      run.pixelStep[k] = at(1) - at(0);
+    }
+    run.mirrorColumn = x == n - 1 - x;
+    if (region == Region::Side) MakeSideBoxes(run);
     m_runs.push_back(run);
+  }
+
+  // The azimuth range of a side column does not depend on the row (the side
+  // faces' down axis is vertical): each image's box is worked out once.
+  void MakeSideBoxes(Run& run) {
+    Footprint fp[kBatch];
+    RunFootprints(run, 0, 1, fp);
+    for (int k = 0; k < kImageCount; ++k) {
+      const float centre = ImageCentre(m_images[static_cast<int>(Region::Side)][k], fp[0].u);
+      run.box[k] = MakeBox(centre - fp[0].hu, centre + fp[0].hu, m_width);
+    }
+  }
+
+  float ImageCentre(const Image& image, float u) const {
+    const float width = static_cast<float>(m_width);
+    float centre = image.sign * u + image.offset;
+    centre -= centre >= width ? width : 0.0f;
+    centre -= centre >= width ? width : 0.0f;
+    return centre;
   }
 
   // Footprints of texels first .. first + count - 1 of a run, branch-free so
   // that the loop vectorises.
-  void RunFootprints(Run& run, int first, int count) const {
-    const FaceFrame& fr = m_frames[run.face];
+  void RunFootprints(const Run& run, int first, int count, Footprint* out) const {
+    const FaceFrame& fr = m_frames[CanonicalFace(run.region)];
     const float a = m_texelCentre[run.x];
     const float halfWidth = 0.5f * static_cast<float>(m_width);
     const float top = static_cast<float>(m_reducedHeight);
     const float poleHalfHeight = 1.41421356f * m_halfTexel * m_vScale;
     const float ax = fr.c[0] + a * fr.r[0], ay = fr.c[1] + a * fr.r[1], az = fr.c[2] + a * fr.r[2];
-    float bs[kBatch];
+    float bs[kBatch], us[kBatch], hus[kBatch], v0s[kBatch], v1s[kBatch];
     for (int i = 0; i < count; ++i) bs[i] = m_texelCentre[run.y0 + run.step * (first + i)];
     for (int i = 0; i < count; ++i) {
       const float b = bs[i];
@@ -339,158 +426,173 @@ class Converter {
       float hv = m_halfTexel * m_vScale * std::sqrt(dva * dva + dvb * dvb);
       hu = pole ? halfWidth : hu;
       hv = pole ? poleHalfHeight : hv;
-      hu = std::min(std::max(hu, 0.5f), halfWidth);
+      us[i] = u;
+      hus[i] = std::min(std::max(hu, 0.5f), halfWidth);
       hv = std::min(std::max(hv, 0.5f), kMaxHalfHeight);
-      run.u0[i] = u - hu;
-      run.u1[i] = u + hu;
-      run.v0[i] = std::max(v - hv, 0.0f);
-      run.v1[i] = std::min(v + hv, top);
+      v0s[i] = std::max(v - hv, 0.0f);
+      v1s[i] = std::min(v + hv, top);
+    }
+    for (int i = 0; i < count; ++i) out[i] = Footprint{us[i], hus[i], v0s[i], v1s[i]};
+  }
+
+  Footprint& Slot(const Run& run, int i) {
+    return m_footprints[run.window + static_cast<std::size_t>(i & m_windowMask)];
+  }
+
+  // Footprint of texel i of a run, computed a batch at a time as the rows
+  // reach it. The window holds every texel from `done` on.
+  const Footprint* Texel(Run& run, int i) {
+    if (i >= run.computed) {
+      const int room = static_cast<int>(m_windowSize) - (run.computed - run.done);
+      const int count = std::min({kBatch, run.count - run.computed, room});
+      if (count <= 0) {
+        m_overflow = true;
+        return nullptr;
+      }
+      Footprint batch[kBatch];
+      RunFootprints(run, run.computed, count, batch);
+      for (int j = 0; j < count; ++j) Slot(run, run.computed + j) = batch[j];
+      run.computed += count;
+    }
+    return &Slot(run, i);
+  }
+
+  // Footprints move down the rows along a run (v0 and v1 grow with the
+  // distance from the pole, and runs go away from it or toward it), so the
+  // texels a row crosses are those from `done` to the first that starts
+  // below it. Calls add(texel index, footprint, row weight, first row, last row).
+  template <typename Add>
+  void CrossingTexels(Run& run, int row, Add add) {
+    const float top = static_cast<float>(row), bottom = row + 1.0f;
+    for (int i = run.done; i < run.count; ++i) {
+      const Footprint* fp = Texel(run, i);
+      if (!fp || fp->v0 >= bottom) break;
+      if (fp->v1 <= top) continue;  // finished at an earlier row
+      const float wy = std::min(fp->v1, bottom) - std::max(fp->v0, top);
+      add(i, *fp, wy, row == static_cast<int>(fp->v0), fp->v1 <= bottom);
+    }
+    while (run.done < run.computed && Slot(run, run.done).v1 <= bottom) ++run.done;
+  }
+
+  // Whether image k of texel i is the same texel as an earlier image (only
+  // on a mirror line).
+  bool Repeats(const Run& run, int i, int k) const {
+    float* p = run.pixel[k] + run.pixelStep[k] * i;
+    for (int e = 0; e < k; ++e)
+      if (run.pixel[e] + run.pixelStep[e] * i == p) return true;
+    return false;
+  }
+
+  static void Accumulate(float* out, const float* sum, float wy, bool first) {
+    if (first) {
+      for (int c = 0; c < 3; ++c) out[c] = wy * sum[c];
+    } else {
+      for (int c = 0; c < 3; ++c) out[c] += wy * sum[c];
+    }
+  }
+  static void Finish(float* out, float area) {
+    const float scale = area > 0.0f ? 1.0f / area : 0.0f;
+    for (int c = 0; c < 3; ++c) out[c] *= scale;
+  }
+
+  void AddSideRow(Run& run, int row, const float* pixels) {
+    float sums[kImageCount][3];
+    bool summed = false;
+    CrossingTexels(run, row, [&](int i, const Footprint& fp, float wy, bool first, bool last) {
+      if (!summed) {
+        // Each image's column sum of the row, formed once for the texels
+        // it reaches.
+        for (int k = 0; k < kImageCount; ++k) SumBox(pixels, run.box[k], sums[k]);
+        summed = true;
+      }
+      for (int k = 0; k < kImageCount; ++k) {
+        if (run.mirrorColumn && Repeats(run, i, k)) continue;
+        float* out = run.pixel[k] + run.pixelStep[k] * i;
+        Accumulate(out, sums[k], wy, first);
+        if (last) Finish(out, (run.box[k].t1 - run.box[k].t0) * (fp.v1 - fp.v0));
+      }
+    });
+  }
+
+  void AddPolarRow(Run& run, int row, const float* pixels) {
+    const Image* images = m_images[static_cast<int>(run.region)];
+    CrossingTexels(run, row, [&](int i, const Footprint& fp, float wy, bool first, bool last) {
+      const int y = run.y0 + run.step * i;
+      const bool mirror = run.mirrorColumn || y == run.x || y == m_n - 1 - y;
+      for (int k = 0; k < kImageCount; ++k) {
+        if (mirror && Repeats(run, i, k)) continue;
+        const float centre = ImageCentre(images[k], fp.u);
+        const Box box = MakeBox(centre - fp.hu, centre + fp.hu, m_width);
+        float sum[3];
+        SumBox(pixels, box, sum);
+        float* out = run.pixel[k] + run.pixelStep[k] * i;
+        Accumulate(out, sum, wy, first);
+        if (last) Finish(out, (box.t1 - box.t0) * (fp.v1 - fp.v0));
+      }
+    });
+  }
+
+  // Sum of `count` whole pixels of a row from `column` on, wrapping around.
+  void AddPixels(const float* row, int column, int count, float* sum) const {
+    while (count > 0) {
+      column = column >= m_width ? column - m_width : column;
+      const int length = std::min(count, m_width - column);
+      const float* p = row + 3 * static_cast<std::size_t>(column);
+      const Float4 zero = {0, 0, 0, 0};
+      Float4 part[3] = {zero, zero, zero};
+      int i = 0;
+      for (; i + 4 <= length; i += 4, p += 12) {
+        for (int v = 0; v < 3; ++v) {
+          Float4 pixels;
+          std::memcpy(&pixels, p + 4 * v, sizeof pixels);
+          part[v] += pixels;
+        }
+      }
+      const Float4 a = part[0], b = part[1], c = part[2];
+      sum[0] += (a[0] + a[3]) + (b[2] + c[1]);
+      sum[1] += (a[1] + b[0]) + (b[3] + c[2]);
+      sum[2] += (a[2] + b[1]) + (c[0] + c[3]);
+      for (; i < length; ++i, p += 3) {
+        sum[0] += p[0];
+        sum[1] += p[1];
+        sum[2] += p[2];
+      }
+      column += length;
+      count -= length;
     }
   }
 
-  // Integral of a row from 0 to u (any u within one turn of [0, width]): the
-  // row integrals interpolated linearly, plus whole turns.
-  void RowIntegral(const double* slot, double u, double out[3]) const {
-    const double w = m_width;
-    double turns = 0.0;
-    if (u < 0.0) {
-      u += w;
-      turns = -1.0;
-    } else if (u > w) {
-      u -= w;
-      turns = 1.0;
+  // The weighted sum of a box's pixels on one row.
+  [[gnu::always_inline]] inline void SumBox(const float* row, const Box& box, float* sum) const {
+    const float* p = row + 3 * static_cast<std::ptrdiff_t>(box.i0);
+    switch (box.vectors) {
+      case 1: return SumBoxLanes<1>(p, box.t0, box.t1, sum);
+      case 2: return SumBoxLanes<2>(p, box.t0, box.t1, sum);
+      case 3: return SumBoxLanes<3>(p, box.t0, box.t1, sum);
+      case 4: return SumBoxLanes<4>(p, box.t0, box.t1, sum);
+      case 5: return SumBoxLanes<5>(p, box.t0, box.t1, sum);
+      case 6: return SumBoxLanes<6>(p, box.t0, box.t1, sum);
+      case 7: return SumBoxLanes<7>(p, box.t0, box.t1, sum);
+      case 8: return SumBoxLanes<8>(p, box.t0, box.t1, sum);
+      case 9: return SumBoxLanes<9>(p, box.t0, box.t1, sum);
+      case 10: return SumBoxLanes<10>(p, box.t0, box.t1, sum);
+      case 11: return SumBoxLanes<11>(p, box.t0, box.t1, sum);
+      case 12: return SumBoxLanes<12>(p, box.t0, box.t1, sum);
+      default: break;
     }
-    int i = static_cast<int>(u);
-    if (i >= m_width) i = m_width - 1;
-    if (i < 0) i = 0;
-    const double f = u - i;
-    const double* p = slot + 3 * static_cast<std::size_t>(i);
-    for (int c = 0; c < 3; ++c) out[c] = p[c] + f * (p[c + 3] - p[c]) + turns * slot[3 * m_width + c];
-  }
-
-  void EvaluateTexel(const Footprint& fp, int rowsAvailable, float* out) const {
-    int first = static_cast<int>(fp.v0);
-    int end = static_cast<int>(std::ceil(fp.v1));
-    // Never a row that has left the ring or has not arrived (the footprint
-    // bounds keep within both; this only guards against rounding).
-    first = std::max(first, rowsAvailable - kRingRows + 1);
-    end = std::min(end, rowsAvailable);
-    if (fp.u1 - fp.u0 <= kDirectWidth) {
-      EvaluateNarrow(fp, first, end, out);
-      return;
-    }
-    for (int j = first; j < end; ++j) {
-      if (!m_hasIntegrals[j & kRingMask]) {
-        EvaluateWide(fp, first, end, out);
-        return;
-      }
-    }
-    double sum[3] = {0, 0, 0};
-    double weight = 0.0;
-    for (int j = first; j < end; ++j) {
-      const double top = std::max<double>(fp.v0, j);
-      const double bottom = std::min<double>(fp.v1, j + 1.0);
-      const double wy = bottom - top;
-      if (wy <= 0.0) continue;
-      const double* slot = m_ring.data() + SlotDoubles() * static_cast<std::size_t>(j & kRingMask);
-      double s0[3], s1[3];
-      RowIntegral(slot, fp.u0, s0);
-      RowIntegral(slot, fp.u1, s1);
-      for (int c = 0; c < 3; ++c) sum[c] += wy * (s1[c] - s0[c]);
-      weight += wy;
-    }
-    const double area = weight * (static_cast<double>(fp.u1) - fp.u0);
-    for (int c = 0; c < 3; ++c) out[c] = area > 0.0 ? static_cast<float>(sum[c] / area) : 0.0f;
-  }
-
-  // The same as EvaluateNarrow for any width, for a wide footprint on rows
-  // without integrals (which RowNeedsIntegrals is meant to rule out).
-  void EvaluateWide(const Footprint& fp, int first, int end, float* out) const {
-    const int i0 = static_cast<int>(std::floor(fp.u0));
-    const int i1 = static_cast<int>(std::ceil(fp.u1));
-    double s[3] = {0, 0, 0}, weight = 0;
-    for (int j = first; j < end; ++j) {
-      const float wy = std::min(fp.v1, j + 1.0f) - std::max(fp.v0, static_cast<float>(j));
-      if (wy <= 0.0f) continue;
-      const float* row = m_rowRing.data() + 3 * static_cast<std::size_t>(m_width) * static_cast<std::size_t>(j & kRingMask);
-      for (int i = i0; i < i1; ++i) {
-        const float w = wy * std::max(0.0f, std::min(fp.u1, i + 1.0f) - std::max(fp.u0, static_cast<float>(i)));
-        const int column = ((i % m_width) + m_width) % m_width;
-        for (int c = 0; c < 3; ++c) s[c] += w * row[3 * column + c];
-        weight += w;
-      }
-    }
-    for (int c = 0; c < 3; ++c) out[c] = weight > 0 ? static_cast<float>(s[c] / weight) : 0.0f;
-  }
-
-  // The box mean pixel by pixel, each weighted by its overlap. The column
-  // weights are the same in every row: worked out once.
-  void EvaluateNarrow(const Footprint& fp, int first, int end, float* out) const {
-    const int i0 = static_cast<int>(std::floor(fp.u0));
-    const int count = std::min(static_cast<int>(std::ceil(fp.u1)) - i0, static_cast<int>(kDirectWidth) + 2);
-    float wx[static_cast<int>(kDirectWidth) + 2];
-    int offset[static_cast<int>(kDirectWidth) + 2];
-    float columnWeight = 0.0f;
-    for (int i = 0; i < count; ++i) {
-      const float left = static_cast<float>(i0 + i);
-      wx[i] = std::max(0.0f, std::min(fp.u1, left + 1.0f) - std::max(fp.u0, left));
-      int column = i0 + i;
-      column += column < 0 ? m_width : 0;
-      column -= column >= m_width ? m_width : 0;
-      offset[i] = 3 * column;
-      columnWeight += wx[i];
-    }
-    float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, rowWeight = 0.0f;
-    for (int j = first; j < end; ++j) {
-      const float wy = std::min(fp.v1, j + 1.0f) - std::max(fp.v0, static_cast<float>(j));
-      if (wy <= 0.0f) continue;
-      const float* row = m_rowRing.data() + 3 * static_cast<std::size_t>(m_width) * static_cast<std::size_t>(j & kRingMask);
-      float r0 = 0.0f, r1 = 0.0f, r2 = 0.0f;
-      for (int i = 0; i < count; ++i) {
-        const float* p = row + offset[i];
-        r0 += wx[i] * p[0];
-        r1 += wx[i] * p[1];
-        r2 += wx[i] * p[2];
-      }
-      s0 += wy * r0;
-      s1 += wy * r1;
-      s2 += wy * r2;
-      rowWeight += wy;
-    }
-    const float weight = rowWeight * columnWeight;
-    const float scale = weight > 0.0f ? 1.0f / weight : 0.0f;
-    out[0] = s0 * scale;
-    out[1] = s1 * scale;
-    out[2] = s2 * scale;
-  }
-
-  void AdvanceRun(Run& run, int rowsAvailable, bool last) {
-    const FaceFrame& fr = m_frames[run.face];
-    const float ready = static_cast<float>(rowsAvailable);
-    while (run.done < run.count) {
-      if (run.batchStart < 0 || run.done >= run.batchStart + kBatch) {
-        run.batchStart = run.done;
-        RunFootprints(run, run.done, std::min(kBatch, run.count - run.done));
-      }
-      const int i = run.done - run.batchStart;
-      const Footprint fp{run.u0[i], run.u1[i], run.v0[i], run.v1[i]};
-      if (!last && fp.v1 > ready) return;
-      const int y = run.y0 + run.step * run.done;
-      float* out = m_cross.Pixel(fr.row * m_n + y, fr.column * m_n + run.x);
-      const int side = m_sideIndex[run.face];
-      if (side >= 0) {
-        const int first = std::max(static_cast<int>(fp.v0), rowsAvailable - kRingRows + 1);
-        const int end = std::min(static_cast<int>(std::ceil(fp.v1)), rowsAvailable);
-        EvaluateSide(fp, side, run.x, first, end, out);
-      } else {
-        // Polar texels wander across the rows; the pixels of the texel after
-        // next are asked for early so that their fetch overlaps this work.
-        const int ahead = i + 2;
-        if (ahead < kBatch && run.batchStart + ahead < run.count && run.v1[ahead] <= ready) Prefetch(run, ahead);
-        EvaluateTexel(fp, rowsAvailable, out);
-      }
-      ++run.done;
-    }
+    // Wide boxes (toward the poles) and those that wrap around the picture's
+    // left and right edges: the two edge pixels by their overlap, whole
+    // pixels between.
+    const int i0 = box.i0, i1 = static_cast<int>(std::ceil(box.u1));
+    const int count = std::max(1, i1 - i0);
+    const float firstWeight = std::min(box.t1, 1.0f) - box.t0;
+    const float lastWeight = count > 1 ? box.u1 - (i1 - 1.0f) : 0.0f;
+    const int first = ((i0 % m_width) + m_width) % m_width;
+    const int last = ((i1 - 1) % m_width + m_width) % m_width;
+    const float* a = row + 3 * static_cast<std::size_t>(first);
+    const float* b = row + 3 * static_cast<std::size_t>(last);
+    for (int c = 0; c < 3; ++c) sum[c] = firstWeight * a[c] + (count > 1 ? lastWeight * b[c] : 0.0f);
+    if (count > 2) AddPixels(row, first + 1, count - 2, sum);
   }
 
   int m_width, m_height, m_n;
@@ -500,21 +602,14 @@ class Converter {
   double m_reducedHeight = 0;
   float m_uScale = 0, m_vScale = 0, m_halfTexel = 0;
   FaceFrame m_frames[kCrossFaceCount];
+  Image m_images[3][kImageCount];
   std::vector<float> m_texelCentre;
   std::vector<Run> m_runs;
-  std::vector<double> m_ring;
-  std::vector<float> m_rowRing;
-  bool m_hasIntegrals[kRingRows] = {};
-  struct SideColumn {
-    std::size_t firstWeight = 0;
-    int count = 0;
-    float weight = 0.0f;
-  };
-  int m_sideIndex[kCrossFaceCount] = {-1, -1, -1, -1, -1, -1};
-  std::vector<SideColumn> m_sideColumns;  // side face by side face, column by column
-  std::vector<float> m_sideWeights;
-  std::vector<int> m_sideOffsets;
-  std::vector<float> m_sideSums;  // kRingRows slots of SideSlotFloats()
+  std::size_t m_windowSize = 32;
+  int m_windowMask = 31;
+  std::vector<Footprint> m_footprints;  // m_windowSize slots a run
+  std::vector<double> m_sums;  // the reduced row being summed, when k > 1
+  bool m_overflow = false;     // a window too small (never expected)
 };
 
 CrossStreamResult Failed(FloatImage& cross, const char* failure, std::size_t bytes = 0) {
@@ -535,23 +630,31 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
   const std::size_t crossBytes = sizeof(float) * 3 * (3 * static_cast<std::size_t>(faceSize)) * (4 * static_cast<std::size_t>(faceSize));
   cross.Allocate(3 * faceSize, 4 * faceSize);
   if (!cross.m_rows) return Failed(cross, "out of memory", crossBytes);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  {
+    // The cross is written once, texel by texel, in no order a page could
+    // follow: large pages cost a fraction of the faults. Only advice.
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(cross.m_rows[0]);
+    const std::uintptr_t page = std::uintptr_t{1} << 21;
+    const std::uintptr_t first = (begin + page - 1) & ~(page - 1), end = (begin + crossBytes) & ~(page - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  }
+#endif
   const std::size_t rowFloats = 3 * static_cast<std::size_t>(width);
+  const int bandLimit = static_cast<int>(std::clamp<std::size_t>(kBandBytes / (sizeof(float) * rowFloats), 1, 1 << 20));
+  std::size_t workingBytes = 0;
   try {
     Converter converter(width, height, faceSize, cross);
-    converter.AllocateRing();
+    workingBytes = converter.WorkingBytes();
+    converter.Allocate();
     converter.ClearUnusedCells();
     const int k = converter.ReductionFactor();
-    const int bandLimit = static_cast<int>(std::clamp<std::size_t>(kBandBytes / (sizeof(float) * rowFloats), 1, 1 << 20));
-    // Bands never cross a pass boundary, so the ring never takes more rows
-    // than a pass; the sizes follow from the row alone, which lets the next
-    // band be read ahead while this one is converted.
-    const int passSourceRows = kPassRows * k;
-    auto bandRows = [&](int start) {
-      const int boundary = std::min(height, (start / passSourceRows + 1) * passSourceRows);
-      return std::min(bandLimit, boundary - start);
-    };
-    const std::size_t bandFloats = rowFloats * static_cast<std::size_t>(std::min(bandLimit, passSourceRows));
+    // Two band buffers: the next band is read into one while the rows of the
+    // other are added into the texels. Averaged rows (k > 1) go into a third.
+    const std::size_t bandFloats = rowFloats * static_cast<std::size_t>(std::min(bandLimit, height)) + kRowSlack;
     std::vector<float> bands[2] = {std::vector<float>(bandFloats), std::vector<float>(bandFloats)};
+    std::vector<float> reduced;
+    if (k > 1) reduced.resize(rowFloats * static_cast<std::size_t>(bandLimit / k + 2) + kRowSlack);
     const char* readFailure = nullptr;
     auto readBand = [&](float* into, int count) {
       if (source.ReadRows(into, count, threads)) return true;
@@ -559,68 +662,40 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
       return false;
     };
     int current = 0;
-    int rowsRead = 0;       // source rows converted
-    int reducedDone = 0;    // reduced rows integrated
-    int passedAt = 0;       // reduced rows at the last pass
-    int count = bandRows(0);
+    int rowsRead = 0;     // source rows converted
+    int reducedDone = 0;  // reduced rows added into the texels
+    int count = std::min(bandLimit, height);
     if (!readBand(bands[0].data(), count)) return Failed(cross, readFailure);
     while (rowsRead < height) {
-      const float* band = bands[current].data();
-      if (k == 1) {
-        ParallelFor(count, threads, [&](int begin, int end) {
-          for (int i = begin; i < end; ++i) converter.IntegrateRow(band + rowFloats * i, rowsRead + i);
-        });
-        reducedDone = rowsRead + count;
+      const float* rows = bands[current].data();
+      const int first = reducedDone;
+      if (k > 1) {
+        reducedDone = converter.ReduceBand(rows, rowsRead, count, reduced.data(), threads);
+        rows = reduced.data();
       } else {
-        // Sum the rows of each reduced row, split by columns so that every
-        // sum is formed in row order whatever the thread count.
-        ParallelFor(width, threads, [&](int begin, int end) {
-          for (int i = 0; i < count; ++i) {
-            const int row = rowsRead + i;
-            double* slot = converter.Slot(row / k);
-            const float* src = band + rowFloats * i;
-            if (row % k == 0) {
-              for (int c = 3 * begin; c < 3 * end; ++c) slot[c] = src[c];
-            } else {
-              for (int c = 3 * begin; c < 3 * end; ++c) slot[c] += src[c];
-            }
-          }
-        });
-        const int complete = (rowsRead + count == height) ? converter.ReducedRows() : (rowsRead + count) / k;
-        const int first = reducedDone;
-        ParallelFor(complete - first, threads, [&](int begin, int end) {
-          for (int r = first + begin; r < first + end; ++r) converter.IntegrateSums(r, std::min(k, height - r * k));
-        });
-        reducedDone = complete;
+        reducedDone = rowsRead + count;
       }
       rowsRead += count;
-      const bool last = rowsRead == height;
-      const bool pass = last || reducedDone - passedAt >= kPassRows;
-      const int nextCount = last ? 0 : bandRows(rowsRead);
-      // The pass over the runs and the read of the next band share one loop:
-      // item 0 reads (while the other threads take runs), items 1.. are runs.
+      const int nextCount = std::min(bandLimit, height - rowsRead);
+      // Adding the rows and reading the next band share one loop: item 0
+      // reads (while the other threads take runs), items 1.. are runs.
       const int reads = nextCount > 0 ? 1 : 0;
-      const int runs = pass ? converter.RunCount() : 0;
+      const int runs = reducedDone > first ? converter.RunCount() : 0;
       bool readOk = true;
       float* next = bands[1 - current].data();
       ParallelFor(reads + runs, threads, [&](int begin, int end) {
-        for (int item = begin; item < end; ++item) {
-          if (item < reads) {
-            readOk = readBand(next, nextCount);
-          } else {
-            converter.AdvanceRun(item - reads, reducedDone, last);
-          }
-        }
+        if (begin < reads) readOk = readBand(next, nextCount);
+        converter.AddRows(std::max(begin, reads) - reads, end - reads, rows, first, reducedDone - first);
       });
-      if (pass) passedAt = reducedDone;
       if (progress) progress(rowsRead, height);
       if (!readOk) return Failed(cross, readFailure);
       current = 1 - current;
       count = nextCount;
     }
+    if (!converter.Finished()) return Failed(cross, "internal error: texels left unfinished");
   } catch (const std::bad_alloc&) {
     return Failed(cross, "out of memory",
-                  crossBytes + Converter::RingBytes(width, faceSize) + sizeof(float) * rowFloats * kPassRows);
+                  crossBytes + workingBytes + sizeof(float) * (2 * rowFloats * std::min(bandLimit, height)));
   }
   CrossStreamResult result;
   result.ok = true;

@@ -95,9 +95,18 @@ TEST(LatLongStream, FineCheckerKeepsItsMeanAndShowsNoMoire) {
 }
 
 TEST(LatLongStream, UniformPictureGivesTheSameValueEverywhere) {
-  for (int faceSize : {1, 7, 64}) {
-    SCOPED_TRACE(testing::Message() << "face size " << faceSize);
-    GeneratedSource source(256, 128, Grey);
+  // Texels take the mean of their footprint however many symmetric images
+  // share it (odd faces have texels on mirror lines, which must count once),
+  // however many rows are averaged first, and where the faces are far finer
+  // than the picture (many texels cross each row).
+  struct Case {
+    int width, height, faceSize;
+  };
+  for (const Case& picture : {Case{256, 128, 1}, Case{256, 128, 7}, Case{256, 128, 64}, Case{32, 16, 65},
+                              Case{16, 8, 128}}) {
+    const int faceSize = picture.faceSize;
+    SCOPED_TRACE(testing::Message() << picture.width << " x " << picture.height << ", face size " << faceSize);
+    GeneratedSource source(picture.width, picture.height, Grey);
     FloatImage cross;
     ASSERT_TRUE(CrossFromLatLongSource(source, faceSize, cross, 1).ok);
     for (int y = 0; y < cross.m_height; ++y)
@@ -120,17 +129,53 @@ TEST(LatLongStream, ReadsEveryRowOnceInSmallBands) {
 }
 
 TEST(LatLongStream, ThreadCountDoesNotChangeTheResult) {
-  // Face sizes on both sides of the row averaging (k = 1 and k > 1), and an
-  // odd one whose middle texel holds a pole.
-  for (int faceSize : {3, 16, 64}) {
+  // Face sizes on both sides of the row averaging (k = 1 and k > 1), an odd
+  // one whose middle texel holds a pole, and faces finer than the picture.
+  for (int faceSize : {3, 16, 64, 301}) {
     SCOPED_TRACE(testing::Message() << "face size " << faceSize);
-    GeneratedSource a(512, 256, Ripple), b(512, 256, Ripple);
-    FloatImage one, four;
+    GeneratedSource a(512, 256, Ripple);
+    FloatImage one;
     ASSERT_TRUE(CrossFromLatLongSource(a, faceSize, one, 1).ok);
-    ASSERT_TRUE(CrossFromLatLongSource(b, faceSize, four, 4).ok);
-    ASSERT_EQ(one.FloatCount(), four.FloatCount());
-    EXPECT_EQ(std::memcmp(one.m_rows[0], four.m_rows[0], one.FloatCount() * sizeof(float)), 0);
+    for (int threads : {2, 7}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads");
+      GeneratedSource b(512, 256, Ripple);
+      FloatImage other;
+      ASSERT_TRUE(CrossFromLatLongSource(b, faceSize, other, threads).ok);
+      ASSERT_EQ(one.FloatCount(), other.FloatCount());
+      EXPECT_EQ(std::memcmp(one.m_rows[0], other.m_rows[0], one.FloatCount() * sizeof(float)), 0);
+    }
   }
+}
+
+float InfiniteColumn(int x, int, int) { return x == 100 ? INFINITY : 0.5f; }
+
+TEST(LatLongStream, InfinitePixelsReachOnlyTheTexelsOverThem) {
+  // Boxes are summed a few floats at a time; floats past a texel's box must
+  // not reach it even when they are infinite (0 times infinity would spread
+  // NaN to the neighbours).
+  GeneratedSource source(512, 256, InfiniteColumn);
+  FloatImage cross;
+  const int n = 128;  // texels about a pixel across: many boxes end at the column
+  ASSERT_TRUE(CrossFromLatLongSource(source, n, cross, 2).ok);
+  long infinite = 0, faceValues = 0;
+  for (int y = 0; y < cross.m_height; ++y)
+    for (int x = 0; x < cross.m_width; ++x) {
+      if (!CrossCellHoldsFace(x / n, y / n)) continue;
+      for (int c = 0; c < 3; ++c) {
+        const float v = cross.Pixel(y, x)[c];
+        ++faceValues;
+        ASSERT_FALSE(std::isnan(v)) << x << "," << y;
+        if (std::isinf(v)) {
+          ++infinite;
+        } else {
+          ASSERT_NEAR(v, 0.5f, 1e-5) << x << "," << y;
+        }
+      }
+    }
+  EXPECT_GT(infinite, 0);
+  // The column is 1/512 of the picture; footprints a few pixels wide at most
+  // reach it, except near the poles.
+  EXPECT_LT(infinite, faceValues / 50);
 }
 
 TEST(LatLongStream, FailedReadEmptiesTheCrossAndSaysWhy) {
