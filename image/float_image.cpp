@@ -28,6 +28,12 @@ FloatImage::~FloatImage() { Free(); }
 
 void FloatImage::Allocate(int width, int height) {
   if (width == m_width && height == m_height) return;
+  AllocateBlock(width, height, false);
+}
+
+void FloatImage::AllocateZeroed(int width, int height) { AllocateBlock(width, height, true); }
+
+void FloatImage::AllocateBlock(int width, int height, bool zeroed) {
   Free();
   if (width <= 0 || height <= 0) return;
   const std::size_t w = static_cast<std::size_t>(width);
@@ -35,7 +41,9 @@ void FloatImage::Allocate(int width, int height) {
   const std::size_t pixelBytes = 3 * sizeof(float);
   if (w > SIZE_MAX / pixelBytes / h || h > SIZE_MAX / sizeof(float*)) return;
   float** rows = static_cast<float**>(std::malloc(h * sizeof(float*)));
-  float* block = static_cast<float*>(std::malloc(w * h * pixelBytes));
+  // calloc hands out fresh pages of a big block untouched: they cost
+  // nothing until written.
+  float* block = static_cast<float*>(zeroed ? std::calloc(w * h, pixelBytes) : std::malloc(w * h * pixelBytes));
   if (!rows || !block) {
     std::free(rows);
     std::free(block);

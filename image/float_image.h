@@ -25,6 +25,8 @@ class FloatImage {
   // uninitialised pixels. A zero or negative size, a size whose byte count
   // overflows, or a failed allocation leaves the image empty.
   void Allocate(int width, int height);
+  // Always a new block, every pixel 0.
+  void AllocateZeroed(int width, int height);
   void Free();
   void Swap(FloatImage& other);
 
@@ -62,6 +64,9 @@ class FloatImage {
   float** m_rows = nullptr;
   int m_width = 0;
   int m_height = 0;
+
+ private:
+  void AllocateBlock(int width, int height, bool zeroed);
 };
 
 // The header and the resolution line of a Radiance picture, checked against

@@ -255,10 +255,6 @@ class Converter {
     return true;
   }
 
-  void ClearUnusedCells() {
-    for (int row = 0; row < m_cross.m_height; ++row) ClearUnusedCellsOfRow(m_cross, m_n, m_n, row);
-  }
-
  private:
   static int CanonicalFace(Region region) {
     return region == Region::Side ? 0 : (region == Region::Top ? 4 : 5);  // +x, +z, -z
@@ -483,16 +479,15 @@ class Converter {
     return false;
   }
 
-  static void Accumulate(float* out, const float* sum, float wy, bool first) {
+  // Adds a row's weighted sum into a texel (its first row writes it); its
+  // last row scales it to the mean, area being the weights' total.
+  static void Add(float* out, const float* sum, float wy, bool first, bool last, float area) {
+    const float scale = !last ? 1.0f : area > 0.0f ? 1.0f / area : 0.0f;
     if (first) {
-      for (int c = 0; c < 3; ++c) out[c] = wy * sum[c];
+      for (int c = 0; c < 3; ++c) out[c] = (wy * sum[c]) * scale;
     } else {
-      for (int c = 0; c < 3; ++c) out[c] += wy * sum[c];
+      for (int c = 0; c < 3; ++c) out[c] = (out[c] + wy * sum[c]) * scale;
     }
-  }
-  static void Finish(float* out, float area) {
-    const float scale = area > 0.0f ? 1.0f / area : 0.0f;
-    for (int c = 0; c < 3; ++c) out[c] *= scale;
   }
 
   void AddSideRow(Run& run, int row, const float* pixels) {
@@ -508,8 +503,7 @@ class Converter {
       for (int k = 0; k < kImageCount; ++k) {
         if (run.mirrorColumn && Repeats(run, i, k)) continue;
         float* out = run.pixel[k] + run.pixelStep[k] * i;
-        Accumulate(out, sums[k], wy, first);
-        if (last) Finish(out, (run.box[k].t1 - run.box[k].t0) * (fp.v1 - fp.v0));
+        Add(out, sums[k], wy, first, last, (run.box[k].t1 - run.box[k].t0) * (fp.v1 - fp.v0));
       }
     });
   }
@@ -526,8 +520,7 @@ class Converter {
         float sum[3];
         SumBox(pixels, box, sum);
         float* out = run.pixel[k] + run.pixelStep[k] * i;
-        Accumulate(out, sum, wy, first);
-        if (last) Finish(out, (box.t1 - box.t0) * (fp.v1 - fp.v0));
+        Add(out, sum, wy, first, last, (box.t1 - box.t0) * (fp.v1 - fp.v0));
       }
     });
   }
@@ -628,7 +621,9 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
   if (width < 1 || height < 1) return Failed(cross, "the picture is empty");
   if (faceSize < 1 || faceSize > kMaxCrossFaceSize) return Failed(cross, "face size out of range");
   const std::size_t crossBytes = sizeof(float) * 3 * (3 * static_cast<std::size_t>(faceSize)) * (4 * static_cast<std::size_t>(faceSize));
-  cross.Allocate(3 * faceSize, 4 * faceSize);
+  // Zeroed: the cells that hold no face stay 0 without a write (their pages
+  // are never touched).
+  cross.AllocateZeroed(3 * faceSize, 4 * faceSize);
   if (!cross.m_rows) return Failed(cross, "out of memory", crossBytes);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   {
@@ -647,7 +642,6 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
     Converter converter(width, height, faceSize, cross);
     workingBytes = converter.WorkingBytes();
     converter.Allocate();
-    converter.ClearUnusedCells();
     const int k = converter.ReductionFactor();
     // Two band buffers: the next band is read into one while the rows of the
     // other are added into the texels. Averaged rows (k > 1) go into a third.

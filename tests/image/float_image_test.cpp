@@ -49,6 +49,20 @@ TEST(FloatImage, AllocateWithTheSameSizeKeepsPixels) {
   EXPECT_EQ(Red(image, 1, 3), 103.0f);
 }
 
+TEST(FloatImage, AllocateZeroedClearsEvenAnImageOfTheSameSize) {
+  FloatImage image;
+  FillIndexed(image, 4, 2);
+  image.AllocateZeroed(4, 2);
+  ASSERT_NE(image.m_rows, nullptr);
+  ASSERT_EQ(image.m_width, 4);
+  ASSERT_EQ(image.m_height, 2);
+  EXPECT_EQ(image.m_rows[1], image.m_rows[0] + 12);
+  for (std::size_t i = 0; i < image.FloatCount(); ++i) ASSERT_EQ(image.m_rows[0][i], 0.0f) << i;
+  image.AllocateZeroed(std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+  EXPECT_EQ(image.m_rows, nullptr);
+  EXPECT_EQ(image.m_width, 0);
+}
+
 TEST(FloatImage, ZeroNegativeAndOverflowingSizesLeaveTheImageEmpty) {
   const int cases[][2] = {{0, 5}, {5, 0}, {-1, 4}, {4, -7}, {std::numeric_limits<int>::max(), std::numeric_limits<int>::max()}};
   for (const auto& size : cases) {
