@@ -36,6 +36,8 @@ struct GammaTable {
   double scalePow[128];          // 2^(-j e)
   double cellPow[kCells];        // c^e
   double inverseCentre[kCells];  // 2^-23 / c
+  // The two per cell side by side (c^e, 2^-23 / c), for one load each.
+  alignas(16) double cellPair[kCells][2];
   explicit GammaTable(double e) : exponent(e) {
     c1 = e;
     c2 = e * (e - 1) / 2;
@@ -47,6 +49,8 @@ struct GammaTable {
       const long double centre = 1.0L + (i + 0.5L) / kCells;
       cellPow[i] = static_cast<double>(std::pow(centre, el));
       inverseCentre[i] = static_cast<double>(0x1p-23L / centre);  // offsets count 2^-23
+      cellPair[i][0] = cellPow[i];
+      cellPair[i][1] = inverseCentre[i];
     }
   }
 };
@@ -114,8 +118,14 @@ __attribute__((target("avx2,fma"))) void GammaPowerAvx2(float* values, std::size
     const __m128i scaleIndex = _mm_sub_epi32(bias, _mm_srli_epi32(bits, 23));
     const __m128i cell = _mm_srli_epi32(_mm_and_si128(bits, mantissaMask), kCellShift);
     const __m128i offset = _mm_sub_epi32(_mm_and_si128(bits, offsetMask), half);
-    const __m256d inverse = Gather(t.inverseCentre, cell);
-    const __m256d cellPow = Gather(t.cellPow, cell);
+    // The cell pairs by plain loads (cheaper than two gathers), the scale
+    // by a gather from its small table.
+    alignas(16) int cells[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(cells), cell);
+    const __m128d p0 = _mm_load_pd(t.cellPair[cells[0]]), p1 = _mm_load_pd(t.cellPair[cells[1]]);
+    const __m128d p2 = _mm_load_pd(t.cellPair[cells[2]]), p3 = _mm_load_pd(t.cellPair[cells[3]]);
+    const __m256d cellPow = _mm256_set_m128d(_mm_unpacklo_pd(p2, p3), _mm_unpacklo_pd(p0, p1));
+    const __m256d inverse = _mm256_set_m128d(_mm_unpackhi_pd(p2, p3), _mm_unpackhi_pd(p0, p1));
     const __m256d scalePow = Gather(t.scalePow, scaleIndex);
     const __m256d r = _mm256_mul_pd(_mm256_cvtepi32_pd(offset), inverse);
     const __m256d series = _mm256_fmadd_pd(r, _mm256_fmadd_pd(r, _mm256_fmadd_pd(r, c3, c2), c1), one);
@@ -145,15 +155,12 @@ float GammaPowerValue(float x, double e) {
   return FastPower(x, TableFor(e));
 }
 
-void GammaPower(FloatImage& image, double e) {
-  if (!image.m_rows) return;
+void GammaPowerValues(float* values, std::size_t count, double e) {
   if (e != kGammaEncode && e != kGammaDecode) {
-    image.Power(e);
+    for (std::size_t i = 0; i < count; ++i) values[i] = SlowPower(values[i], e);
     return;
   }
   const GammaTable& table = TableFor(e);
-  float* values = image.m_rows[0];
-  const std::size_t count = image.FloatCount();
 #if defined(__x86_64__) && defined(__GNUC__)
   if (HasAvx2()) {
     GammaPowerAvx2(values, count, table);
@@ -161,4 +168,13 @@ void GammaPower(FloatImage& image, double e) {
   }
 #endif
   for (std::size_t i = 0; i < count; ++i) values[i] = FastPower(values[i], table);
+}
+
+void GammaPower(FloatImage& image, double e) {
+  if (!image.m_rows) return;
+  if (e != kGammaEncode && e != kGammaDecode) {
+    image.Power(e);
+    return;
+  }
+  GammaPowerValues(image.m_rows[0], image.FloatCount(), e);
 }
