@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/huge_pages.h"
 #include "image/gamma_power.h"
 #include "image/layer_chain.h"
 #include "image/layer_quantize.h"
@@ -20,6 +21,10 @@ bool CellScratch::Reserve(int width, int height) {
   m_face.reset(static_cast<float*>(std::malloc(3 * sizeof(float) * facePixels)));
   for (auto& layer : m_layers) layer.reset(static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * pixels)));
   m_pixels = m_face && m_layers[0] && m_layers[1] && m_layers[2] ? pixels : 0;
+  if (m_pixels) {
+    AdviseHugePages(m_face.get(), 3 * sizeof(float) * facePixels);
+    for (auto& layer : m_layers) AdviseHugePages(layer.get(), sizeof(std::uint32_t) * pixels);
+  }
   return m_pixels != 0;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/huge_pages.h"
 #include "platform/gdi/device_context.h"
 
 namespace d3dsoft {
@@ -40,6 +41,7 @@ SoftSurface::SoftSurface(int width, int height, DWORD caps, DWORD caps2)
       m_texels(static_cast<uint32_t*>(std::calloc(static_cast<size_t>(width) * static_cast<size_t>(height),
                                                   sizeof(uint32_t)))) {
   if (!m_texels && width > 0 && height > 0) throw std::bad_alloc();
+  AdviseHugePages(m_texels.get(), sizeof(uint32_t) * static_cast<size_t>(width) * static_cast<size_t>(height));
 }
 
 void SoftSurface::FreeTexels::operator()(uint32_t* p) const { std::free(p); }
