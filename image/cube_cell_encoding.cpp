@@ -16,13 +16,13 @@ void CellScratch::Free::operator()(void* p) const { std::free(p); }
 bool CellScratch::Reserve(int width, int height) {
   const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   if (pixels <= m_pixels) return true;
-  // Two more rows of the face: the halving decodes two rows there.
-  const std::size_t facePixels = pixels + 2 * static_cast<std::size_t>(std::max(width, height));
-  m_face.reset(static_cast<float*>(std::malloc(3 * sizeof(float) * facePixels)));
+  m_face.reset(static_cast<float*>(std::malloc(3 * sizeof(float) * pixels)));
+  m_linear.reset(static_cast<float*>(std::malloc(3 * sizeof(float) * pixels)));
   for (auto& layer : m_layers) layer.reset(static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * pixels)));
-  m_pixels = m_face && m_layers[0] && m_layers[1] && m_layers[2] ? pixels : 0;
+  m_pixels = m_face && m_linear && m_layers[0] && m_layers[1] && m_layers[2] ? pixels : 0;
   if (m_pixels) {
-    AdviseHugePages(m_face.get(), 3 * sizeof(float) * facePixels);
+    AdviseHugePages(m_face.get(), 3 * sizeof(float) * pixels);
+    AdviseHugePages(m_linear.get(), 3 * sizeof(float) * pixels);
     for (auto& layer : m_layers) AdviseHugePages(layer.get(), sizeof(std::uint32_t) * pixels);
   }
   return m_pixels != 0;
@@ -31,12 +31,15 @@ bool CellScratch::Reserve(int width, int height) {
 namespace {
 
 // The face at its current level: width x height pixels of three floats, row
-// after row.
+// after row, gamma-encoded in `pixels` and decoded back to linear light in
+// `linear` (what the next halving averages).
 struct FacePlane {
   float* pixels;
+  float* linear;
   int width;
   int height;
-  float* Row(int y) const { return pixels + 3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(y); }
+  std::size_t At(int y) const { return 3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(y); }
+  float* Row(int y) const { return pixels + At(y); }
 };
 
 // Rows cut and encoded together: the block stays in the cache between the
@@ -45,10 +48,10 @@ constexpr int kCutRows = 16;
 
 // The cell of `step`, turned as the step says, gamma-encoded. Output pixel
 // (r, c) comes from cell pixel (i, j): the turns undone in reverse order.
-FacePlane CutFace(const FloatImage& cross, int faceW, int faceH, const CubeFaceStep& step, float* pixels) {
+FacePlane CutFace(const FloatImage& cross, int faceW, int faceH, const CubeFaceStep& step, const CellScratch& scratch) {
   const int outW = step.rotate90 ? faceH : faceW;
   const int outH = step.rotate90 ? faceW : faceH;
-  const FacePlane face{pixels, outW, outH};
+  const FacePlane face{scratch.Face(), scratch.Linear(), outW, outH};
   const int x0 = step.column * faceW, y0 = step.row * faceH;
   for (int r0 = 0; r0 < outH; r0 += kCutRows) {
     const int r1 = std::min(outH, r0 + kCutRows);
@@ -74,23 +77,19 @@ FacePlane CutFace(const FloatImage& cross, int faceW, int faceH, const CubeFaceS
         }
       }
     }
-    GammaPowerValues(face.Row(r0), 3 * static_cast<std::size_t>(outW) * (r1 - r0), kGammaEncode);
+    GammaEncodeAndDecode(face.Row(r0), face.linear + face.At(r0), 3 * static_cast<std::size_t>(outW) * (r1 - r0));
   }
   return face;
 }
 
 // Half the size (an odd last row and column dropped), averaged in linear
-// light, in place: each pair of rows is decoded into the two spare rows past
-// the face before the half row is written over what has been read.
+// light, in place: half row y is written over rows that have been read.
 void Halve(FacePlane& face) {
   const int w = face.width / 2, h = face.height / 2;
-  float* top = face.pixels + 3 * static_cast<std::size_t>(face.width) * face.height;
-  float* bottom = top + 3 * static_cast<std::size_t>(2 * w);
-  const std::size_t used = 3 * static_cast<std::size_t>(2 * w);
+  const std::size_t stride = 3 * static_cast<std::size_t>(face.width);
   for (int y = 0; y < h; ++y) {
-    std::memcpy(top, face.Row(2 * y), sizeof(float) * used);
-    std::memcpy(bottom, face.Row(2 * y + 1), sizeof(float) * used);
-    GammaPowerValues(top, 2 * used, kGammaDecode);
+    const float* top = face.linear + stride * (2 * static_cast<std::size_t>(y));
+    const float* bottom = top + stride;
     float* out = face.pixels + 3 * static_cast<std::size_t>(w) * y;
     for (int x = 0; x < w; ++x) {
       for (int c = 0; c < 3; ++c) {
@@ -100,7 +99,7 @@ void Halve(FacePlane& face) {
         out[3 * x + c] = sum * 0.25f;
       }
     }
-    GammaPowerValues(out, 3 * static_cast<std::size_t>(w), kGammaEncode);
+    GammaEncodeAndDecode(out, face.linear + 3 * static_cast<std::size_t>(w) * y, 3 * static_cast<std::size_t>(w));
   }
   face.width = w;
   face.height = h;
@@ -182,7 +181,7 @@ bool EncodeCell(const FloatImage& cross, int faceW, int faceH, const CubeFaceSte
     diverged[c] = false;
     chains[c] = StartChain(targets[c]);
   }
-  FacePlane face = CutFace(cross, faceW, faceH, step, scratch.Face());
+  FacePlane face = CutFace(cross, faceW, faceH, step, scratch);
   int width = 0;
   int height = 0;
   while (LevelSize(chains, chainCount, diverged, width, height)) {

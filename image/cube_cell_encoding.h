@@ -18,7 +18,7 @@
 #include "image/float_image.h"
 
 // The buffers one worker reuses from cell to cell: the face at its current
-// level and the three layers' 32-bit DIBs. They grow to the largest cell
+// level, gamma-encoded and in linear light, and the three layers' 32-bit DIBs. They grow to the largest cell
 // asked for and are kept.
 class CellScratch {
  public:
@@ -26,6 +26,7 @@ class CellScratch {
   bool Reserve(int width, int height);
 
   float* Face() const { return m_face.get(); }
+  float* Linear() const { return m_linear.get(); }
   std::uint32_t* Layer(int i) const { return m_layers[i].get(); }
 
  private:
@@ -34,6 +35,7 @@ class CellScratch {
   };
   std::size_t m_pixels = 0;
   std::unique_ptr<float[], Free> m_face;
+  std::unique_ptr<float[], Free> m_linear;
   std::unique_ptr<std::uint32_t[], Free> m_layers[3];
 };
 

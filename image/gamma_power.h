@@ -18,5 +18,9 @@ constexpr double kGammaDecode = 2.2;
 void GammaPower(FloatImage& image, double e);
 // The same over `count` values in place.
 void GammaPowerValues(float* values, std::size_t count, double e);
+// GammaPowerValues(values, count, kGammaEncode), and linear[i] = the encoded
+// values[i] raised to kGammaDecode as GammaPowerValues gives it, for little
+// more than the price of the first: what the halving of a mip level needs.
+void GammaEncodeAndDecode(float* values, float* linear, std::size_t count);
 // The same for one value.
 float GammaPowerValue(float x, double e);
