@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 HDC CreatePixelTargetDC(const PixelTarget& target, std::function<void(const RECT&)> onChanged) {
   HDC dc = new HDC__;
   dc->target = target;
@@ -43,7 +47,15 @@ void Notify(HDC hdc, const RECT& r) {
 // `count` DIB pixels of 3 or 4 bytes to 32-bit texels: blue, green, red, 0.
 void CopyRow(const BYTE* src, int bytesPerPixel, size_t count, BYTE* dst) {
   if (bytesPerPixel == 4) {
-    for (size_t k = 0; k < count; ++k) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    for (; k + 4 <= count; k += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * k), _mm_and_si128(v, colour));
+    }
+#endif
+    for (; k < count; ++k) {
       uint32_t v;
       std::memcpy(&v, src + 4 * k, 4);
       v &= 0x00FFFFFFu;
