@@ -3,15 +3,12 @@
 #include "image/latlong_stream.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include "core/fast_trig.h"
 #include "core/parallel_for.h"
@@ -96,7 +93,7 @@ struct Box {
 // float whose pixel lies outside the box is masked, so a value there (even an
 // infinity) never reaches the sum.
 template <int vectors>
-[[gnu::always_inline]] inline void SumBoxLanes(const float* p, float t0, float t1, float* sum) {
+void SumBoxLanes(const float* p, float t0, float t1, float* sum) {
   const Float4 zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
   const Float4 first = {t0, t0, t0, 0};
   Float4 part[3] = {zero, zero, zero};
@@ -116,6 +113,13 @@ template <int vectors>
   sum[1] = (a[1] + b[0]) + (b[3] + c[2]);
   sum[2] = (a[2] + b[1]) + (c[0] + c[3]);
 }
+
+// SumBoxLanes<v> at index v - 1.
+template <std::size_t... index>
+constexpr auto SumBoxTable(std::index_sequence<index...>) {
+  return std::array<void (*)(const float*, float, float, float*), sizeof...(index)>{&SumBoxLanes<index + 1>...};
+}
+constexpr auto kSumBoxLanes = SumBoxTable(std::make_index_sequence<kMaxVectors>());
 
 struct Footprint {
   float u, hu, v0, v1;  // azimuth centre and half width, first and last row
@@ -558,21 +562,7 @@ class Converter {
   // The weighted sum of a box's pixels on one row.
   [[gnu::always_inline]] inline void SumBox(const float* row, const Box& box, float* sum) const {
     const float* p = row + 3 * static_cast<std::ptrdiff_t>(box.i0);
-    switch (box.vectors) {
-      case 1: return SumBoxLanes<1>(p, box.t0, box.t1, sum);
-      case 2: return SumBoxLanes<2>(p, box.t0, box.t1, sum);
-      case 3: return SumBoxLanes<3>(p, box.t0, box.t1, sum);
-      case 4: return SumBoxLanes<4>(p, box.t0, box.t1, sum);
-      case 5: return SumBoxLanes<5>(p, box.t0, box.t1, sum);
-      case 6: return SumBoxLanes<6>(p, box.t0, box.t1, sum);
-      case 7: return SumBoxLanes<7>(p, box.t0, box.t1, sum);
-      case 8: return SumBoxLanes<8>(p, box.t0, box.t1, sum);
-      case 9: return SumBoxLanes<9>(p, box.t0, box.t1, sum);
-      case 10: return SumBoxLanes<10>(p, box.t0, box.t1, sum);
-      case 11: return SumBoxLanes<11>(p, box.t0, box.t1, sum);
-      case 12: return SumBoxLanes<12>(p, box.t0, box.t1, sum);
-      default: break;
-    }
+    if (box.vectors > 0) return kSumBoxLanes[box.vectors - 1](p, box.t0, box.t1, sum);
     // Wide boxes (toward the poles) and those that wrap around the picture's
     // left and right edges: the two edge pixels by their overlap, whole
     // pixels between.
@@ -621,20 +611,9 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
   if (width < 1 || height < 1) return Failed(cross, "the picture is empty");
   if (faceSize < 1 || faceSize > kMaxCrossFaceSize) return Failed(cross, "face size out of range");
   const std::size_t crossBytes = sizeof(float) * 3 * (3 * static_cast<std::size_t>(faceSize)) * (4 * static_cast<std::size_t>(faceSize));
-  // Zeroed: the cells that hold no face stay 0 without a write (their pages
-  // are never touched).
+  // Zeroed: the cells that hold no face need no write of their own.
   cross.AllocateZeroed(3 * faceSize, 4 * faceSize);
   if (!cross.m_rows) return Failed(cross, "out of memory", crossBytes);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  {
-    // The cross is written once, texel by texel, in no order a page could
-    // follow: large pages cost a fraction of the faults. Only advice.
-    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(cross.m_rows[0]);
-    const std::uintptr_t page = std::uintptr_t{1} << 21;
-    const std::uintptr_t first = (begin + page - 1) & ~(page - 1), end = (begin + crossBytes) & ~(page - 1);
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-  }
-#endif
   const std::size_t rowFloats = 3 * static_cast<std::size_t>(width);
   const int bandLimit = static_cast<int>(std::clamp<std::size_t>(kBandBytes / (sizeof(float) * rowFloats), 1, 1 << 20));
   std::size_t workingBytes = 0;
