@@ -140,6 +140,8 @@ bool AtomicFileWriter::Flush() {
 bool AtomicFileWriter::Write(const void* data, std::size_t size) {
   if (m_errno != 0) return false;
   if (m_fd < 0) return Fail(EBADF);
+  m_position += size;
+  if (m_position > m_end) m_end = m_position;
   const unsigned char* bytes = static_cast<const unsigned char*>(data);
   if (!m_buffer) return WriteOut(bytes, size);
   if (size <= kBufferBytes - m_used) {
@@ -151,6 +153,28 @@ bool AtomicFileWriter::Write(const void* data, std::size_t size) {
   if (size >= kBufferBytes) return WriteOut(bytes, size);
   std::memcpy(m_buffer.get(), bytes, size);
   m_used = size;
+  return true;
+}
+
+bool AtomicFileWriter::WriteZeros(std::size_t size) {
+  static const unsigned char kZeros[4096] = {};
+  while (size > 0) {
+    const std::size_t n = size < sizeof kZeros ? size : sizeof kZeros;
+    if (!Write(kZeros, n)) return false;
+    size -= n;
+  }
+  return m_errno == 0;
+}
+
+bool AtomicFileWriter::Seek(std::uint64_t position) {
+  if (m_errno != 0) return false;
+  if (m_fd < 0) return Fail(EBADF);
+  if (position == m_position) return true;
+  if (m_inPlace) return Fail(ESPIPE);
+  if (position > m_end) return Fail(EINVAL);
+  if (!Flush()) return false;
+  if (::lseek(m_fd, static_cast<off_t>(position), SEEK_SET) < 0) return Fail(errno);
+  m_position = position;
   return true;
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +33,16 @@ class AtomicFileWriter {
   // writes nothing; the file will not be committed.
   bool Write(const void* data, std::size_t size);
   bool Write(std::string_view text) { return Write(text.data(), text.size()); }
+  // `size` zero bytes (padding).
+  bool WriteZeros(std::size_t size);
+
+  // Offset of the next byte written, from the start of the file.
+  std::uint64_t Position() const { return m_position; }
+  // Moves to `position` (at most the end) for writers that come back to fill
+  // in a table; false with ESPIPE for a FIFO or device written in place.
+  bool Seek(std::uint64_t position);
+  // A FIFO or device, written as a stream and never replaced.
+  bool WritesInPlace() const { return m_inPlace; }
 
   // Flush, fsync, close, rename. False when the file could not be completed;
   // the temporary is gone either way.
@@ -60,6 +71,8 @@ class AtomicFileWriter {
   int m_errno = 0;
   std::unique_ptr<unsigned char[]> m_buffer;
   std::size_t m_used = 0;
+  std::uint64_t m_position = 0;
+  std::uint64_t m_end = 0;  // the file's length so far
 };
 
 // One whole file from one block of bytes; false with *error = "PATH: reason".

@@ -2,8 +2,9 @@
 #include "image/dds_float_writer.h"
 
 #include <cstdint>
+#include <cstring>
 
-#include "image/ibl_file_writer.h"
+#include "image/atomic_file_writer.h"
 #include "image/ibl_specular.h"
 
 namespace {
@@ -46,9 +47,9 @@ bool WriteDdsFloatCube(const std::string& path, IblTexelFormat format, const std
   Put32(h, 1);                           // arraySize: one cube
   Put32(h, 0);                           // miscFlags2: alpha mode unknown
 
-  IblFileWriter file;
-  if (!file.Open(path)) {
-    error = file.Error();
+  AtomicFileWriter file(path);
+  if (!file.Open()) {
+    error = std::strerror(file.ErrorNumber());
     return false;
   }
   file.Write(h.data(), h.size());
@@ -60,7 +61,7 @@ bool WriteDdsFloatCube(const std::string& path, IblTexelFormat format, const std
     }
   }
   if (!file.Commit()) {
-    error = file.Error();
+    error = std::strerror(file.ErrorNumber());
     return false;
   }
   return true;

@@ -5,7 +5,7 @@
 // complex mip-mapped cube capabilities, pixel format "DX10"), then the 20-byte
 // DX10 header (DXGI format, 2-D resource, the cube flag, one cube); faces
 // +X, -X, +Y, -Y, +Z, -Z, each with its whole chain from the top level, rows
-// top to bottom, no padding. Written through IblFileWriter. Held by
+// top to bottom, no padding. Written through AtomicFileWriter. Held by
 // tests/image/dds_float_writer_test.cpp.
 #pragma once
 

@@ -2,13 +2,14 @@
 #include "image/ibl_export.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "image/atomic_file_writer.h"
 #include "image/dds_float_writer.h"
 #include "image/float_image.h"
 #include "image/ibl_bright_split.h"
 #include "image/ibl_dfg.h"
-#include "image/ibl_file_writer.h"
 #include "image/ibl_irradiance.h"
 #include "image/ibl_source.h"
 #include "image/ktx2_writer.h"
@@ -98,11 +99,10 @@ bool ExportImageBasedLighting(const FloatImage& cross, const std::string& outDir
   if (!WriteKtx2(dir + kIblFileNames[2], options.format, irradiance, reason)) return fail(kIblFileNames[2], reason);
   if (!WriteDdsFloatCube(dir + kIblFileNames[3], options.format, irradiance, reason))
     return fail(kIblFileNames[3], reason);
-  IblFileWriter text;
+  AtomicFileWriter text(dir + kIblFileNames[4]);
   const std::string body = kHarmonicsComment + IblHarmonicsText(sh);
-  if (!text.Open(dir + kIblFileNames[4])) return fail(kIblFileNames[4], text.Error());
-  text.Write(body.data(), body.size());
-  if (!text.Commit()) return fail(kIblFileNames[4], text.Error());
+  if (!text.Open() || !text.Write(body) || !text.Commit())
+    return fail(kIblFileNames[4], std::strerror(text.ErrorNumber()));
   if (!WriteKtx2(dir + kIblFileNames[5], IblTexelFormat::Rg16Float, dfg, reason)) return fail(kIblFileNames[5], reason);
   report(100);
   return true;

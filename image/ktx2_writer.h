@@ -6,7 +6,7 @@
 // level (faceCount 6) or a single 2-D image (faceCount 1); rows top to
 // bottom. The file stores the level data from the smallest level up, each
 // level aligned to lcm(texel size, 4). The descriptor is the basic block for
-// linear BT.709 RGBSDA float samples. Written through IblFileWriter. Held by
+// linear BT.709 RGBSDA float samples. Written through AtomicFileWriter. Held by
 // tests/image/ktx2_writer_test.cpp.
 #pragma once
 

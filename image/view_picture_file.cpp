@@ -1,17 +1,17 @@
 // PNG (ISO/IEC 15948: signature, IHDR, one IDAT of zlib data, IEND, each
-// chunk with its CRC-32) and BMP encoding of the view, and the safe write.
+// chunk with its CRC-32) and BMP encoding of the view, written through
+// AtomicFileWriter.
 #include "image/view_picture_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "image/atomic_file_writer.h"
 #include "image/byte_image.h"
 
 namespace {
@@ -57,31 +57,6 @@ std::vector<BYTE> EncodeBmp(const std::vector<BYTE>& rgb, int width, int height)
   if (ok) out.assign(buffer, buffer + size);
   std::free(buffer);
   return out;
-}
-
-std::string WriteSafely(const std::string& path, const std::vector<BYTE>& bytes) {
-  const std::string temp = path + ".tmp-" + std::to_string(getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::strerror(errno);
-  size_t done = 0;
-  int error = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (!error && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && !error) error = errno;
-  if (!error && std::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-  if (error) {
-    ::unlink(temp.c_str());
-    return std::strerror(error);
-  }
-  return "";
 }
 
 }  // namespace
@@ -141,5 +116,7 @@ std::string SaveViewPicture(const std::string& path, const std::vector<BYTE>& rg
       return "the name must end in .png or .bmp";
   }
   if (bytes.empty()) return "the picture could not be encoded";
-  return WriteSafely(path, bytes);
+  AtomicFileWriter file(path);
+  if (file.Open() && file.Write(bytes.data(), bytes.size()) && file.Commit()) return "";
+  return std::strerror(file.ErrorNumber());
 }

@@ -89,6 +89,51 @@ TEST_F(AtomicWriter, WriterDroppedWithoutCommitKeepsThePreviousFile) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"previous.txt"});
 }
 
+// Writers that fill in a table at the end (OpenEXR's chunk offsets) or pad to
+// an offset (KTX2 levels) seek back and write zeros; the file is still
+// replaced whole.
+TEST_F(AtomicWriter, SeekingBackAndPaddingGiveTheFileAsPlaced) {
+  const std::string path = PathOf("table.bin");
+  ASSERT_TRUE(WriteWholeFile(path, "previous"));
+  AtomicFileWriter writer(path);
+  ASSERT_TRUE(writer.Open());
+  ASSERT_TRUE(writer.Write("head"));
+  ASSERT_TRUE(writer.WriteZeros(8));  // the table, filled in later
+  EXPECT_EQ(writer.Position(), 12u);
+  // More than the buffer holds, so that the seek crosses written bytes.
+  const std::string body(300000, 'b');
+  ASSERT_TRUE(writer.Write(body));
+  const std::uint64_t end = writer.Position();
+  EXPECT_EQ(end, 12u + body.size());
+  ASSERT_TRUE(writer.Seek(4));
+  ASSERT_TRUE(writer.Write("TABLE-OK"));
+  EXPECT_EQ(writer.Position(), 12u);
+  EXPECT_EQ(ReadWholeFile(path), "previous");  // nothing shows before the commit
+  ASSERT_TRUE(writer.Seek(end));
+  ASSERT_TRUE(writer.Write("tail"));
+  // Past the end would leave a hole the writer never wrote.
+  AtomicFileWriter other(PathOf("other.bin"));
+  ASSERT_TRUE(other.Open());
+  EXPECT_FALSE(other.Seek(1));
+  EXPECT_EQ(other.ErrorNumber(), EINVAL);
+  other.Discard();
+  ASSERT_TRUE(writer.Commit()) << writer.Error();
+  EXPECT_EQ(ReadWholeFile(path), "headTABLE-OK" + body + "tail");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"table.bin"});
+}
+
+TEST_F(AtomicWriter, DevicesWrittenInPlaceCannotSeek) {
+  if (::access("/dev/null", W_OK) != 0) GTEST_SKIP() << "no /dev/null";
+  AtomicFileWriter writer("/dev/null");
+  ASSERT_TRUE(writer.Open());
+  EXPECT_TRUE(writer.WritesInPlace());
+  ASSERT_TRUE(writer.Write("abc"));
+  EXPECT_TRUE(writer.Seek(3));  // where it is already: nothing to do
+  EXPECT_FALSE(writer.Seek(0));
+  EXPECT_EQ(writer.ErrorNumber(), ESPIPE);
+  EXPECT_FALSE(writer.Commit());
+}
+
 TEST_F(AtomicWriter, TargetsThatCannotBeWrittenFailWithTheirReason) {
   ASSERT_EQ(::mkdir(PathOf("a-directory").c_str(), 0755), 0);
   ASSERT_TRUE(WriteWholeFile(PathOf("read-only.txt"), "protected"));

@@ -1,11 +1,16 @@
 #include "image/view_picture_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "image/byte_image.h"
 #include "tests/support/whole_file.h"
@@ -99,6 +104,43 @@ TEST_F(ViewPictureFile, FailuresKeepTheOldFileAndLeaveNothingBehind) {
   ASSERT_EQ(SaveViewPicture(Path("old.png"), rgb, 7, 5), "");
   EXPECT_EQ(FilesInDir(), 1u);
   EXPECT_GT(fs::file_size(Path("old.png")), 8u);
+}
+
+// Every write failure gives the reason, keeps the previous file byte for byte
+// and leaves no temporary: a missing folder, a folder in the way and the
+// file-size limit (a full disk's failure, which would otherwise kill the
+// process).
+TEST_F(ViewPictureFile, WriteFailuresGiveTheReasonAndKeepThePreviousFile) {
+  const std::vector<BYTE> rgb = Fixture(64, 48);  // a BMP of 9 KiB, over the limit below
+  const std::string previous("previous view\0\xff", 15);
+  ASSERT_TRUE(WriteWholeFile(Path("old.bmp"), previous));
+  fs::create_directories(m_dir / "dir.png");
+  struct Case {
+    std::string path;
+    int error;
+    rlim_t sizeLimit;  // RLIM_INFINITY: none
+  } const cases[] = {
+      {Path("missing/v.png"), ENOENT, RLIM_INFINITY},
+      {Path("dir.png"), EISDIR, RLIM_INFINITY},
+      {Path("old.bmp"), EFBIG, 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    if (c.sizeLimit != RLIM_INFINITY) {
+      const rlimit limit{c.sizeLimit, saved.rlim_max};
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    const std::string reason = SaveViewPicture(c.path, rgb, 64, 48);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(reason, std::strerror(c.error));
+    EXPECT_EQ(ReadWholeFile(Path("old.bmp")), previous);
+    std::vector<std::string> names;
+    for (auto& entry : fs::directory_iterator(m_dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dir.png", "old.bmp"}));
+  }
 }
 
 }  // namespace
