@@ -4,22 +4,9 @@
 #include <new>
 #include <vector>
 
-#include "image/atomic_file_writer.h"
+#include "image/view_picture_file.h"
 #include "platform/win/window_state.h"
 #include "tools/cli_values.h"
-
-// PNG goes through stb's writer (Debian libstb-dev) unless the build was
-// configured with SKYVUE_PNG=OFF.
-#if SKYVUE_PNG
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wshadow"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
-#endif
 
 bool CaptureViewArea(const CWnd& window, ByteImage& out) {
   const WindowState* state = window.State();
@@ -45,37 +32,25 @@ bool CaptureViewArea(const CWnd& window, ByteImage& out) {
 
 namespace {
 
-#if SKYVUE_PNG
+// PNG through the viewer's own encoder (Save View As), which takes the
+// picture top row first in red, green, blue.
 bool SavePng(const ByteImage& image, const std::string& path, std::string& error) {
   const int w = image.m_width, h = image.m_height;
-  std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
+  std::vector<BYTE> rgb(static_cast<size_t>(w) * h * 3);
   for (int y = 0; y < h; ++y) {
     const BYTE* src = image.m_rows[h - 1 - y];
-    unsigned char* dst = rgb.data() + static_cast<size_t>(y) * w * 3;
+    BYTE* dst = rgb.data() + static_cast<size_t>(y) * w * 3;
     for (int x = 0; x < w; ++x) {
       dst[3 * x] = src[3 * x + 2];
       dst[3 * x + 1] = src[3 * x + 1];
       dst[3 * x + 2] = src[3 * x];
     }
   }
-  AtomicFileWriter file(path);
-  bool ok = file.Open();
-  if (ok) {
-    // The encoder hands its bytes over in pieces; the writer keeps the first failure.
-    auto write = [](void* context, void* data, int size) {
-      static_cast<AtomicFileWriter*>(context)->Write(data, static_cast<size_t>(size));
-    };
-    ok = stbi_write_png_to_func(write, &file, w, h, 3, rgb.data(), w * 3) != 0;
-    if (!ok && !file.Failed()) {
-      error = path + ": the PNG encoder ran out of memory";
-      return false;
-    }
-    ok = ok && file.Commit();
-  }
-  if (!ok) error = file.Error();
-  return ok;
+  const std::string reason = SaveViewPicture(path, rgb, w, h);
+  if (reason.empty()) return true;
+  error = "cannot write " + path + ": " + reason;
+  return false;
 }
-#endif
 
 }  // namespace
 
@@ -84,15 +59,7 @@ bool SavePicture(const ByteImage& image, const std::string& path, std::string& e
     error = "no picture to write to " + path;
     return false;
   }
-  if (HasExtension(path, ".png")) {
-#if SKYVUE_PNG
-    if (SavePng(image, path, error)) return true;
-    error = "cannot write " + error;
-#else
-    error = "cannot write " + path + ": this build has no PNG writer (SKYVUE_PNG=OFF), write a .bmp";
-#endif
-    return false;
-  }
+  if (HasExtension(path, ".png")) return SavePng(image, path, error);
   if (image.SaveBmp(path.c_str(), &error) == 1) return true;
   error = "cannot write " + error;
   return false;

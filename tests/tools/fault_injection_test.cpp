@@ -67,7 +67,7 @@ enum class Fault {
   FullTmpfs,          // a 512 KiB tmpfs filled to the last block (root)
   ReadOnlyMount,      // that tmpfs remounted read-only (root)
   ReadOnlyDirectory,  // mode 0555, written by a user it binds (nobody through setpriv when root)
-  FileSizeLimit,      // ulimit -f 8 (8 KiB)
+  FileSizeLimit,      // ulimit -f 1 (1 KiB, less than any output)
   Memory13M,          // ulimit -v at five sizes, 1 to 12 MB above what the program needs to start
   Memory14M,
   Memory16M,
@@ -87,7 +87,7 @@ const char* FaultName(Fault f) {
     case Fault::FullTmpfs: return "full tmpfs";
     case Fault::ReadOnlyMount: return "read-only mount";
     case Fault::ReadOnlyDirectory: return "read-only directory (non-root)";
-    case Fault::FileSizeLimit: return "ulimit -f 8";
+    case Fault::FileSizeLimit: return "ulimit -f 1";
     case Fault::Memory13M: return "ulimit -v start + 1 MB";
     case Fault::Memory14M: return "ulimit -v start + 2 MB";
     case Fault::Memory16M: return "ulimit -v start + 4 MB";
@@ -303,7 +303,7 @@ TEST_F(FaultInjection, EveryWriterUnderEveryFault) {
         case Fault::ReadOnlyDirectory:
           script = (root ? "exec setpriv --reuid=65534 --regid=65534 --clear-groups " : "exec ") + command;
           break;
-        case Fault::FileSizeLimit: script = "ulimit -f 8; exec " + command; break;
+        case Fault::FileSizeLimit: script = "ulimit -f 1; exec " + command; break;
         case Fault::NoThreads:
           // The limit counts the user's processes, which root is exempt from.
           script = std::string("ulimit -u 1; exec ") + (root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
