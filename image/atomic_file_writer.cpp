@@ -178,17 +178,33 @@ bool AtomicFileWriter::Seek(std::uint64_t position) {
   return true;
 }
 
-bool AtomicFileWriter::Commit() {
+bool AtomicFileWriter::Finish() {
   if (m_committed) return true;
+  if (m_errno != 0) {
+    CloseAndRemove();
+    return false;
+  }
+  if (m_finished) return true;
   if (m_fd < 0) return Fail(EBADF);
-  bool ok = m_errno == 0 && Flush();
+  bool ok = Flush();
   if (ok && !m_inPlace && ::fsync(m_fd) != 0) ok = Fail(errno);
   // A close can report a write that failed late (NFS, quota).
   const int fd = m_fd;
   m_fd = -1;
   if (::close(fd) != 0 && ok) ok = Fail(errno);
-  if (ok && !m_inPlace && ::rename(m_temporary.c_str(), m_target.c_str()) != 0) ok = Fail(errno);
   if (!ok) {
+    CloseAndRemove();
+    return false;
+  }
+  m_finished = true;
+  return true;
+}
+
+bool AtomicFileWriter::Commit() {
+  if (m_committed) return true;
+  if (!Finish()) return false;
+  if (!m_inPlace && ::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+    Fail(errno);
     CloseAndRemove();
     return false;
   }

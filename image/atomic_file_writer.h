@@ -47,6 +47,9 @@ class AtomicFileWriter {
   // Flush, fsync, close, rename. False when the file could not be completed;
   // the temporary is gone either way.
   bool Commit();
+  // All of Commit but the rename: after it only the rename is left, so that
+  // a set of files can be completed first and then all put in place.
+  bool Finish();
   // Drops what was written; the target stays as it was.
   void Discard();
 
@@ -68,6 +71,7 @@ class AtomicFileWriter {
   int m_fd = -1;
   bool m_inPlace = false;  // a FIFO or device, written directly
   bool m_committed = false;
+  bool m_finished = false;  // flushed, synced and closed, not yet renamed
   int m_errno = 0;
   std::unique_ptr<unsigned char[]> m_buffer;
   std::size_t m_used = 0;

@@ -15,7 +15,7 @@ void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
 
 }  // namespace
 
-bool WriteDdsFloatCube(const std::string& path, IblTexelFormat format, const std::vector<IblImage>& levels,
+bool WriteDdsFloatCube(AtomicFileWriter& file, IblTexelFormat format, const std::vector<IblImage>& levels,
                        std::string& error) {
   if (levels.empty() || levels[0].faces != kIblFaceCount || IblTexelChannels(format) != 4) {
     error = "not a cube of RGBA texels";
@@ -47,11 +47,6 @@ bool WriteDdsFloatCube(const std::string& path, IblTexelFormat format, const std
   Put32(h, 1);                           // arraySize: one cube
   Put32(h, 0);                           // miscFlags2: alpha mode unknown
 
-  AtomicFileWriter file(path);
-  if (!file.Open()) {
-    error = std::strerror(file.ErrorNumber());
-    return false;
-  }
   file.Write(h.data(), h.size());
   std::vector<std::uint8_t> bytes;
   for (int face = 0; face < kIblFaceCount; ++face) {
@@ -60,6 +55,21 @@ bool WriteDdsFloatCube(const std::string& path, IblTexelFormat format, const std
       file.Write(bytes.data(), bytes.size());
     }
   }
+  if (file.Failed()) {
+    error = std::strerror(file.ErrorNumber());
+    return false;
+  }
+  return true;
+}
+
+bool WriteDdsFloatCube(const std::string& path, IblTexelFormat format, const std::vector<IblImage>& levels,
+                       std::string& error) {
+  AtomicFileWriter file(path);
+  if (!file.Open()) {
+    error = std::strerror(file.ErrorNumber());
+    return false;
+  }
+  if (!WriteDdsFloatCube(file, format, levels, error)) return false;
   if (!file.Commit()) {
     error = std::strerror(file.ErrorNumber());
     return false;

@@ -56,7 +56,7 @@ std::vector<std::uint8_t> KeyValueData() {
 
 }  // namespace
 
-bool WriteKtx2(const std::string& path, IblTexelFormat format, const std::vector<IblImage>& levels,
+bool WriteKtx2(AtomicFileWriter& file, IblTexelFormat format, const std::vector<IblImage>& levels,
                std::string& error) {
   if (levels.empty()) {
     error = "no image";
@@ -106,11 +106,6 @@ bool WriteKtx2(const std::string& path, IblTexelFormat format, const std::vector
   head.insert(head.end(), dfd.begin(), dfd.end());
   head.insert(head.end(), kvd.begin(), kvd.end());
 
-  AtomicFileWriter file(path);
-  if (!file.Open()) {
-    error = std::strerror(file.ErrorNumber());
-    return false;
-  }
   file.Write(head.data(), head.size());
   std::vector<std::uint8_t> bytes;
   for (std::uint32_t k = levelCount; k-- > 0;) {
@@ -120,6 +115,21 @@ bool WriteKtx2(const std::string& path, IblTexelFormat format, const std::vector
       file.Write(bytes.data(), bytes.size());
     }
   }
+  if (file.Failed()) {
+    error = std::strerror(file.ErrorNumber());
+    return false;
+  }
+  return true;
+}
+
+bool WriteKtx2(const std::string& path, IblTexelFormat format, const std::vector<IblImage>& levels,
+               std::string& error) {
+  AtomicFileWriter file(path);
+  if (!file.Open()) {
+    error = std::strerror(file.ErrorNumber());
+    return false;
+  }
+  if (!WriteKtx2(file, format, levels, error)) return false;
   if (!file.Commit()) {
     error = std::strerror(file.ErrorNumber());
     return false;

@@ -15,8 +15,13 @@
 
 #include "image/ibl_texel_format.h"
 
+class AtomicFileWriter;
 struct IblImage;
 
 // false with `error` set (the reason) when the file cannot be written.
 bool WriteKtx2(const std::string& path, IblTexelFormat format, const std::vector<IblImage>& levels,
+               std::string& error);
+// The same into a file already open, which is not committed (a set of files
+// is completed first, then put in place together).
+bool WriteKtx2(AtomicFileWriter& file, IblTexelFormat format, const std::vector<IblImage>& levels,
                std::string& error);

@@ -122,6 +122,27 @@ TEST_F(AtomicWriter, SeekingBackAndPaddingGiveTheFileAsPlaced) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"table.bin"});
 }
 
+// A set of files is completed first (Finish) and then put in place: until its
+// Commit a finished file has not replaced anything, and one dropped after
+// its Finish leaves the previous file and no temporary.
+TEST_F(AtomicWriter, FinishedFilesReplaceNothingUntilCommitted) {
+  ASSERT_TRUE(WriteWholeFile(PathOf("a.txt"), "previous a"));
+  ASSERT_TRUE(WriteWholeFile(PathOf("b.txt"), "previous b"));
+  {
+    AtomicFileWriter a(PathOf("a.txt")), b(PathOf("b.txt"));
+    ASSERT_TRUE(a.Open() && a.Write("new a") && a.Finish());
+    ASSERT_TRUE(b.Open() && b.Write("new b") && b.Finish());
+    EXPECT_FALSE(a.Write("more"));  // closed by Finish
+    EXPECT_EQ(ReadWholeFile(PathOf("a.txt")), "previous a");
+    EXPECT_EQ(Entries().size(), 4u);  // two targets, two finished temporaries
+    ASSERT_TRUE(b.Commit());
+    // `a` goes without its Commit: its previous file stays.
+  }
+  EXPECT_EQ(ReadWholeFile(PathOf("a.txt")), "previous a");
+  EXPECT_EQ(ReadWholeFile(PathOf("b.txt")), "new b");
+  EXPECT_EQ((std::vector<std::string>{"a.txt", "b.txt"}), Entries());
+}
+
 TEST_F(AtomicWriter, DevicesWrittenInPlaceCannotSeek) {
   if (::access("/dev/null", W_OK) != 0) GTEST_SKIP() << "no /dev/null";
   AtomicFileWriter writer("/dev/null");
