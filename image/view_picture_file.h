@@ -10,15 +10,18 @@
 
 #include "platform/api/wingdi.h"
 
+class ByteImage;
+
 enum class ViewPictureFormat { Png, Bmp, Unknown };
 
 // By the extension, case-insensitively: ".png", ".bmp"; anything else Unknown.
 ViewPictureFormat ViewPictureFormatOf(const std::string& path);
 
-// `rgb` holds width × height pixels, red-green-blue, top row first.
-// Returns an empty string on success, else the reason (strerror of a failed
-// write).
-std::string SaveViewPicture(const std::string& path, const std::vector<BYTE>& rgb, int width, int height);
+// `image` is the view as a DIB holds it (rows bottom-up, blue-green-red).
+// Returns an empty string on success, else "PATH: reason" (strerror of a
+// failed write).
+std::string SaveViewPicture(const std::string& path, const ByteImage& image);
 
-// The PNG file's bytes for the same picture (empty when zlib fails).
+// The PNG file's bytes for `rgb`: width × height pixels, red-green-blue, top
+// row first (empty when zlib fails).
 std::vector<BYTE> EncodePng(const std::vector<BYTE>& rgb, int width, int height);
