@@ -243,6 +243,24 @@ void AtomicFileWriter::Discard() {
 
 std::string AtomicFileWriter::Error() const { return m_path + ": " + Reason(m_errno != 0 ? m_errno : EIO); }
 
+bool WriteFileThrough(const std::string& path, const std::function<bool(AtomicFileWriter&)>& fill,
+                      std::string& reason) {
+  AtomicFileWriter file(path);
+  if (!file.Open()) {
+    reason = Reason(file.ErrorNumber());
+    return false;
+  }
+  if (!fill(file)) {
+    if (file.Failed()) reason = Reason(file.ErrorNumber());
+    return false;
+  }
+  if (!file.Commit()) {
+    reason = Reason(file.ErrorNumber());
+    return false;
+  }
+  return true;
+}
+
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error) {
   AtomicFileWriter writer(path);
   if (writer.Open() && writer.Write(data, size) && writer.Commit()) return true;

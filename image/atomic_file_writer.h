@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,6 +79,12 @@ class AtomicFileWriter {
   std::uint64_t m_position = 0;
   std::uint64_t m_end = 0;  // the file's length so far
 };
+
+// Opens `path`, lets `fill` write the file and commits it. False with
+// `reason` = strerror of a failed open, write or commit; when `fill` itself
+// returns false, `reason` is what it left there.
+bool WriteFileThrough(const std::string& path, const std::function<bool(AtomicFileWriter&)>& fill,
+                      std::string& reason);
 
 // One whole file from one block of bytes; false with *error = "PATH: reason".
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error);

@@ -64,15 +64,6 @@ bool WriteDdsFloatCube(AtomicFileWriter& file, IblTexelFormat format, const std:
 
 bool WriteDdsFloatCube(const std::string& path, IblTexelFormat format, const std::vector<IblImage>& levels,
                        std::string& error) {
-  AtomicFileWriter file(path);
-  if (!file.Open()) {
-    error = std::strerror(file.ErrorNumber());
-    return false;
-  }
-  if (!WriteDdsFloatCube(file, format, levels, error)) return false;
-  if (!file.Commit()) {
-    error = std::strerror(file.ErrorNumber());
-    return false;
-  }
-  return true;
+  return WriteFileThrough(
+      path, [&](AtomicFileWriter& file) { return WriteDdsFloatCube(file, format, levels, error); }, error);
 }

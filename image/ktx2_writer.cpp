@@ -124,15 +124,6 @@ bool WriteKtx2(AtomicFileWriter& file, IblTexelFormat format, const std::vector<
 
 bool WriteKtx2(const std::string& path, IblTexelFormat format, const std::vector<IblImage>& levels,
                std::string& error) {
-  AtomicFileWriter file(path);
-  if (!file.Open()) {
-    error = std::strerror(file.ErrorNumber());
-    return false;
-  }
-  if (!WriteKtx2(file, format, levels, error)) return false;
-  if (!file.Commit()) {
-    error = std::strerror(file.ErrorNumber());
-    return false;
-  }
-  return true;
+  return WriteFileThrough(
+      path, [&](AtomicFileWriter& file) { return WriteKtx2(file, format, levels, error); }, error);
 }
