@@ -63,22 +63,27 @@ TEST(InfoCommand, OpenExrHeadersOnlyUnderAMemoryLimitAndWithItsPixelsCut) {
   ASSERT_TRUE(WriteWholeFile(cut, bytes.substr(0, first + 100)));
   const std::string out = CliTempPath("info-out"), err = CliTempPath("info-err");
   // 160 MiB of address space, far below the 384 MiB of pixels (the tool and
-  // its libraries take about 12).
+  // its libraries take about 12); a sanitizer build cannot run under a limit,
+  // there the cut file alone shows that no pixel is read.
+  const std::string limit = SanitizedBuild() ? "" : "ulimit -v 163840; ";
   for (const std::string& path : {whole, cut}) {
     SCOPED_TRACE(path);
-    const std::string command = "bash -c \"ulimit -v 163840; exec '" + std::string(SKYVUE_CLI_PATH) + "' info '" +
-                                path + "'\" >" + out + " 2>" + err;
+    const std::string command = "bash -c \"" + limit + "exec '" + std::string(SKYVUE_CLI_PATH) + "' info '" + path +
+                                "'\" >" + out + " 2>" + err;
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 0) << ReadWholeFile(err);
     EXPECT_EQ(ReadWholeFile(out), expected);
   }
-  // The whole picture does not fit: decoding is refused for lack of memory,
-  // so the limit is one that binds. The cut file cannot be decoded at all.
-  const std::string decode = "bash -c \"ulimit -v 163840; exec '" + std::string(SKYVUE_CLI_PATH) + "' decode '" +
-                             whole + "' " + CliTempPath("big.pfm") + "\" >/dev/null 2>" + err;
-  const int raw = std::system(decode.c_str());
-  EXPECT_EQ(WEXITSTATUS(raw), 1) << ReadWholeFile(err);
+  if (!SanitizedBuild()) {
+    // The whole picture does not fit: decoding is refused for lack of
+    // memory, so the limit is one that binds.
+    const std::string decode = "bash -c \"" + limit + "exec '" + std::string(SKYVUE_CLI_PATH) + "' decode '" + whole +
+                               "' " + CliTempPath("big.pfm") + "\" >/dev/null 2>" + err;
+    const int raw = std::system(decode.c_str());
+    EXPECT_EQ(WEXITSTATUS(raw), 1) << ReadWholeFile(err);
+  }
+  // The cut file cannot be decoded at all.
   EXPECT_EQ(RunCli("decode " + cut + " " + CliTempPath("cut.pfm")).status, 1);
   // Through a pipe the same header facts come.
   const std::string piped = "cat '" + cut + "' | '" + std::string(SKYVUE_CLI_PATH) + "' info - >" + out + " 2>" + err;

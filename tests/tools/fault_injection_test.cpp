@@ -150,17 +150,6 @@ int StartMemoryKb() {
   return 262144;
 }
 
-bool SanitizedBuild() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#endif
-#endif
-  return false;
-}
-
 std::vector<std::string> Temporaries(const std::string& dir) {
   std::vector<std::string> found;
   std::error_code ec;
