@@ -53,16 +53,11 @@ bool ReadRest(ByteStream& stream, std::vector<unsigned char>& bytes, std::string
   return true;
 }
 
-// The stream open on `path`, its first bytes buffered but not consumed: the
-// OpenEXR magic number decides. False with `error` when it cannot be opened.
-bool OpenAndSniff(const char* path, ByteStream& stream, PictureFormat& format, std::string& error) {
-  if (!stream.OpenFile(path)) {
-    error = std::strerror(errno);
-    return false;
-  }
+// From the stream's first bytes, buffered but not consumed: the OpenEXR magic
+// number decides.
+PictureFormat FormatOf(ByteStream& stream) {
   const std::size_t head = stream.PeekWindow();
-  format = HasOpenExrMagic(stream.Window(), head) ? PictureFormat::OpenExr : PictureFormat::Radiance;
-  return true;
+  return HasOpenExrMagic(stream.Window(), head) ? PictureFormat::OpenExr : PictureFormat::Radiance;
 }
 
 }  // namespace
@@ -85,8 +80,7 @@ bool LoadPictureStream(const char* path, ByteStream& stream, FloatImage& image, 
   PictureFileInfo local;
   PictureFileInfo& result = info ? *info : local;
   result = PictureFileInfo{};
-  const std::size_t head = stream.PeekWindow();
-  result.format = HasOpenExrMagic(stream.Window(), head) ? PictureFormat::OpenExr : PictureFormat::Radiance;
+  result.format = FormatOf(stream);
   if (result.format == PictureFormat::OpenExr) {
     if (stream.IsRegularFile()) {
       stream.Close();
@@ -130,8 +124,13 @@ std::unique_ptr<PictureSource> OpenPictureSource(const char* path, PictureFileIn
   PictureFileInfo local;
   PictureFileInfo& result = info ? *info : local;
   result = PictureFileInfo{};
+  // One open, as for LoadPictureFile.
   ByteStream stream;
-  if (!OpenAndSniff(path, stream, result.format, error)) return nullptr;
+  if (!stream.OpenFile(path)) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  result.format = FormatOf(stream);
   if (result.format == PictureFormat::OpenExr) {
     std::unique_ptr<OpenExrSource> exr = OpenOpenExrStream(path, stream, error);
     if (!exr) return nullptr;
