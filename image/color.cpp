@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "image/byte_stream.h"
 
 namespace {
@@ -95,9 +99,9 @@ int ReadOldPixels(unsigned char* buffer, int first, int length, ByteStream& stre
   return 0;
 }
 
-// One component of a run-length scanline into every fourth byte.
-int ReadRunLengthComponent(unsigned char* out, int length, ByteStream& stream) {
-  int pos = 0;
+// Pixels pos.. of one component of a run-length scanline into every fourth
+// byte, code by code through Getc.
+int ReadRunLengthComponentSlowly(unsigned char* out, int pos, int length, ByteStream& stream) {
   while (pos < length) {
     int code = stream.Getc();
     if (code == ByteStream::kEof) return -1;
@@ -128,6 +132,39 @@ int ReadRunLengthComponent(unsigned char* out, int length, ByteStream& stream) {
     }
   }
   return 0;
+}
+
+// One component of a run-length scanline into every fourth byte: codes are
+// read straight from the stream's window while it holds the whole code, the
+// rest (near the window's end) code by code.
+int ReadRunLengthComponent(unsigned char* out, int length, ByteStream& stream) {
+  const unsigned char* const start = stream.Window();
+  const unsigned char* const end = start + stream.WindowSize();
+  const unsigned char* in = start;
+  int pos = 0;
+  while (pos < length && in < end) {
+    const int code = in[0];
+    if (code > 128) {
+      const int count = code - 128;
+      if (end - in < 2) break;
+      if (count > length - pos) return -1;
+      unsigned char* p = out + 4 * static_cast<std::size_t>(pos);
+      const unsigned char value = in[1];
+      for (int i = 0; i < count; ++i) p[4 * i] = value;
+      in += 2;
+      pos += count;
+    } else {
+      const int count = code;
+      if (end - in < 1 + count) break;
+      if (count > length - pos) return -1;
+      unsigned char* p = out + 4 * static_cast<std::size_t>(pos);
+      for (int i = 0; i < count; ++i) p[4 * i] = in[1 + i];
+      in += 1 + count;
+      pos += count;
+    }
+  }
+  stream.Advance(static_cast<std::size_t>(in - start));
+  return ReadRunLengthComponentSlowly(out, pos, length, stream);
 }
 
 inline void ConvertPixel(const unsigned char* in, float* out) {
@@ -203,21 +240,26 @@ int ReadScanline(float* row, int length, ByteStream& stream) {
   unsigned char* buffer = GetScratchBuffer(4 * static_cast<std::size_t>(length));
   if (!buffer) return -1;
   if (ReadRgbeScanline(buffer, length, stream) != 0) return -1;
-  // Runs of equal RGBE pixels are converted once and copied.
-  std::uint32_t previous = LoadPixel(buffer);
-  ConvertPixel(buffer, row);
-  for (int i = 1; i < length; ++i) {
+  int i = 0;
+#if defined(__SSE2__)
+  // Four pixels at a time, each widened to (m0, m1, m2, E) and written as four
+  // floats whose last the next pixel overwrites; the row's last pixel goes
+  // one by one so that nothing is written past it.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128 half = _mm_set1_ps(0.5f);
+  for (; i + 5 <= length; i += 4) {
     const unsigned char* in = buffer + 4 * static_cast<std::size_t>(i);
     float* out = row + 3 * static_cast<std::size_t>(i);
-    const std::uint32_t pixel = LoadPixel(in);
-    if (pixel == previous) {
-      out[0] = out[-3];
-      out[1] = out[-2];
-      out[2] = out[-1];
-    } else {
-      ConvertPixel(in, out);
-      previous = pixel;
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
+    const __m128i pixels[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                               _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+    for (int k = 0; k < 4; ++k) {
+      const __m128 scale = _mm_set1_ps(g_exponentTable.scale[in[4 * k + 3]]);
+      _mm_storeu_ps(out + 3 * k, _mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(pixels[k]), half), scale));
     }
   }
+#endif
+  for (; i < length; ++i) ConvertPixel(buffer + 4 * static_cast<std::size_t>(i), row + 3 * static_cast<std::size_t>(i));
   return 0;
 }

@@ -1,36 +1,130 @@
 // One cell of the cross into its layer textures; see cube_cell_encoding.h.
 #include "image/cube_cell_encoding.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/huge_pages.h"
 #include "image/gamma_power.h"
 #include "image/layer_chain.h"
 #include "image/layer_quantize.h"
 #include "platform/gdi/device_context.h"
 
+void CellScratch::Free::operator()(void* p) const { std::free(p); }
+
+bool CellScratch::Reserve(int width, int height) {
+  const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (pixels <= m_pixels) return true;
+  m_face.reset(static_cast<float*>(std::malloc(3 * sizeof(float) * pixels)));
+  m_linear.reset(static_cast<float*>(std::malloc(3 * sizeof(float) * pixels)));
+  for (auto& layer : m_layers) layer.reset(static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * pixels)));
+  m_pixels = m_face && m_linear && m_layers[0] && m_layers[1] && m_layers[2] ? pixels : 0;
+  if (m_pixels) {
+    AdviseHugePages(m_face.get(), 3 * sizeof(float) * pixels);
+    AdviseHugePages(m_linear.get(), 3 * sizeof(float) * pixels);
+    for (auto& layer : m_layers) AdviseHugePages(layer.get(), sizeof(std::uint32_t) * pixels);
+  }
+  return m_pixels != 0;
+}
+
 namespace {
 
-// The cell of `step`, turned as the step says, gamma-encoded.
-void CutFace(const FloatImage& cross, int faceW, int faceH, const CubeFaceStep& step, FloatImage& face) {
-  face.CopyRegion(cross, step.column * faceW, step.row * faceH, faceW, faceH);
-  if (step.rotate90) face.Rotate90();
-  if (step.flipVertical) face.FlipVertical();
-  if (step.flipHorizontal) face.FlipHorizontal();
-  GammaPower(face, kGammaEncode);
+// The face at its current level: width x height pixels of three floats, row
+// after row, gamma-encoded in `pixels` and decoded back to linear light in
+// `linear` (what the next halving averages).
+struct FacePlane {
+  float* pixels;
+  float* linear;
+  int width;
+  int height;
+  std::size_t At(int y) const { return 3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(y); }
+  float* Row(int y) const { return pixels + At(y); }
+};
+
+// Rows cut and encoded together: the block stays in the cache between the
+// copy and the gamma pass.
+constexpr int kCutRows = 16;
+
+// The cell of `step`, turned as the step says, gamma-encoded. Output pixel
+// (r, c) comes from cell pixel (i, j): the turns undone in reverse order.
+FacePlane CutFace(const FloatImage& cross, int faceW, int faceH, const CubeFaceStep& step, const CellScratch& scratch) {
+  const int outW = step.rotate90 ? faceH : faceW;
+  const int outH = step.rotate90 ? faceW : faceH;
+  const FacePlane face{scratch.Face(), scratch.Linear(), outW, outH};
+  const int x0 = step.column * faceW, y0 = step.row * faceH;
+  for (int r0 = 0; r0 < outH; r0 += kCutRows) {
+    const int r1 = std::min(outH, r0 + kCutRows);
+    if (!step.rotate90) {
+      for (int r = r0; r < r1; ++r) {
+        const float* in = cross.Pixel(y0 + (step.flipVertical ? outH - 1 - r : r), x0);
+        float* out = face.Row(r);
+        if (!step.flipHorizontal) {
+          std::memcpy(out, in, 3 * sizeof(float) * static_cast<std::size_t>(outW));
+        } else {
+          for (int c = 0; c < outW; ++c) std::memcpy(out + 3 * c, in + 3 * (outW - 1 - c), 3 * sizeof(float));
+        }
+      }
+    } else {
+      // A quarter turn: output row r is cell column j, read down the block's
+      // columns so that every cell row read serves kCutRows outputs.
+      for (int c = 0; c < outW; ++c) {
+        const int cc = step.flipHorizontal ? outW - 1 - c : c;
+        const float* in = cross.Pixel(y0 + faceH - 1 - cc, x0);
+        for (int r = r0; r < r1; ++r) {
+          const int j = step.flipVertical ? outH - 1 - r : r;
+          std::memcpy(face.Row(r) + 3 * c, in + 3 * j, 3 * sizeof(float));
+        }
+      }
+    }
+    GammaEncodeAndDecode(face.Row(r0), face.linear + face.At(r0), 3 * static_cast<std::size_t>(outW) * (r1 - r0));
+  }
+  return face;
 }
 
-// Half the size, averaged in linear light.
-void Halve(FloatImage& face) {
-  GammaPower(face, kGammaDecode);
-  face.DownsampleSum2x();
-  face.Scale(0.25f);
-  GammaPower(face, kGammaEncode);
+// Half the size (an odd last row and column dropped), averaged in linear
+// light, in place: half row y is written over rows that have been read.
+void Halve(FacePlane& face) {
+  const int w = face.width / 2, h = face.height / 2;
+  const std::size_t stride = 3 * static_cast<std::size_t>(face.width);
+  for (int y = 0; y < h; ++y) {
+    const float* top = face.linear + stride * (2 * static_cast<std::size_t>(y));
+    const float* bottom = top + stride;
+    float* out = face.pixels + 3 * static_cast<std::size_t>(w) * y;
+    for (int x = 0; x < w; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        float sum = top[6 * x + c] + bottom[6 * x + c];
+        sum = sum + top[6 * x + 3 + c];
+        sum = sum + bottom[6 * x + 3 + c];
+        out[3 * x + c] = sum * 0.25f;
+      }
+    }
+    GammaEncodeAndDecode(out, face.linear + 3 * static_cast<std::size_t>(w) * y, 3 * static_cast<std::size_t>(w));
+  }
+  face.width = w;
+  face.height = h;
 }
 
-void UploadLayer(const ByteImage& bytes, IDirectDrawSurface7* surface, int width, int height) {
-  if (!surface || !bytes.m_rows) return;
+// A bottom-up 32-bit DIB of the face's size: its first row in memory is the
+// face's row 0 and lands on the bottom row of the surface.
+BITMAPINFOHEADER LayerHeader(const FacePlane& face) {
+  BITMAPINFOHEADER h{};
+  h.biSize = 40;
+  h.biWidth = face.width;
+  h.biHeight = face.height;
+  h.biPlanes = 1;
+  h.biBitCount = 32;
+  h.biCompression = BI_RGB;
+  return h;
+}
+
+void UploadLayer(const std::uint32_t* bits, const BITMAPINFOHEADER& header, IDirectDrawSurface7* surface, int width,
+                 int height) {
+  if (!surface) return;
   HDC dc = nullptr;
   if (FAILED(surface->GetDC(&dc))) return;
-  StretchDIBits(dc, 0, 0, width, height, 0, 0, bytes.m_width, bytes.m_height, bytes.Bits(),
-                reinterpret_cast<const BITMAPINFO*>(&bytes.m_header), DIB_RGB_COLORS, SRCCOPY);
+  StretchDIBits(dc, 0, 0, width, height, 0, 0, header.biWidth, header.biHeight, bits,
+                reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
   surface->ReleaseDC(dc);
 }
 
@@ -56,58 +150,48 @@ bool LevelSize(LayerChain* chains, int chainCount, bool* diverged, int& width, i
   return found;
 }
 
-// The three layers of one level of the face onto the chains' surfaces; false
-// when the layer bytes could not be allocated.
-bool WriteLevel(const FloatImage& face, ByteImage& bytes, const LayerChain* chains, int chainCount, int width,
+// The three layers of one level of the face onto the chains' surfaces.
+void WriteLevel(const FacePlane& face, const CellScratch& scratch, const LayerChain* chains, int chainCount, int width,
                 int height) {
-  static constexpr struct {
-    float scale;
-    unsigned mask;
-    bool wrapped;
-  } kLayers[3] = {{256.0f, 0xFF, true}, {16.0f, 0xF0, false}, {1.0f, 0xFF, false}};
+  std::uint32_t* layers[3] = {scratch.Layer(0), scratch.Layer(1), scratch.Layer(2)};
+  for (int y = 0; y < face.height; ++y) {
+    const std::size_t at = static_cast<std::size_t>(face.width) * y;
+    QuantizeLayerRow(face.Row(y), face.width, layers[0] + at, layers[1] + at, layers[2] + at);
+  }
+  const BITMAPINFOHEADER header = LayerHeader(face);
   for (int i = 0; i < 3; ++i) {
-    if (kLayers[i].wrapped) {
-      QuantizeLayerWrapped(face, bytes, kLayers[i].scale, kLayers[i].mask);
-    } else {
-      QuantizeLayer(face, bytes, kLayers[i].scale, kLayers[i].mask);
-    }
-    if (!bytes.m_rows) return false;
     for (int c = 0; c < chainCount; ++c) {
       // A device may hand out the root itself as its positive-X face: the
       // same bytes again would change nothing.
       const bool sameAsFirst = c > 0 && chains[0].active && chains[c].current[i] == chains[0].current[i];
-      if (chains[c].active && !sameAsFirst) UploadLayer(bytes, chains[c].current[i], width, height);
+      if (chains[c].active && !sameAsFirst) UploadLayer(layers[i], header, chains[c].current[i], width, height);
     }
   }
-  return true;
 }
 
 }  // namespace
 
 bool EncodeCell(const FloatImage& cross, int faceW, int faceH, const CubeFaceStep& step,
-                IDirectDrawSurface7* const (*targets)[3], int chainCount, bool* diverged, FloatImage& face,
-                ByteImage& bytes) {
+                IDirectDrawSurface7* const (*targets)[3], int chainCount, bool* diverged, CellScratch& scratch) {
+  // A face that cannot be allocated leaves the textures without this cell:
+  // the load must say so instead of showing black faces.
+  if (!scratch.Reserve(faceW, faceH)) return false;
   LayerChain chains[2];
   for (int c = 0; c < chainCount; ++c) {
     diverged[c] = false;
     chains[c] = StartChain(targets[c]);
   }
-  // A face picture that cannot be allocated leaves the textures without
-  // this cell: the load must say so instead of showing black faces.
-  auto outOfMemory = [&] {
-    for (int c = 0; c < chainCount; ++c) EndChain(chains[c]);
-    return false;
-  };
-  CutFace(cross, faceW, faceH, step, face);
-  if (!face.m_rows) return outOfMemory();
+  FacePlane face = CutFace(cross, faceW, faceH, step, scratch);
   int width = 0;
   int height = 0;
   while (LevelSize(chains, chainCount, diverged, width, height)) {
-    if (width < face.m_width) Halve(face);
-    if (!face.m_rows || !WriteLevel(face, bytes, chains, chainCount, width, height)) return outOfMemory();
+    if (width < face.width) Halve(face);
+    if (face.width <= 0 || face.height <= 0) break;
+    WriteLevel(face, scratch, chains, chainCount, width, height);
     for (int c = 0; c < chainCount; ++c) {
       if (chains[c].active) AdvanceChain(chains[c]);
     }
   }
+  for (int c = 0; c < chainCount; ++c) EndChain(chains[c]);
   return true;
 }

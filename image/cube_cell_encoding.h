@@ -2,20 +2,49 @@
 // cell is cut, turned and gamma-encoded, then every mip level is quantised
 // into the fine, middle and coarse layers and drawn onto the level's surfaces
 // through GDI, halving the face (in linear light) as the levels shrink.
-// Held by tests/image/cube_layers_test.cpp.
+//
+// The bytes are those of the step-by-step chain on FloatImage (CopyRegion,
+// Rotate90, FlipVertical, FlipHorizontal, GammaPower; for each smaller level
+// GammaPower to linear, DownsampleSum2x, Scale(0.25), GammaPower back; the
+// layers as QuantizeLayer gives them), worked in fused passes over buffers a
+// worker keeps from cell to cell. Held by tests/image/cube_layers_test.cpp.
 #pragma once
 
-#include "image/byte_image.h"
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
 #include "image/cube_layers.h"
 #include "image/float_image.h"
+
+// The buffers one worker reuses from cell to cell: the face at its current
+// level, gamma-encoded and in linear light, and the three layers' 32-bit DIBs. They grow to the largest cell
+// asked for and are kept.
+class CellScratch {
+ public:
+  // Room for a cell of width x height; false when it cannot be allocated.
+  bool Reserve(int width, int height);
+
+  float* Face() const { return m_face.get(); }
+  float* Linear() const { return m_linear.get(); }
+  std::uint32_t* Layer(int i) const { return m_layers[i].get(); }
+
+ private:
+  struct Free {
+    void operator()(void* p) const;
+  };
+  std::size_t m_pixels = 0;
+  std::unique_ptr<float[], Free> m_face;
+  std::unique_ptr<float[], Free> m_linear;
+  std::unique_ptr<std::uint32_t[], Free> m_layers[3];
+};
 
 // Encodes the cell of `step` into one or two chains of target textures that
 // share it (steps 0 and 1): targets[c] are the top levels of chain c. The
 // chains move level by level together while their first textures report the
 // same size; a chain whose size parts from the others' is returned in
 // `diverged` (its levels so far are written) and must be encoded on its own.
-// `face` and `bytes` are scratch images, reused between calls. False when
-// they could not be allocated (the chains' references are released then too).
+// False when the scratch could not be allocated (the chains' references are
+// released then too).
 bool EncodeCell(const FloatImage& cross, int faceW, int faceH, const CubeFaceStep& step,
-                IDirectDrawSurface7* const (*targets)[3], int chainCount, bool* diverged, FloatImage& face,
-                ByteImage& bytes);
+                IDirectDrawSurface7* const (*targets)[3], int chainCount, bool* diverged, CellScratch& scratch);

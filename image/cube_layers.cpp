@@ -9,8 +9,11 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/parallel_for.h"
-#include "image/byte_image.h"
 #include "image/cube_cell_encoding.h"
 #include "image/layer_quantize.h"
 
@@ -122,6 +125,37 @@ int BandsFor(const FloatImage& image, int threadCount) {
   return ResolveThreads(threadCount, limit);
 }
 
+// Scale(r, g, b per channel), then Clamp(0, LayerMaxValue), in one pass: a
+// product not >= 0 (NaN included) becomes +0 unless it is -0, which stays.
+void ScaleAndClamp(FloatImage& band, float r, float g, float b) {
+  if (!band.m_rows) return;
+  float* p = band.m_rows[0];
+  const std::size_t n = band.FloatCount();
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // Four pixels are twelve floats: three vectors whose channel pattern
+  // repeats, r g b r / g b r g / b r g b.
+  const __m128 s0 = _mm_setr_ps(r, g, b, r), s1 = _mm_setr_ps(g, b, r, g), s2 = _mm_setr_ps(b, r, g, b);
+  const __m128 zero = _mm_setzero_ps(), hi = _mm_set1_ps(LayerMaxValue);
+  auto clamp = [&](float* at, __m128 scale) {
+    const __m128 v = _mm_mul_ps(_mm_loadu_ps(at), scale);
+    _mm_storeu_ps(at, _mm_min_ps(_mm_and_ps(_mm_cmpge_ps(v, zero), v), hi));
+  };
+  for (; i + 12 <= n; i += 12) {
+    clamp(p + i, s0);
+    clamp(p + i + 4, s1);
+    clamp(p + i + 8, s2);
+  }
+#endif
+  const float scales[3] = {r, g, b};
+  for (; i < n; i += 3) {
+    for (int c = 0; c < 3; ++c) {
+      const float v = p[i + c] * scales[c];
+      p[i + c] = !(v >= 0.0f) ? 0.0f : (v > LayerMaxValue ? LayerMaxValue : v);
+    }
+  }
+}
+
 }  // namespace
 
 float NormaliseEnvironment(FloatImage& image, int threadCount) {
@@ -130,10 +164,7 @@ float NormaliseEnvironment(FloatImage& image, int threadCount) {
   const std::array<float, 3> maxima = WholeChannelMax(image, bands);
   const float m = std::max(std::max(maxima[0], maxima[1]), maxima[2]);
   const float scale = static_cast<float>(1.0 / static_cast<double>(m));
-  ForEachBand(image, bands, [scale](FloatImage& band, int) {
-    band.Scale(scale);
-    band.Clamp(0.0f, LayerMaxValue);
-  });
+  ForEachBand(image, bands, [scale](FloatImage& band, int) { ScaleAndClamp(band, scale, scale, scale); });
   return scale;
 }
 
@@ -142,10 +173,7 @@ void TintDiffuseMap(FloatImage& image, float envScale, float red, float green, f
   const float r = envScale * red;
   const float g = envScale * green;
   const float b = envScale * blue;
-  ForEachBand(image, BandsFor(image, threadCount), [=](FloatImage& band, int) {
-    band.ScaleChannels(r, g, b);
-    band.Clamp(0.0f, LayerMaxValue);
-  });
+  ForEachBand(image, BandsFor(image, threadCount), [=](FloatImage& band, int) { ScaleAndClamp(band, r, g, b); });
 }
 
 namespace {
@@ -213,25 +241,24 @@ CubeLayersResult EncodeCubeLayers(FloatImage& cross, int faceW, int faceH, IDire
   const std::vector<CellJob> jobs = CellJobs(stepsReady);
   const int jobCount = static_cast<int>(jobs.size());
   // Each worker holds a float copy of its face (a twelfth of the cross) and
-  // its layer bytes. For a large map that is what would make the load cost a
+  // its three layers' bytes. For a large map that is what would make the load cost a
   // multiple of the picture: its workers together then hold at most a sixth.
   const double crossBytes = 12.0 * cross.m_width * static_cast<double>(cross.m_height);
   const int workers = crossBytes > kLargeCrossBytes ? std::min(2, jobCount) : jobCount;
   std::atomic<bool> outOfMemory{false};
   try {
     ParallelFor(jobCount, ResolveThreads(threadCount, workers), [&](int begin, int end) {
-      FloatImage face;
-      ByteImage bytes;
+      CellScratch scratch;
       for (int j = begin; j < end; ++j) {
         const CellJob& job = jobs[static_cast<std::size_t>(j)];
         bool diverged[2] = {false, false};
         bool ok = EncodeCell(cross, faceW, faceH, kCubeFaceSteps[job.step], &targets[job.step], job.chainCount,
-                             diverged, face, bytes);
+                             diverged, scratch);
         for (int c = 1; c < job.chainCount && ok; ++c) {
           bool unused = false;
           if (diverged[c]) {
             ok = EncodeCell(cross, faceW, faceH, kCubeFaceSteps[job.step + c], &targets[job.step + c], 1, &unused,
-                            face, bytes);
+                            scratch);
           }
         }
         if (!ok) outOfMemory = true;

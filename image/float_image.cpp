@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/huge_pages.h"
+
 namespace {
 
 // The rectangle of CopyRegion is the caller's promise; breaking it is a
@@ -41,6 +43,7 @@ void FloatImage::Allocate(int width, int height) {
     std::free(block);
     return;
   }
+  AdviseHugePages(block, w * h * pixelBytes);
   for (std::size_t i = 0; i < h; ++i) rows[i] = block + i * 3 * w;
   m_rows = rows;
   m_width = width;

@@ -36,6 +36,8 @@ struct GammaTable {
   double scalePow[128];          // 2^(-j e)
   double cellPow[kCells];        // c^e
   double inverseCentre[kCells];  // 2^-23 / c
+  // The two per cell side by side (c^e, 2^-23 / c), for one load each.
+  alignas(16) double cellPair[kCells][2];
   explicit GammaTable(double e) : exponent(e) {
     c1 = e;
     c2 = e * (e - 1) / 2;
@@ -47,6 +49,8 @@ struct GammaTable {
       const long double centre = 1.0L + (i + 0.5L) / kCells;
       cellPow[i] = static_cast<double>(std::pow(centre, el));
       inverseCentre[i] = static_cast<double>(0x1p-23L / centre);  // offsets count 2^-23
+      cellPair[i][0] = cellPow[i];
+      cellPair[i][1] = inverseCentre[i];
     }
   }
 };
@@ -90,46 +94,110 @@ __attribute__((target("avx2"))) inline __m256d Gather(const double* table, __m12
   return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, index, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
 }
 
+// The estimate for four values of the fast range (bits of positive normal
+// floats below 1).
+__attribute__((target("avx2,fma"))) inline __m256d EstimateFour(const GammaTable& t, __m128i bits) {
+  const __m128i scaleIndex = _mm_sub_epi32(_mm_set1_epi32(127), _mm_srli_epi32(bits, 23));
+  const __m128i cell = _mm_srli_epi32(_mm_and_si128(bits, _mm_set1_epi32(0x7FFFFF)), kCellShift);
+  const __m128i offset =
+      _mm_sub_epi32(_mm_and_si128(bits, _mm_set1_epi32((1 << kCellShift) - 1)), _mm_set1_epi32(1 << (kCellShift - 1)));
+  // The cell pairs by plain loads (cheaper than two gathers), the scale
+  // by a gather from its small table.
+  alignas(16) int cells[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(cells), cell);
+  const __m128d p0 = _mm_load_pd(t.cellPair[cells[0]]), p1 = _mm_load_pd(t.cellPair[cells[1]]);
+  const __m128d p2 = _mm_load_pd(t.cellPair[cells[2]]), p3 = _mm_load_pd(t.cellPair[cells[3]]);
+  const __m256d cellPow = _mm256_set_m128d(_mm_unpacklo_pd(p2, p3), _mm_unpacklo_pd(p0, p1));
+  const __m256d inverse = _mm256_set_m128d(_mm_unpackhi_pd(p2, p3), _mm_unpackhi_pd(p0, p1));
+  const __m256d scalePow = Gather(t.scalePow, scaleIndex);
+  const __m256d r = _mm256_mul_pd(_mm256_cvtepi32_pd(offset), inverse);
+  const __m256d series = _mm256_fmadd_pd(
+      r, _mm256_fmadd_pd(r, _mm256_fmadd_pd(r, _mm256_set1_pd(t.c3), _mm256_set1_pd(t.c2)), _mm256_set1_pd(t.c1)),
+      _mm256_set1_pd(1.0));
+  return _mm256_mul_pd(_mm256_mul_pd(scalePow, cellPow), series);
+}
+
+// Bit k set for each lane whose estimate lies within 2^9 double ulps of a
+// float rounding boundary or is a float subnormal.
+__attribute__((target("avx2"))) inline int UnsafeLanes(__m256d p) {
+  const __m256i dropped = _mm256_and_si256(_mm256_castpd_si256(p), _mm256_set1_epi64x(0x1FFFFFFF));
+  const __m256i nearTie =
+      _mm256_and_si256(_mm256_cmpgt_epi64(dropped, _mm256_set1_epi64x((1 << 28) - kBoundaryUlps - 1)),
+                       _mm256_cmpgt_epi64(_mm256_set1_epi64x((1 << 28) + kBoundaryUlps + 1), dropped));
+  const __m256d tiny = _mm256_cmp_pd(p, _mm256_set1_pd(0x1p-125), _CMP_LT_OQ);
+  return _mm256_movemask_pd(_mm256_or_pd(_mm256_castsi256_pd(nearTie), tiny));
+}
+
+__attribute__((target("avx2"))) inline bool AllInFastRange(__m128i bits) {
+  const __m128i inRange =
+      _mm_and_si128(_mm_cmpgt_epi32(bits, _mm_set1_epi32(0x007FFFFF)), _mm_cmpgt_epi32(_mm_set1_epi32(0x3F800000), bits));
+  return _mm_movemask_epi8(inRange) == 0xFFFF;
+}
+
 __attribute__((target("avx2,fma"))) void GammaPowerAvx2(float* values, std::size_t count, const GammaTable& t) {
-  const __m128i low = _mm_set1_epi32(0x007FFFFF);
-  const __m128i high = _mm_set1_epi32(0x3F800000);
-  const __m128i mantissaMask = _mm_set1_epi32(0x7FFFFF);
-  const __m128i offsetMask = _mm_set1_epi32((1 << kCellShift) - 1);
-  const __m128i half = _mm_set1_epi32(1 << (kCellShift - 1));
-  const __m128i bias = _mm_set1_epi32(127);
-  const __m256i droppedMask = _mm256_set1_epi64x(0x1FFFFFFF);
-  const __m256i tieLow = _mm256_set1_epi64x((1 << 28) - kBoundaryUlps - 1);
-  const __m256i tieHigh = _mm256_set1_epi64x((1 << 28) + kBoundaryUlps + 1);
-  const __m256d smallest = _mm256_set1_pd(0x1p-125);
-  const __m256d one = _mm256_set1_pd(1.0);
-  const __m256d c1 = _mm256_set1_pd(t.c1), c2 = _mm256_set1_pd(t.c2), c3 = _mm256_set1_pd(t.c3);
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) {
     const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
-    const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi32(bits, low), _mm_cmpgt_epi32(high, bits));
-    if (_mm_movemask_epi8(inRange) != 0xFFFF) {
+    if (!AllInFastRange(bits)) {
       for (int k = 0; k < 4; ++k) values[i + k] = FastPower(values[i + k], t);
       continue;
     }
-    const __m128i scaleIndex = _mm_sub_epi32(bias, _mm_srli_epi32(bits, 23));
-    const __m128i cell = _mm_srli_epi32(_mm_and_si128(bits, mantissaMask), kCellShift);
-    const __m128i offset = _mm_sub_epi32(_mm_and_si128(bits, offsetMask), half);
-    const __m256d inverse = Gather(t.inverseCentre, cell);
-    const __m256d cellPow = Gather(t.cellPow, cell);
-    const __m256d scalePow = Gather(t.scalePow, scaleIndex);
-    const __m256d r = _mm256_mul_pd(_mm256_cvtepi32_pd(offset), inverse);
-    const __m256d series = _mm256_fmadd_pd(r, _mm256_fmadd_pd(r, _mm256_fmadd_pd(r, c3, c2), c1), one);
-    const __m256d p = _mm256_mul_pd(_mm256_mul_pd(scalePow, cellPow), series);
-    const __m256i dropped = _mm256_and_si256(_mm256_castpd_si256(p), droppedMask);
-    const __m256i nearTie = _mm256_and_si256(_mm256_cmpgt_epi64(dropped, tieLow), _mm256_cmpgt_epi64(tieHigh, dropped));
-    const __m256d tiny = _mm256_cmp_pd(p, smallest, _CMP_LT_OQ);
-    if (_mm256_movemask_pd(_mm256_or_pd(_mm256_castsi256_pd(nearTie), tiny)) != 0) {
+    const __m256d p = EstimateFour(t, bits);
+    if (UnsafeLanes(p) != 0) {
       for (int k = 0; k < 4; ++k) values[i + k] = FastPower(values[i + k], t);
       continue;
     }
     _mm_storeu_ps(values + i, _mm256_cvtpd_ps(p));
   }
   for (; i < count; ++i) values[i] = FastPower(values[i], t);
+}
+
+// The encoding y of x and its decoding y^2.2 together. With p the estimate of
+// x^e and y = float(p), y^a = p^a (y / p)^a, and p^a = x^(e a) up to the
+// estimate's own error (times a): x^(e a) = x (1 + d ln x) with d = e a - 1
+// (about 1e-16, so ln x from x's exponent is enough), and (y / p)^a = (1 + s)^a
+// with |s| < 2^-24 is its binomial series to the square. The decoding
+// estimate is thus within some 30 double ulps of the exact power and takes
+// the same boundary test; y = 1 or an unsafe lane goes through FastPower.
+__attribute__((target("avx2,fma"))) void GammaEncodeDecodeAvx2(float* values, float* linear, std::size_t count,
+                                                               const GammaTable& encode, const GammaTable& decode,
+                                                               double dLn2) {
+  const __m256d a1 = _mm256_set1_pd(decode.c1), a2 = _mm256_set1_pd(decode.c2), one = _mm256_set1_pd(1.0);
+  const __m256d dLn2v = _mm256_set1_pd(dLn2);
+  std::size_t i = 0;
+  auto slow = [&](std::size_t at) {
+    for (int k = 0; k < 4; ++k) {
+      values[at + k] = FastPower(values[at + k], encode);
+      linear[at + k] = FastPower(values[at + k], decode);
+    }
+  };
+  for (; i + 4 <= count; i += 4) {
+    const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+    if (!AllInFastRange(bits)) {
+      slow(i);
+      continue;
+    }
+    const __m256d p = EstimateFour(encode, bits);
+    const __m128 y = _mm256_cvtpd_ps(p);
+    const __m256d s = _mm256_div_pd(_mm256_sub_pd(_mm256_cvtps_pd(y), p), p);
+    const __m256d binomial = _mm256_fmadd_pd(s, _mm256_fmadd_pd(s, a2, a1), one);
+    // ln x as (exponent + 1/2) ln 2: the error is below 0.35 d.
+    const __m128i exponent = _mm_sub_epi32(_mm_srli_epi32(bits, 23), _mm_set1_epi32(127));
+    const __m256d lnX = _mm256_add_pd(_mm256_cvtepi32_pd(exponent), _mm256_set1_pd(0.5));
+    const __m256d z = _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_castsi128_ps(bits)), _mm256_fmadd_pd(lnX, dLn2v, one)),
+                                    binomial);
+    const int yIsOne = _mm_movemask_ps(_mm_cmpge_ps(y, _mm_set1_ps(1.0f)));
+    if ((UnsafeLanes(p) | UnsafeLanes(z) | yIsOne) != 0) {
+      slow(i);
+      continue;
+    }
+    _mm_storeu_ps(values + i, y);
+    _mm_storeu_ps(linear + i, _mm256_cvtpd_ps(z));
+  }
+  for (; i < count; ++i) {
+    values[i] = FastPower(values[i], encode);
+    linear[i] = FastPower(values[i], decode);
+  }
 }
 
 bool HasAvx2() {
@@ -145,15 +213,12 @@ float GammaPowerValue(float x, double e) {
   return FastPower(x, TableFor(e));
 }
 
-void GammaPower(FloatImage& image, double e) {
-  if (!image.m_rows) return;
+void GammaPowerValues(float* values, std::size_t count, double e) {
   if (e != kGammaEncode && e != kGammaDecode) {
-    image.Power(e);
+    for (std::size_t i = 0; i < count; ++i) values[i] = SlowPower(values[i], e);
     return;
   }
   const GammaTable& table = TableFor(e);
-  float* values = image.m_rows[0];
-  const std::size_t count = image.FloatCount();
 #if defined(__x86_64__) && defined(__GNUC__)
   if (HasAvx2()) {
     GammaPowerAvx2(values, count, table);
@@ -161,4 +226,33 @@ void GammaPower(FloatImage& image, double e) {
   }
 #endif
   for (std::size_t i = 0; i < count; ++i) values[i] = FastPower(values[i], table);
+}
+
+void GammaEncodeAndDecode(float* values, float* linear, std::size_t count) {
+  const GammaTable& encode = TableFor(kGammaEncode);
+  const GammaTable& decode = TableFor(kGammaDecode);
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (HasAvx2()) {
+    // e a - 1 in long double (the product of two doubles is exact there to
+    // 2^-64), times ln 2.
+    static const double dLn2 = static_cast<double>(
+        (static_cast<long double>(kGammaEncode) * static_cast<long double>(kGammaDecode) - 1.0L) *
+        0.6931471805599453094172321L);
+    GammaEncodeDecodeAvx2(values, linear, count, encode, decode, dLn2);
+    return;
+  }
+#endif
+  for (std::size_t i = 0; i < count; ++i) {
+    values[i] = FastPower(values[i], encode);
+    linear[i] = FastPower(values[i], decode);
+  }
+}
+
+void GammaPower(FloatImage& image, double e) {
+  if (!image.m_rows) return;
+  if (e != kGammaEncode && e != kGammaDecode) {
+    image.Power(e);
+    return;
+  }
+  GammaPowerValues(image.m_rows[0], image.FloatCount(), e);
 }

@@ -3,6 +3,8 @@
 // AVX2 path where the processor has one. Held by tests/image/gamma_power_test.cpp.
 #pragma once
 
+#include <cstddef>
+
 #include "image/float_image.h"
 
 // Gamma exponents: the nearest double to 1 / 2.2, and 2.2.
@@ -14,5 +16,11 @@ constexpr double kGammaDecode = 2.2;
 // table-driven pow whose result is accepted only when it lies far from a float
 // rounding boundary; everything else and every other exponent takes std::pow.
 void GammaPower(FloatImage& image, double e);
+// The same over `count` values in place.
+void GammaPowerValues(float* values, std::size_t count, double e);
+// GammaPowerValues(values, count, kGammaEncode), and linear[i] = the encoded
+// values[i] raised to kGammaDecode as GammaPowerValues gives it, for little
+// more than the price of the first: what the halving of a mip level needs.
+void GammaEncodeAndDecode(float* values, float* linear, std::size_t count);
 // The same for one value.
 float GammaPowerValue(float x, double e);

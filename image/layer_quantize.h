@@ -21,3 +21,9 @@ inline constexpr float LayerMaxValue = std::bit_cast<float>(std::uint32_t{0x3F7F
 void QuantizeLayer(const FloatImage& src, ByteImage& dst, float scale, unsigned mask);
 // The same without the saturation: the byte is n & mask.
 void QuantizeLayerWrapped(const FloatImage& src, ByteImage& dst, float scale, unsigned mask);
+
+// The three layers of one row of `width` pixels (red, green, blue floats) at
+// once, as 32-bit DIB pixels (blue, green, red, 0): `fine` as
+// QuantizeLayerWrapped(256, 0xFF), `middle` as QuantizeLayer(16, 0xF0),
+// `coarse` as QuantizeLayer(1, 0xFF) give them, byte for byte.
+void QuantizeLayerRow(const float* rgb, int width, std::uint32_t* fine, std::uint32_t* middle, std::uint32_t* coarse);

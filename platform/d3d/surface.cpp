@@ -1,9 +1,11 @@
 // DirectDraw surfaces of the software device (see surface.h).
 #include "platform/d3d/surface.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "core/huge_pages.h"
 #include "platform/gdi/device_context.h"
 
 namespace d3dsoft {
@@ -36,7 +38,13 @@ SoftSurface::SoftSurface(int width, int height, DWORD caps, DWORD caps2)
       m_height(height),
       m_caps(caps),
       m_caps2(caps2),
-      m_texels(static_cast<size_t>(width) * static_cast<size_t>(height), 0u) {}
+      m_texels(static_cast<uint32_t*>(std::calloc(static_cast<size_t>(width) * static_cast<size_t>(height),
+                                                  sizeof(uint32_t)))) {
+  if (!m_texels && width > 0 && height > 0) throw std::bad_alloc();
+  AdviseHugePages(m_texels.get(), sizeof(uint32_t) * static_cast<size_t>(width) * static_cast<size_t>(height));
+}
+
+void SoftSurface::FreeTexels::operator()(uint32_t* p) const { std::free(p); }
 
 SoftSurface::~SoftSurface() {
   if (m_dc != nullptr) DeletePixelTargetDC(m_dc);
@@ -161,7 +169,7 @@ HRESULT SoftSurface::GetSurfaceDesc(DDSURFACEDESC2* desc) {
 HRESULT SoftSurface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD /*flags*/, void* /*event*/) {
   if (!AcceptsDescSize(desc)) return DDERR_INVALIDPARAMS;
   if (m_locked || m_dc != nullptr) return DDERR_SURFACEBUSY;
-  BYTE* bits = reinterpret_cast<BYTE*>(m_texels.data());
+  BYTE* bits = reinterpret_cast<BYTE*>(m_texels.get());
   if (rect != nullptr) {
     if (rect->left < 0 || rect->top < 0 || rect->right > m_width || rect->bottom > m_height ||
         rect->left >= rect->right || rect->top >= rect->bottom) {
@@ -189,7 +197,7 @@ HRESULT SoftSurface::GetDC(HDC* dc) {
   if (m_locked) return DDERR_SURFACEBUSY;
   if (m_caps & DDSCAPS_ZBUFFER) return DDERR_GENERIC;  // depth values are not pixels
   PixelTarget target;
-  target.bits = reinterpret_cast<BYTE*>(m_texels.data());
+  target.bits = reinterpret_cast<BYTE*>(m_texels.get());
   target.width = m_width;
   target.height = m_height;
   target.pitch = 4 * m_width;

@@ -45,9 +45,9 @@ class SoftSurface final : public IDirectDrawSurface7, private CountedObject {
 
   int Width() const { return m_width; }
   int Height() const { return m_height; }
-  uint32_t* Texels() { return m_texels.data(); }
-  const uint32_t* Texels() const { return m_texels.data(); }
-  float* Depths() { return reinterpret_cast<float*>(m_texels.data()); }
+  uint32_t* Texels() { return m_texels.get(); }
+  const uint32_t* Texels() const { return m_texels.get(); }
+  float* Depths() { return reinterpret_cast<float*>(m_texels.get()); }
   int PitchTexels() const { return m_width; }
   DWORD Caps() const { return m_caps; }
   DWORD Caps2() const { return m_caps2; }
@@ -70,7 +70,12 @@ class SoftSurface final : public IDirectDrawSurface7, private CountedObject {
   DWORD m_caps;
   DWORD m_caps2;
   int m_levelsBelow = 1;
-  std::vector<uint32_t> m_texels;
+  // Zeroed by calloc: a large block comes straight from the kernel's zero
+  // pages, so a big cube texture costs no clearing pass before it is written.
+  struct FreeTexels {
+    void operator()(uint32_t* p) const;
+  };
+  std::unique_ptr<uint32_t[], FreeTexels> m_texels;
   SoftSurface* m_root = this;
   SoftSurface* m_nextLevel = nullptr;
   SoftSurface* m_faces[kCubeFaceCount] = {};

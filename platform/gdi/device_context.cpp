@@ -2,8 +2,13 @@
 #include "platform/gdi/device_context.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 HDC CreatePixelTargetDC(const PixelTarget& target, std::function<void(const RECT&)> onChanged) {
   HDC dc = new HDC__;
@@ -37,6 +42,33 @@ bool IsEmpty(const RECT& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 void Notify(HDC hdc, const RECT& r) {
   if (hdc->onChanged && !IsEmpty(r)) hdc->onChanged(r);
+}
+
+// `count` DIB pixels of 3 or 4 bytes to 32-bit texels: blue, green, red, 0.
+void CopyRow(const BYTE* src, int bytesPerPixel, size_t count, BYTE* dst) {
+  if (bytesPerPixel == 4) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+    for (; k + 4 <= count; k += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * k));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * k), _mm_and_si128(v, colour));
+    }
+#endif
+    for (; k < count; ++k) {
+      uint32_t v;
+      std::memcpy(&v, src + 4 * k, 4);
+      v &= 0x00FFFFFFu;
+      std::memcpy(dst + 4 * k, &v, 4);
+    }
+    return;
+  }
+  for (size_t k = 0; k < count; ++k, src += 3, dst += 4) {
+    dst[0] = src[0];
+    dst[1] = src[1];
+    dst[2] = src[2];
+    dst[3] = 0;
+  }
 }
 
 }  // namespace
@@ -80,6 +112,8 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
         xSrc + static_cast<int>(static_cast<long long>(i) * srcWidth / dw);
   }
 
+  // Unscaled and inside the DIB: whole rows copy without the column table.
+  const bool contiguous = !mirrorX && srcWidth == dw && srcColumn.front() >= 0 && srcColumn.back() < dibWidth;
   int rowsCopied = 0;
   for (LONG y = clip.top; y < clip.bottom; ++y) {
     int j = static_cast<int>(y - top);
@@ -97,6 +131,11 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     if (dibRow < 0 || dibRow >= dibHeight) continue;
     const BYTE* srcRow = dib + static_cast<size_t>(dibRow) * dibStride;
     BYTE* dst = t.bits + static_cast<size_t>(y) * t.pitch + static_cast<size_t>(clip.left) * 4;
+    if (contiguous) {
+      CopyRow(srcRow + static_cast<size_t>(srcColumn.front()) * bytesPerPixel, bytesPerPixel, srcColumn.size(), dst);
+      ++rowsCopied;
+      continue;
+    }
     for (size_t k = 0; k < srcColumn.size(); ++k, dst += 4) {
       const int sx = srcColumn[k];
       if (sx < 0 || sx >= dibWidth) continue;

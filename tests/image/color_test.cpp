@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
 #include <cstring>
 #include <vector>
 
 #include "tests/image/hdr_bytes.h"
+#include "tests/support/whole_file.h"
 
 namespace {
 
@@ -79,6 +84,68 @@ TEST(ReadScanline, RepeatedPixelsConvertLikeAnyOther) {
     RgbeToColor(&data[4 * i], expected);
     EXPECT_EQ(std::memcmp(expected, &row[3 * i], sizeof expected), 0) << "pixel " << i;
   }
+}
+
+TEST(ReadRgbeScanline, RunLengthScanlinesAcrossTheFileBufferDecodeAsFromMemory) {
+  // Scanlines of random runs and literals, several file buffers long, so that
+  // codes, run values and literals are split at every kind of place by the
+  // end of a buffer: from a file they decode to the bytes they give from
+  // memory, where the whole file is one window, and to the bytes coded.
+  constexpr int kLength = 5000;
+  constexpr int kRows = 28;
+  std::mt19937 random(17);
+  HdrBytes bytes;
+  std::vector<unsigned char> expected(4 * static_cast<std::size_t>(kLength) * kRows);
+  for (int row = 0; row < kRows; ++row) {
+    bytes.Bytes({2, 2, kLength >> 8, kLength & 0xFF});
+    for (int c = 0; c < 4; ++c) {
+      for (int pos = 0; pos < kLength;) {
+        const bool run = random() % 2;
+        // A run codes at most 127 pixels, a literal 128.
+        const int count = std::min(kLength - pos, 1 + static_cast<int>(random() % (run ? 127 : 128)));
+        unsigned char* out = &expected[4 * (static_cast<std::size_t>(row) * kLength + pos) + c];
+        if (run) {
+          const int value = static_cast<int>(random() % 256);
+          bytes.Bytes({128 + count, value});
+          for (int i = 0; i < count; ++i) out[4 * i] = static_cast<unsigned char>(value);
+        } else {
+          bytes.Bytes({count});
+          for (int i = 0; i < count; ++i) {
+            out[4 * i] = static_cast<unsigned char>(random() % 256);
+            bytes.Bytes({out[4 * i]});
+          }
+        }
+        pos += count;
+      }
+    }
+  }
+  ASSERT_GT(bytes.Size(), std::size_t{2} << 16);  // more than two of the stream's 64 KB buffers
+  ByteStream memory;
+  OpenOver(memory, bytes);
+  std::vector<unsigned char> fromFile(4 * kLength), fromMemory(4 * kLength);
+  for (int row = 0; row < kRows; ++row) {
+    ASSERT_EQ(ReadRgbeScanline(fromMemory.data(), kLength, memory), 0);
+    ASSERT_TRUE(std::equal(fromMemory.begin(), fromMemory.end(), expected.begin() + 4 * static_cast<std::ptrdiff_t>(row) * kLength));
+  }
+  // Leading bytes, read and dropped first, move every buffer end over 64
+  // consecutive places of the coded bytes.
+  const std::string path = ::testing::TempDir() + "skyvue-rle-across-buffers.bin";
+  for (int lead = 0; lead < 64; ++lead) {
+    SCOPED_TRACE("lead " + std::to_string(lead));
+    std::vector<unsigned char> file(static_cast<std::size_t>(lead), 0x55);
+    file.insert(file.end(), bytes.Data().begin(), bytes.Data().end());
+    ASSERT_TRUE(WriteWholeFile(path, file));
+    ByteStream stream;
+    ASSERT_TRUE(stream.OpenFile(path.c_str()));
+    for (int i = 0; i < lead; ++i) stream.Getc();
+    for (int row = 0; row < kRows; ++row) {
+      SCOPED_TRACE("row " + std::to_string(row));
+      ASSERT_EQ(ReadRgbeScanline(fromFile.data(), kLength, stream), 0);
+      ASSERT_TRUE(std::equal(fromFile.begin(), fromFile.end(), expected.begin() + 4 * static_cast<std::ptrdiff_t>(row) * kLength));
+    }
+    EXPECT_EQ(stream.Getc(), ByteStream::kEof);
+  }
+  std::remove(path.c_str());
 }
 
 TEST(ReadRgbeScanline, FlatPixels) {

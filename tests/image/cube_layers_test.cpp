@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "image/byte_image.h"
 #include "image/environment_globals.h"
+#include "image/gamma_power.h"
 #include "image/layer_quantize.h"
 #include "tests/image/fake_surface.h"
 
@@ -175,6 +177,28 @@ TEST(CubeLayers, NormalisingInBandsGivesTheResultOfOnePass) {
   }
 }
 
+TEST(CubeLayers, TintIsScaleThenClampValueByValue) {
+  // Every special value in every channel position, on an odd width so that
+  // the last pixels take the one-by-one path: the bits of ScaleChannels then
+  // Clamp(0, LayerMaxValue), -0 kept, NaN and negatives to +0.
+  const float inf = std::numeric_limits<float>::infinity();
+  const float specials[] = {std::numeric_limits<float>::quiet_NaN(), -1.0f, -0.0f, 0.0f, 1e-40f, LayerMaxValue,
+                            1.0f, inf, -inf, 3e38f, 0.37f, 2.5f, -1e-40f};
+  FloatImage image, expected;
+  image.Allocate(7, 5);
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(specials)) - 1);
+  for (std::size_t i = 0; i < image.FloatCount(); ++i) image.m_rows[0][i] = specials[pick(random)];
+  expected.Allocate(7, 5);
+  std::copy(image.m_rows[0], image.m_rows[0] + image.FloatCount(), expected.m_rows[0]);
+  TintDiffuseMap(image, 0.75f, 1.0f, 2.0f, 0.0f);
+  expected.ScaleChannels(0.75f * 1.0f, 0.75f * 2.0f, 0.75f * 0.0f);
+  expected.Clamp(0.0f, LayerMaxValue);
+  for (std::size_t i = 0; i < image.FloatCount(); ++i) {
+    ASSERT_EQ(std::bit_cast<uint32_t>(image.m_rows[0][i]), std::bit_cast<uint32_t>(expected.m_rows[0][i])) << i;
+  }
+}
+
 TEST(CubeLayers, TintPutsTheDiffuseMapOnTheEnvironmentScale) {
   FloatImage cross;
   FillCross(cross, 12, 16, 2.0f);
@@ -282,6 +306,74 @@ TEST(CubeLayers, LevelsAreLinearMeansOfTheLevelAbove) {
     EXPECT_EQ(set.cubes[0]->Surface(6, 1)->Texel(0, 0)[2 - ch], expected.fine);
     EXPECT_EQ(set.cubes[1]->Surface(6, 1)->Texel(0, 0)[2 - ch], expected.middle);
     EXPECT_EQ(set.cubes[2]->Surface(6, 1)->Texel(0, 0)[2 - ch], expected.coarse);
+  }
+}
+
+// The layers of one face level by level, worked step by step on whole
+// images, as the encoding is defined.
+struct ChainReference {
+  FloatImage face;
+  ChainReference(const FloatImage& cross, int size, const CubeFaceStep& step) {
+    face.CopyRegion(cross, step.column * size, step.row * size, size, size);
+    if (step.rotate90) face.Rotate90();
+    if (step.flipVertical) face.FlipVertical();
+    if (step.flipHorizontal) face.FlipHorizontal();
+    face.Power(kGammaEncode);
+  }
+  void Halve() {
+    face.Power(kGammaDecode);
+    face.DownsampleSum2x();
+    face.Scale(0.25f);
+    face.Power(kGammaEncode);
+  }
+  // Surface texel (s, t) of the layer: the bottom-up layer row drawn 1:1.
+  void Expect(FakeSurface* surface, float scale, unsigned mask, bool wrapped) {
+    ByteImage bytes;
+    if (wrapped) {
+      QuantizeLayerWrapped(face, bytes, scale, mask);
+    } else {
+      QuantizeLayer(face, bytes, scale, mask);
+    }
+    ASSERT_EQ(surface->Width(), bytes.m_width);
+    for (int s = 0; s < surface->Height(); ++s) {
+      const BYTE* row = bytes.m_rows[bytes.m_height - 1 - s];
+      for (int t = 0; t < surface->Width(); ++t) {
+        const BYTE* texel = surface->Texel(s, t);
+        ASSERT_TRUE(texel[0] == row[3 * t] && texel[1] == row[3 * t + 1] && texel[2] == row[3 * t + 2] && texel[3] == 0)
+            << "texel " << s << "," << t;
+      }
+    }
+  }
+};
+
+TEST(CubeLayers, EveryTexelIsTheStepByStepEncodingOfItsFace) {
+  // Odd levels (27, 13, 6, 3, 1) drop a row and a column when halved; the
+  // values cover the whole normalised range, exact zeros and the maximum.
+  constexpr int kFace = 27;
+  FloatImage cross;
+  cross.Allocate(3 * kFace, 4 * kFace);
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+  for (std::size_t i = 0; i < cross.FloatCount(); ++i) {
+    const float u = uniform(random);
+    cross.m_rows[0][i] = u < 0.05f ? 0.0f : u * u * u * 3.0f;
+  }
+  NormaliseEnvironment(cross);
+  for (int threads : {1, 3}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    LayerSet set(kFace, 5);
+    ASSERT_EQ(EncodeCubeLayers(cross, kFace, kFace, set.roots, threads), CubeLayersResult::Ok);
+    for (int c = 0; c < FakeCube::kChains; ++c) {
+      ChainReference reference(cross, kFace, kCubeFaceSteps[c]);
+      for (int l = 0; l < 5; ++l) {
+        SCOPED_TRACE("chain " + std::to_string(c) + " level " + std::to_string(l));
+        if (l > 0) reference.Halve();
+        reference.Expect(set.cubes[0]->Surface(c, l), 256.0f, 0xFF, true);
+        reference.Expect(set.cubes[1]->Surface(c, l), 16.0f, 0xF0, false);
+        reference.Expect(set.cubes[2]->Surface(c, l), 1.0f, 0xFF, false);
+      }
+    }
+    set.ExpectAllReleased();
   }
 }
 

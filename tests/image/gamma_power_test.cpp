@@ -84,4 +84,62 @@ TEST(GammaPower, DISABLED_EqualsStdPowOnEveryFloatBelowOne) {
   for (double e : {kGammaEncode, kGammaDecode}) EXPECT_EQ(GammaMismatches(e, 0, 0x3F800000u, 1), 0u) << "e = " << e;
 }
 
+// Counts the floats of bits first, first + stride, ... below `end` for which
+// GammaEncodeAndDecode's encoding or decoding differs from std::pow's chain.
+uint64_t EncodeDecodeMismatches(uint32_t first, uint32_t end, uint32_t stride) {
+  constexpr std::size_t kChunk = 1 << 20;
+  std::vector<float> values, linear, inputs;
+  uint64_t mismatches = 0;
+  uint64_t bits = first;
+  while (bits < end) {
+    inputs.clear();
+    for (std::size_t i = 0; i < kChunk && bits < end; ++i, bits += stride) {
+      inputs.push_back(std::bit_cast<float>(static_cast<uint32_t>(bits)));
+    }
+    values = inputs;
+    linear.assign(inputs.size(), -1.0f);
+    GammaEncodeAndDecode(values.data(), linear.data(), values.size());
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const float y = static_cast<float>(std::pow(static_cast<double>(inputs[i]), kGammaEncode));
+      const float z = static_cast<float>(std::pow(static_cast<double>(y), kGammaDecode));
+      const bool bad = std::bit_cast<uint32_t>(values[i]) != std::bit_cast<uint32_t>(y) ||
+                       std::bit_cast<uint32_t>(linear[i]) != std::bit_cast<uint32_t>(z);
+      if (bad && mismatches < 5) ADD_FAILURE() << "x = " << inputs[i] << " (bits " << std::bit_cast<uint32_t>(inputs[i]) << ")";
+      mismatches += bad;
+    }
+  }
+  return mismatches;
+}
+
+TEST(GammaPower, EncodeAndDecodeTogetherEqualTheStdPowChain) {
+  // Every 997th float of [0, 1), every float just below 1 (where the
+  // encoding rounds to 1), around 0.5 and among the smallest normals, and
+  // values outside the fast range mixed into groups of four.
+  EXPECT_EQ(EncodeDecodeMismatches(0, 0x3F800000u, 997), 0u);
+  EXPECT_EQ(EncodeDecodeMismatches(0x3F7F0000u, 0x3F800000u, 1), 0u);
+  EXPECT_EQ(EncodeDecodeMismatches(0x3EFF8000u, 0x3F008000u, 1), 0u);
+  EXPECT_EQ(EncodeDecodeMismatches(0x00800000u, 0x00810000u, 1), 0u);
+  std::vector<float> values = {0.3f, 0.0f, 0.7f, 0.1f, 1e-40f, 0.2f, 1.5f, 0.9f, LayerMaxValue, 0.5f, -0.25f};
+  const std::vector<float> inputs = values;
+  std::vector<float> linear(values.size());
+  GammaEncodeAndDecode(values.data(), linear.data(), values.size());
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    SCOPED_TRACE("x = " + std::to_string(inputs[i]));
+    const float y = static_cast<float>(std::pow(static_cast<double>(inputs[i]), kGammaEncode));
+    const float z = static_cast<float>(std::pow(static_cast<double>(y), kGammaDecode));
+    if (std::isnan(y)) {
+      EXPECT_TRUE(std::isnan(values[i]) && std::isnan(linear[i]));
+      continue;
+    }
+    EXPECT_EQ(std::bit_cast<uint32_t>(values[i]), std::bit_cast<uint32_t>(y));
+    EXPECT_EQ(std::bit_cast<uint32_t>(linear[i]), std::bit_cast<uint32_t>(z));
+  }
+}
+
+// About 10^9 floats (a few minutes on one core); run with
+// --gtest_also_run_disabled_tests after touching the decoding estimate.
+TEST(GammaPower, DISABLED_EncodeAndDecodeTogetherOnEveryFloatBelowOne) {
+  EXPECT_EQ(EncodeDecodeMismatches(0, 0x3F800000u, 1), 0u);
+}
+
 }  // namespace

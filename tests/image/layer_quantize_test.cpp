@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "image/byte_image.h"
 #include "image/float_image.h"
@@ -137,6 +139,36 @@ TEST(LayerQuantize, AnEmptySourceGivesAnEmptyLayer) {
   bytes.Allocate(2, 2);
   QuantizeLayer(src, bytes, 1.0f, 0xFF);
   EXPECT_EQ(bytes.m_rows, nullptr);
+}
+
+
+TEST(LayerQuantize, RowOfThreeLayersMatchesTheSingleLayersByteForByte) {
+  // Every kind of value in every channel position, over widths that end both
+  // on and off the eight-pixel blocks: the 32-bit pixels carry the bytes the
+  // single-layer quantizers give, blue first, and a zero fourth byte.
+  const float specials[] = {0.0f, -0.0f, 0.5f, LayerMaxValue, 1.0f, 1.5f, 255.0f / 256.0f, 4095.0f / 65536.0f,
+                            -0.3f, 1e-40f, 3e9f, -3e9f, std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(), 0.015625f, 0.99f, 0.123456f};
+  for (int width : {1, 7, 8, 9, 23, 64}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    FloatImage src;
+    src.Allocate(width, 1);
+    for (int i = 0; i < 3 * width; ++i) src.m_rows[0][i] = specials[(i * 7 + width) % std::size(specials)];
+    std::vector<std::uint32_t> layers[3];
+    for (auto& layer : layers) layer.assign(static_cast<std::size_t>(width), 0xDEADBEEFu);
+    QuantizeLayerRow(src.m_rows[0], width, layers[0].data(), layers[1].data(), layers[2].data());
+    ByteImage expected[3];
+    QuantizeLayerWrapped(src, expected[0], 256.0f, 0xFF);
+    QuantizeLayer(src, expected[1], 16.0f, 0xF0);
+    QuantizeLayer(src, expected[2], 1.0f, 0xFF);
+    for (int l = 0; l < 3; ++l) {
+      for (int x = 0; x < width; ++x) {
+        const BYTE* e = expected[l].m_rows[0] + 3 * x;
+        const std::uint32_t want = e[0] | e[1] << 8 | e[2] << 16;
+        ASSERT_EQ(layers[l][static_cast<std::size_t>(x)], want) << "layer " << l << " pixel " << x;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -104,6 +104,46 @@ TEST(StretchDIBits, RefusesWhatItCannotDraw) {
   EXPECT_EQ(StretchDIBits(nullptr, 0, 0, 2, 2, 0, 0, 2, 2, dib.bits, &dib.info, DIB_RGB_COLORS, SRCCOPY), 0);
 }
 
+TEST(StretchDIBits, UnscaledDrawsCopyWholeRowsOfEitherDepth) {
+  // 24- and 32-bit bottom-up DIBs of an odd width, drawn 1:1 from an offset
+  // source rectangle, partly off the target's left and bottom edges and
+  // partly past the DIB's right edge (those columns are left alone): every
+  // pixel drawn is its DIB pixel with a zero fourth byte.
+  constexpr int kW = 13, kH = 5;
+  for (int bits : {24, 32}) {
+    SCOPED_TRACE(testing::Message() << bits << "-bit");
+    const int stride = ((kW * bits / 8) + 3) & ~3;
+    std::vector<BYTE> dib(static_cast<size_t>(stride) * kH);
+    for (size_t i = 0; i < dib.size(); ++i) dib[i] = static_cast<BYTE>(i * 37 + 11);
+    BITMAPINFO info{};
+    info.bmiHeader = BITMAPINFOHEADER{40, kW, kH, 1, static_cast<WORD>(bits), BI_RGB, 0, 0, 0, 0, 0};
+    struct Draw {
+      int xDest, yDest, width, height, xSrc, ySrc;
+    } const draws[] = {{0, 0, 13, 5, 0, 0}, {-3, 2, 11, 4, 1, 0}, {4, 1, 12, 3, 2, 1}};
+    for (const Draw& d : draws) {
+      SCOPED_TRACE(testing::Message() << "dest " << d.xDest << "," << d.yDest << " src " << d.xSrc << "," << d.ySrc);
+      Target t(16, 4);
+      StretchDIBits(t.dc, d.xDest, d.yDest, d.width, d.height, d.xSrc, d.ySrc, d.width, d.height, dib.data(), &info,
+                    DIB_RGB_COLORS, SRCCOPY);
+      for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 16; ++x) {
+          const int i = x - d.xDest, j = y - d.yDest;  // within the destination rectangle
+          const int column = d.xSrc + i;
+          const int row = d.ySrc + (d.height - 1 - j);  // bottom-up: counted from the last row in memory
+          const bool drawn = i >= 0 && i < d.width && j >= 0 && j < d.height && column < kW && row >= 0 && row < kH;
+          const BYTE* p = t.At(x, y);
+          if (!drawn) {
+            ASSERT_TRUE(p[0] == 0xEE && p[1] == 0xEE && p[2] == 0xEE && p[3] == 0xEE) << x << "," << y;
+            continue;
+          }
+          const BYTE* q = &dib[static_cast<size_t>(row) * stride + static_cast<size_t>(column) * (bits / 8)];
+          ASSERT_TRUE(p[0] == q[0] && p[1] == q[1] && p[2] == q[2] && p[3] == 0) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST(BitBlt, CopiesAClippedRectangleBetweenTargets) {
   Target src(3, 3), dst(3, 3);
   for (int i = 0; i < 9; ++i) src.pixels[static_cast<size_t>(i) * 4] = static_cast<BYTE>(i);
