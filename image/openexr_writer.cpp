@@ -26,6 +26,11 @@ namespace {
 // The library's output stream over the program's one file writer. The
 // library comes back to fill in the chunk table at the end; a FIFO or device
 // cannot be seeked, so its file is made in memory and handed over whole.
+//
+// The library can lose a failure: a chunk whose compression fails (zlib out of
+// memory) is dropped without the exception reaching the caller, and the file
+// ends with a zero in its chunk table. The table, the one part written over
+// again, is kept here to be checked.
 class WriterStream : public Imf::OStream {
  public:
   explicit WriterStream(AtomicFileWriter& file) : Imf::OStream(file.Path().c_str()), m_file(file) {}
@@ -33,6 +38,9 @@ class WriterStream : public Imf::OStream {
   void write(const char c[], int n) override {
     if (n < 0) throw Iex::ArgExc("negative write");
     const std::size_t size = static_cast<std::size_t>(n);
+    const std::uint64_t at = tellp();
+    if (at < m_end) m_rewritten.insert(m_rewritten.end(), c, c + size);
+    m_end = std::max<std::uint64_t>(m_end, at + size);
     if (m_file.WritesInPlace()) {
       if (m_memory.size() < m_at + size) m_memory.resize(m_at + size);
       std::memcpy(m_memory.data() + m_at, c, size);
@@ -53,10 +61,24 @@ class WriterStream : public Imf::OStream {
   // The file made in memory, written out.
   bool Finish() { return !m_file.WritesInPlace() || m_file.Write(m_memory.data(), m_memory.size()); }
 
+  // False when the chunk table written at the end names a chunk that was
+  // never written (offset 0).
+  bool EveryChunkWritten() const {
+    if (m_rewritten.size() % 8 != 0) return false;
+    for (std::size_t at = 0; at < m_rewritten.size(); at += 8) {
+      std::uint64_t offset = 0;
+      std::memcpy(&offset, m_rewritten.data() + at, 8);
+      if (offset == 0) return false;
+    }
+    return true;
+  }
+
  private:
   AtomicFileWriter& m_file;
   std::vector<char> m_memory;
   std::size_t m_at = 0;
+  std::uint64_t m_end = 0;         // the end of what was written
+  std::vector<char> m_rewritten;  // bytes written over earlier ones: the chunk table
 };
 
 // strerror of the writer's first failure, else the library's reason.
@@ -108,6 +130,10 @@ bool WriteOpenExr(const FloatImage& image, const char* path, std::string& error)
       }
       // The chunk table is written when `out` closes; a failure there is
       // swallowed by the library but kept by the writer.
+    }
+    if (!file.Failed() && !stream.EveryChunkWritten()) {
+      error = "not enough memory to compress every scanline";
+      return false;
     }
     if (!stream.Finish() || !file.Commit()) {
       error = std::strerror(file.ErrorNumber());
