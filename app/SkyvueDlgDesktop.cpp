@@ -14,7 +14,9 @@
 #include "app/angle_text.h"
 #include "app/globals.h"
 #include "app/resource.h"
+#include "app/view_capture.h"
 #include "camera/angles.h"
+#include "image/byte_image.h"
 #include "image/cube_cross_layout.h"
 #include "image/environment_loading.h"
 #include "image/environment_globals.h"
@@ -293,24 +295,11 @@ void CSkyvueDlg::OnSaveView() {
   if (!folder.IsEmpty()) dialog.m_ofn.lpstrInitialDir = folder;
   if (dialog.DoModal() != IDOK) return;
   const CString path = dialog.GetPathName();
-  CDC* dc = GetDC();
-  if (!dc) return;
-  const PixelTarget& target = dc->m_hDC->target;
-  std::vector<BYTE> rgb(static_cast<size_t>(kViewWidth) * kViewHeight * 3);
-  for (int y = 0; y < kViewHeight; ++y)
-    for (int x = 0; x < kViewWidth; ++x) {
-      const BYTE* p = target.bits + static_cast<ptrdiff_t>(kViewTop + y) * target.pitch + (kViewLeft + x) * 4;
-      BYTE* q = &rgb[(static_cast<size_t>(y) * kViewWidth + x) * 3];
-      q[0] = p[2];
-      q[1] = p[1];
-      q[2] = p[0];
-    }
-  ReleaseDC(dc);
-  const std::string error = SaveViewPicture(path.Str(), rgb, kViewWidth, kViewHeight);
+  ByteImage view;
+  const std::string error = CaptureViewArea(*this, view) ? SaveViewPicture(path.Str(), view)
+                                                         : std::string(path.Str()) + ": the window shows no view";
   if (!error.empty()) {
-    CString text;
-    text.Format("Cannot save the view as %s: %s", static_cast<const char*>(path), error.c_str());
-    MessageBox(text);
+    MessageBox(("Cannot save the view as " + error).c_str());
     return;
   }
   RememberFolder("View", path);

@@ -140,6 +140,8 @@ bool AtomicFileWriter::Flush() {
 bool AtomicFileWriter::Write(const void* data, std::size_t size) {
   if (m_errno != 0) return false;
   if (m_fd < 0) return Fail(EBADF);
+  m_position += size;
+  if (m_position > m_end) m_end = m_position;
   const unsigned char* bytes = static_cast<const unsigned char*>(data);
   if (!m_buffer) return WriteOut(bytes, size);
   if (size <= kBufferBytes - m_used) {
@@ -154,17 +156,55 @@ bool AtomicFileWriter::Write(const void* data, std::size_t size) {
   return true;
 }
 
-bool AtomicFileWriter::Commit() {
-  if (m_committed) return true;
+bool AtomicFileWriter::WriteZeros(std::size_t size) {
+  static const unsigned char kZeros[4096] = {};
+  while (size > 0) {
+    const std::size_t n = size < sizeof kZeros ? size : sizeof kZeros;
+    if (!Write(kZeros, n)) return false;
+    size -= n;
+  }
+  return m_errno == 0;
+}
+
+bool AtomicFileWriter::Seek(std::uint64_t position) {
+  if (m_errno != 0) return false;
   if (m_fd < 0) return Fail(EBADF);
-  bool ok = m_errno == 0 && Flush();
+  if (position == m_position) return true;
+  if (m_inPlace) return Fail(ESPIPE);
+  if (position > m_end) return Fail(EINVAL);
+  if (!Flush()) return false;
+  if (::lseek(m_fd, static_cast<off_t>(position), SEEK_SET) < 0) return Fail(errno);
+  m_position = position;
+  return true;
+}
+
+bool AtomicFileWriter::Finish() {
+  if (m_committed) return true;
+  if (m_errno != 0) {
+    CloseAndRemove();
+    return false;
+  }
+  if (m_finished) return true;
+  if (m_fd < 0) return Fail(EBADF);
+  bool ok = Flush();
   if (ok && !m_inPlace && ::fsync(m_fd) != 0) ok = Fail(errno);
   // A close can report a write that failed late (NFS, quota).
   const int fd = m_fd;
   m_fd = -1;
   if (::close(fd) != 0 && ok) ok = Fail(errno);
-  if (ok && !m_inPlace && ::rename(m_temporary.c_str(), m_target.c_str()) != 0) ok = Fail(errno);
   if (!ok) {
+    CloseAndRemove();
+    return false;
+  }
+  m_finished = true;
+  return true;
+}
+
+bool AtomicFileWriter::Commit() {
+  if (m_committed) return true;
+  if (!Finish()) return false;
+  if (!m_inPlace && ::rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+    Fail(errno);
     CloseAndRemove();
     return false;
   }
@@ -202,6 +242,24 @@ void AtomicFileWriter::Discard() {
 }
 
 std::string AtomicFileWriter::Error() const { return m_path + ": " + Reason(m_errno != 0 ? m_errno : EIO); }
+
+bool WriteFileThrough(const std::string& path, const std::function<bool(AtomicFileWriter&)>& fill,
+                      std::string& reason) {
+  AtomicFileWriter file(path);
+  if (!file.Open()) {
+    reason = Reason(file.ErrorNumber());
+    return false;
+  }
+  if (!fill(file)) {
+    if (file.Failed()) reason = Reason(file.ErrorNumber());
+    return false;
+  }
+  if (!file.Commit()) {
+    reason = Reason(file.ErrorNumber());
+    return false;
+  }
+  return true;
+}
 
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error) {
   AtomicFileWriter writer(path);

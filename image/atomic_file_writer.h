@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,10 +34,23 @@ class AtomicFileWriter {
   // writes nothing; the file will not be committed.
   bool Write(const void* data, std::size_t size);
   bool Write(std::string_view text) { return Write(text.data(), text.size()); }
+  // `size` zero bytes (padding).
+  bool WriteZeros(std::size_t size);
+
+  // Offset of the next byte written, from the start of the file.
+  std::uint64_t Position() const { return m_position; }
+  // Moves to `position` (at most the end) for writers that come back to fill
+  // in a table; false with ESPIPE for a FIFO or device written in place.
+  bool Seek(std::uint64_t position);
+  // A FIFO or device, written as a stream and never replaced.
+  bool WritesInPlace() const { return m_inPlace; }
 
   // Flush, fsync, close, rename. False when the file could not be completed;
   // the temporary is gone either way.
   bool Commit();
+  // All of Commit but the rename: after it only the rename is left, so that
+  // a set of files can be completed first and then all put in place.
+  bool Finish();
   // Drops what was written; the target stays as it was.
   void Discard();
 
@@ -57,10 +72,19 @@ class AtomicFileWriter {
   int m_fd = -1;
   bool m_inPlace = false;  // a FIFO or device, written directly
   bool m_committed = false;
+  bool m_finished = false;  // flushed, synced and closed, not yet renamed
   int m_errno = 0;
   std::unique_ptr<unsigned char[]> m_buffer;
   std::size_t m_used = 0;
+  std::uint64_t m_position = 0;
+  std::uint64_t m_end = 0;  // the file's length so far
 };
+
+// Opens `path`, lets `fill` write the file and commits it. False with
+// `reason` = strerror of a failed open, write or commit; when `fill` itself
+// returns false, `reason` is what it left there.
+bool WriteFileThrough(const std::string& path, const std::function<bool(AtomicFileWriter&)>& fill,
+                      std::string& reason);
 
 // One whole file from one block of bytes; false with *error = "PATH: reason".
 bool WriteFileAtomically(const std::string& path, const void* data, std::size_t size, std::string* error);

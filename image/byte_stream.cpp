@@ -50,6 +50,36 @@ void ByteStream::Close() {
   m_error = false;
 }
 
+void ByteStream::TakeOver(ByteStream& other) {
+  if (&other == this) return;
+  Close();
+  m_file = other.m_file;
+  m_ownsFile = other.m_ownsFile;
+  m_buffer = std::move(other.m_buffer);
+  m_begin = other.m_begin;
+  m_cur = other.m_cur;
+  m_end = other.m_end;
+  m_savedBegin = other.m_savedBegin;
+  m_savedCur = other.m_savedCur;
+  m_savedEnd = other.m_savedEnd;
+  m_inPushback = other.m_inPushback;
+  m_pushback = other.m_pushback;
+  if (m_inPushback) {
+    // The window is the pushed-back byte, which lives in the stream itself.
+    m_begin = &m_pushback;
+    m_cur = m_begin + (other.m_cur - other.m_begin);
+    m_end = m_begin + 1;
+  }
+  m_size = other.m_size;
+  m_consumed = other.m_consumed;
+  m_eof = other.m_eof;
+  m_error = other.m_error;
+  // `other` forgets the file without closing it.
+  other.m_file = nullptr;
+  other.m_ownsFile = false;
+  other.Close();
+}
+
 bool ByteStream::Refill() {
   if (m_inPushback) {
     m_inPushback = false;

@@ -28,6 +28,12 @@ class ByteStream {
   // Reads from caller-owned memory that must outlive the stream.
   void OpenMemory(const void* data, std::size_t size);
   void Close();
+  // Takes over `other`'s file, buffered bytes and position (the one open of a
+  // pipe passes from the format sniffing to the reader); `other` is closed.
+  void TakeOver(ByteStream& other);
+  // A regular file, which can be opened again and seeked; false for a pipe,
+  // FIFO, device or memory.
+  bool IsRegularFile() const { return m_file != nullptr && m_size >= 0; }
 
   int Getc() { return m_cur != m_end ? *m_cur++ : Underflow(); }
   // Pushes c back so that the next Getc returns it; kEof when c is kEof or a

@@ -16,16 +16,24 @@ void CellScratch::Free::operator()(void* p) const { std::free(p); }
 bool CellScratch::Reserve(int width, int height) {
   const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   if (pixels <= m_pixels) return true;
+  // A band is as wide as the widest level: either side of the cell.
+  const std::size_t bandPixels = static_cast<std::size_t>(kBandRows) * static_cast<std::size_t>(std::max(width, height));
   m_face.reset(static_cast<float*>(std::malloc(3 * sizeof(float) * pixels)));
   m_linear.reset(static_cast<float*>(std::malloc(3 * sizeof(float) * pixels)));
-  for (auto& layer : m_layers) layer.reset(static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * pixels)));
-  m_pixels = m_face && m_linear && m_layers[0] && m_layers[1] && m_layers[2] ? pixels : 0;
+  for (auto& band : m_bands) band.reset(static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * bandPixels)));
+  m_pixels = m_face && m_linear && m_bands[0] && m_bands[1] && m_bands[2] ? pixels : 0;
   if (m_pixels) {
     AdviseHugePages(m_face.get(), 3 * sizeof(float) * pixels);
     AdviseHugePages(m_linear.get(), 3 * sizeof(float) * pixels);
-    for (auto& layer : m_layers) AdviseHugePages(layer.get(), sizeof(std::uint32_t) * pixels);
   }
   return m_pixels != 0;
+}
+
+bool CellScratch::ReserveWholeLayers(std::size_t pixels) {
+  if (pixels <= m_wholePixels) return true;
+  for (auto& layer : m_whole) layer.reset(static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * pixels)));
+  m_wholePixels = m_whole[0] && m_whole[1] && m_whole[2] ? pixels : 0;
+  return m_wholePixels != 0;
 }
 
 namespace {
@@ -105,28 +113,61 @@ void Halve(FacePlane& face) {
   face.height = h;
 }
 
-// A bottom-up 32-bit DIB of the face's size: its first row in memory is the
-// face's row 0 and lands on the bottom row of the surface.
-BITMAPINFOHEADER LayerHeader(const FacePlane& face) {
+// A bottom-up 32-bit DIB of `width` x `rows`: its first row in memory is the
+// band's first face row and lands on the band's bottom row on the surface.
+BITMAPINFOHEADER LayerHeader(int width, int rows) {
   BITMAPINFOHEADER h{};
   h.biSize = 40;
-  h.biWidth = face.width;
-  h.biHeight = face.height;
+  h.biWidth = width;
+  h.biHeight = rows;
   h.biPlanes = 1;
   h.biBitCount = 32;
   h.biCompression = BI_RGB;
   return h;
 }
 
-void UploadLayer(const std::uint32_t* bits, const BITMAPINFOHEADER& header, IDirectDrawSurface7* surface, int width,
-                 int height) {
-  if (!surface) return;
-  HDC dc = nullptr;
-  if (FAILED(surface->GetDC(&dc))) return;
-  StretchDIBits(dc, 0, 0, width, height, 0, 0, header.biWidth, header.biHeight, bits,
-                reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
-  surface->ReleaseDC(dc);
-}
+// The surfaces one level is drawn on, each with its device context: texture
+// i of chain c, unless the chain has ended, the surface is the first chain's
+// own (a device may hand out the root itself as its positive-X face: the same
+// bytes again would change nothing) or its GetDC fails (the level is then
+// left as it was).
+class LevelTargets {
+ public:
+  LevelTargets(const LayerChain* chains, int chainCount) : m_count(chainCount) {
+    for (int i = 0; i < 3; ++i) {
+      for (int c = 0; c < chainCount; ++c) {
+        const bool sameAsFirst = c > 0 && chains[0].active && chains[c].current[i] == chains[0].current[i];
+        IDirectDrawSurface7* surface = chains[c].active && !sameAsFirst ? chains[c].current[i] : nullptr;
+        if (surface && SUCCEEDED(surface->GetDC(&m_dc[i][c]))) m_surface[i][c] = surface;
+      }
+    }
+  }
+  ~LevelTargets() {
+    for (int i = 0; i < 3; ++i) {
+      for (int c = 0; c < m_count; ++c) {
+        if (m_surface[i][c]) m_surface[i][c]->ReleaseDC(m_dc[i][c]);
+      }
+    }
+  }
+  LevelTargets(const LevelTargets&) = delete;
+  LevelTargets& operator=(const LevelTargets&) = delete;
+
+  // Draws DIB `bits` of texture i's layer, w x h from its top-left corner,
+  // onto rectangle (x, y, width, height) of every surface of that texture.
+  void Draw(int i, const std::uint32_t* bits, int w, int h, int y, int width, int height) const {
+    const BITMAPINFOHEADER header = LayerHeader(w, h);
+    for (int c = 0; c < m_count; ++c) {
+      if (!m_surface[i][c]) continue;
+      StretchDIBits(m_dc[i][c], 0, y, width, height, 0, 0, w, h, bits, reinterpret_cast<const BITMAPINFO*>(&header),
+                    DIB_RGB_COLORS, SRCCOPY);
+    }
+  }
+
+ private:
+  int m_count;
+  IDirectDrawSurface7* m_surface[3][2] = {};
+  HDC m_dc[3][2] = {};
+};
 
 // The size of the chains' current level, from the first active one; an
 // active chain whose level has another size is ended and marked diverged.
@@ -150,23 +191,34 @@ bool LevelSize(LayerChain* chains, int chainCount, bool* diverged, int& width, i
   return found;
 }
 
-// The three layers of one level of the face onto the chains' surfaces.
-void WriteLevel(const FacePlane& face, const CellScratch& scratch, const LayerChain* chains, int chainCount, int width,
+// The three layers of one level of the face onto the chains' surfaces: band
+// by band when the surfaces have the face's size, else whole and stretched.
+// False when the whole layers cannot be allocated.
+bool WriteLevel(const FacePlane& face, CellScratch& scratch, const LayerChain* chains, int chainCount, int width,
                 int height) {
-  std::uint32_t* layers[3] = {scratch.Layer(0), scratch.Layer(1), scratch.Layer(2)};
+  const LevelTargets targets(chains, chainCount);
+  if (width == face.width && height == face.height) {
+    for (int y0 = 0; y0 < face.height; y0 += CellScratch::kBandRows) {
+      const int rows = std::min(CellScratch::kBandRows, face.height - y0);
+      for (int k = 0; k < rows; ++k) {
+        const std::size_t at = static_cast<std::size_t>(face.width) * k;
+        QuantizeLayerRow(face.Row(y0 + k), face.width, scratch.Band(0) + at, scratch.Band(1) + at,
+                         scratch.Band(2) + at);
+      }
+      for (int i = 0; i < 3; ++i) targets.Draw(i, scratch.Band(i), face.width, rows, height - y0 - rows, width, rows);
+    }
+    return true;
+  }
+  if (!scratch.ReserveWholeLayers(static_cast<std::size_t>(face.width) * static_cast<std::size_t>(face.height))) {
+    return false;
+  }
   for (int y = 0; y < face.height; ++y) {
     const std::size_t at = static_cast<std::size_t>(face.width) * y;
-    QuantizeLayerRow(face.Row(y), face.width, layers[0] + at, layers[1] + at, layers[2] + at);
+    QuantizeLayerRow(face.Row(y), face.width, scratch.WholeLayer(0) + at, scratch.WholeLayer(1) + at,
+                     scratch.WholeLayer(2) + at);
   }
-  const BITMAPINFOHEADER header = LayerHeader(face);
-  for (int i = 0; i < 3; ++i) {
-    for (int c = 0; c < chainCount; ++c) {
-      // A device may hand out the root itself as its positive-X face: the
-      // same bytes again would change nothing.
-      const bool sameAsFirst = c > 0 && chains[0].active && chains[c].current[i] == chains[0].current[i];
-      if (chains[c].active && !sameAsFirst) UploadLayer(layers[i], header, chains[c].current[i], width, height);
-    }
-  }
+  for (int i = 0; i < 3; ++i) targets.Draw(i, scratch.WholeLayer(i), face.width, face.height, 0, width, height);
+  return true;
 }
 
 }  // namespace
@@ -187,7 +239,10 @@ bool EncodeCell(const FloatImage& cross, int faceW, int faceH, const CubeFaceSte
   while (LevelSize(chains, chainCount, diverged, width, height)) {
     if (width < face.width) Halve(face);
     if (face.width <= 0 || face.height <= 0) break;
-    WriteLevel(face, scratch, chains, chainCount, width, height);
+    if (!WriteLevel(face, scratch, chains, chainCount, width, height)) {
+      for (int c = 0; c < chainCount; ++c) EndChain(chains[c]);
+      return false;
+    }
     for (int c = 0; c < chainCount; ++c) {
       if (chains[c].active) AdvanceChain(chains[c]);
     }

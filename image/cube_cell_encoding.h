@@ -18,25 +18,34 @@
 #include "image/float_image.h"
 
 // The buffers one worker reuses from cell to cell: the face at its current
-// level, gamma-encoded and in linear light, and the three layers' 32-bit DIBs. They grow to the largest cell
-// asked for and are kept.
+// level, gamma-encoded and in linear light, and the three layers' 32-bit DIBs
+// of a band of rows (of a whole level only for surfaces of another size). They
+// grow to the largest cell asked for and are kept.
 class CellScratch {
  public:
+  // Rows of a layer band.
+  static constexpr int kBandRows = 32;
+
   // Room for a cell of width x height; false when it cannot be allocated.
   bool Reserve(int width, int height);
+  // Room for three whole layers of `pixels`; false when it cannot be allocated.
+  bool ReserveWholeLayers(std::size_t pixels);
 
   float* Face() const { return m_face.get(); }
   float* Linear() const { return m_linear.get(); }
-  std::uint32_t* Layer(int i) const { return m_layers[i].get(); }
+  std::uint32_t* Band(int i) const { return m_bands[i].get(); }
+  std::uint32_t* WholeLayer(int i) const { return m_whole[i].get(); }
 
  private:
   struct Free {
     void operator()(void* p) const;
   };
   std::size_t m_pixels = 0;
+  std::size_t m_wholePixels = 0;
   std::unique_ptr<float[], Free> m_face;
   std::unique_ptr<float[], Free> m_linear;
-  std::unique_ptr<std::uint32_t[], Free> m_layers[3];
+  std::unique_ptr<std::uint32_t[], Free> m_bands[3];
+  std::unique_ptr<std::uint32_t[], Free> m_whole[3];
 };
 
 // Encodes the cell of `step` into one or two chains of target textures that

@@ -2,8 +2,9 @@
 #include "image/dds_float_writer.h"
 
 #include <cstdint>
+#include <cstring>
 
-#include "image/ibl_file_writer.h"
+#include "image/atomic_file_writer.h"
 #include "image/ibl_specular.h"
 
 namespace {
@@ -14,7 +15,7 @@ void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
 
 }  // namespace
 
-bool WriteDdsFloatCube(const std::string& path, IblTexelFormat format, const std::vector<IblImage>& levels,
+bool WriteDdsFloatCube(AtomicFileWriter& file, IblTexelFormat format, const std::vector<IblImage>& levels,
                        std::string& error) {
   if (levels.empty() || levels[0].faces != kIblFaceCount || IblTexelChannels(format) != 4) {
     error = "not a cube of RGBA texels";
@@ -46,11 +47,6 @@ bool WriteDdsFloatCube(const std::string& path, IblTexelFormat format, const std
   Put32(h, 1);                           // arraySize: one cube
   Put32(h, 0);                           // miscFlags2: alpha mode unknown
 
-  IblFileWriter file;
-  if (!file.Open(path)) {
-    error = file.Error();
-    return false;
-  }
   file.Write(h.data(), h.size());
   std::vector<std::uint8_t> bytes;
   for (int face = 0; face < kIblFaceCount; ++face) {
@@ -59,9 +55,15 @@ bool WriteDdsFloatCube(const std::string& path, IblTexelFormat format, const std
       file.Write(bytes.data(), bytes.size());
     }
   }
-  if (!file.Commit()) {
-    error = file.Error();
+  if (file.Failed()) {
+    error = std::strerror(file.ErrorNumber());
     return false;
   }
   return true;
+}
+
+bool WriteDdsFloatCube(const std::string& path, IblTexelFormat format, const std::vector<IblImage>& levels,
+                       std::string& error) {
+  return WriteFileThrough(
+      path, [&](AtomicFileWriter& file) { return WriteDdsFloatCube(file, format, levels, error); }, error);
 }

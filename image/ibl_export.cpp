@@ -2,13 +2,15 @@
 #include "image/ibl_export.h"
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
+#include "image/atomic_file_writer.h"
 #include "image/dds_float_writer.h"
 #include "image/float_image.h"
 #include "image/ibl_bright_split.h"
 #include "image/ibl_dfg.h"
-#include "image/ibl_file_writer.h"
 #include "image/ibl_irradiance.h"
 #include "image/ibl_source.h"
 #include "image/ktx2_writer.h"
@@ -90,20 +92,32 @@ bool ExportImageBasedLighting(const FloatImage& cross, const std::string& outDir
     error = "cannot write " + dir + name + ": " + reason;
     return false;
   };
+  // All six are completed before any is put in place: a failure on the way
+  // leaves every file there was as it was.
+  std::vector<std::unique_ptr<AtomicFileWriter>> files;
+  for (const char* name : kIblFileNames) {
+    files.push_back(std::make_unique<AtomicFileWriter>(dir + name));
+    if (!files.back()->Open()) return fail(name, std::strerror(files.back()->ErrorNumber()));
+  }
   std::string reason;
-  if (!WriteKtx2(dir + kIblFileNames[0], options.format, specular, reason)) return fail(kIblFileNames[0], reason);
-  if (!WriteDdsFloatCube(dir + kIblFileNames[1], options.format, specular, reason))
-    return fail(kIblFileNames[1], reason);
-  report(95);
-  if (!WriteKtx2(dir + kIblFileNames[2], options.format, irradiance, reason)) return fail(kIblFileNames[2], reason);
-  if (!WriteDdsFloatCube(dir + kIblFileNames[3], options.format, irradiance, reason))
-    return fail(kIblFileNames[3], reason);
-  IblFileWriter text;
+  // The first file that cannot be written or completed is the one named.
+  const auto finish = [&](std::size_t i, bool written) {
+    if (written && files[i]->Finish()) return true;
+    return fail(kIblFileNames[i], files[i]->Failed() ? std::strerror(files[i]->ErrorNumber()) : reason);
+  };
   const std::string body = kHarmonicsComment + IblHarmonicsText(sh);
-  if (!text.Open(dir + kIblFileNames[4])) return fail(kIblFileNames[4], text.Error());
-  text.Write(body.data(), body.size());
-  if (!text.Commit()) return fail(kIblFileNames[4], text.Error());
-  if (!WriteKtx2(dir + kIblFileNames[5], IblTexelFormat::Rg16Float, dfg, reason)) return fail(kIblFileNames[5], reason);
+  if (!finish(0, WriteKtx2(*files[0], options.format, specular, reason)) ||
+      !finish(1, WriteDdsFloatCube(*files[1], options.format, specular, reason)))
+    return false;
+  report(95);
+  if (!finish(2, WriteKtx2(*files[2], options.format, irradiance, reason)) ||
+      !finish(3, WriteDdsFloatCube(*files[3], options.format, irradiance, reason)) ||
+      !finish(4, files[4]->Write(body)) ||
+      !finish(5, WriteKtx2(*files[5], IblTexelFormat::Rg16Float, dfg, reason)))
+    return false;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!files[i]->Commit()) return fail(kIblFileNames[i], std::strerror(files[i]->ErrorNumber()));
+  }
   report(100);
   return true;
 }

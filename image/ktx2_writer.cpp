@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "image/ibl_file_writer.h"
+#include "image/atomic_file_writer.h"
 #include "image/ibl_specular.h"
 
 namespace {
@@ -56,7 +56,7 @@ std::vector<std::uint8_t> KeyValueData() {
 
 }  // namespace
 
-bool WriteKtx2(const std::string& path, IblTexelFormat format, const std::vector<IblImage>& levels,
+bool WriteKtx2(AtomicFileWriter& file, IblTexelFormat format, const std::vector<IblImage>& levels,
                std::string& error) {
   if (levels.empty()) {
     error = "no image";
@@ -106,23 +106,24 @@ bool WriteKtx2(const std::string& path, IblTexelFormat format, const std::vector
   head.insert(head.end(), dfd.begin(), dfd.end());
   head.insert(head.end(), kvd.begin(), kvd.end());
 
-  IblFileWriter file;
-  if (!file.Open(path)) {
-    error = file.Error();
-    return false;
-  }
   file.Write(head.data(), head.size());
   std::vector<std::uint8_t> bytes;
   for (std::uint32_t k = levelCount; k-- > 0;) {
-    file.Zeros(levelOffset[k] - file.Written());
+    file.WriteZeros(levelOffset[k] - file.Position());
     for (std::uint32_t f = 0; f < faces; ++f) {
       IblEncodeFace(format, levels[k], static_cast<int>(f), bytes);
       file.Write(bytes.data(), bytes.size());
     }
   }
-  if (!file.Commit()) {
-    error = file.Error();
+  if (file.Failed()) {
+    error = std::strerror(file.ErrorNumber());
     return false;
   }
   return true;
+}
+
+bool WriteKtx2(const std::string& path, IblTexelFormat format, const std::vector<IblImage>& levels,
+               std::string& error) {
+  return WriteFileThrough(
+      path, [&](AtomicFileWriter& file) { return WriteKtx2(file, format, levels, error); }, error);
 }

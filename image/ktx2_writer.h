@@ -6,7 +6,7 @@
 // level (faceCount 6) or a single 2-D image (faceCount 1); rows top to
 // bottom. The file stores the level data from the smallest level up, each
 // level aligned to lcm(texel size, 4). The descriptor is the basic block for
-// linear BT.709 RGBSDA float samples. Written through IblFileWriter. Held by
+// linear BT.709 RGBSDA float samples. Written through AtomicFileWriter. Held by
 // tests/image/ktx2_writer_test.cpp.
 #pragma once
 
@@ -15,8 +15,13 @@
 
 #include "image/ibl_texel_format.h"
 
+class AtomicFileWriter;
 struct IblImage;
 
 // false with `error` set (the reason) when the file cannot be written.
 bool WriteKtx2(const std::string& path, IblTexelFormat format, const std::vector<IblImage>& levels,
+               std::string& error);
+// The same into a file already open, which is not committed (a set of files
+// is completed first, then put in place together).
+bool WriteKtx2(AtomicFileWriter& file, IblTexelFormat format, const std::vector<IblImage>& levels,
                std::string& error);

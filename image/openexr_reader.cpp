@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/parallel_for.h"
@@ -62,17 +64,45 @@ void LimitLibrarySizes() {
   });
 }
 
+// Whether `count` more threads can run at once (a process or address-space
+// limit may allow fewer).
+bool ThreadsCanStart(int count) {
+  std::promise<void> release;
+  const std::shared_future<void> go = release.get_future().share();
+  std::vector<std::thread> started;
+  bool ok = true;
+  try {
+    started.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) started.emplace_back([go] { go.wait(); });
+  } catch (const std::exception&) {
+    ok = false;
+  }
+  release.set_value();
+  for (std::thread& t : started) t.join();
+  return ok;
+}
+
 // The library decodes chunks on worker threads of its own pool, sized to the
 // program's thread count (none with one thread); the decoded values do not
-// depend on their number.
+// depend on their number. A pool one of whose threads fails to start frees
+// what its started threads still use (they crash later), so the pool is only
+// asked for threads known to start; else the library decodes on the calling
+// thread.
 void SizeLibraryThreads() {
   static std::mutex mutex;
   static int current = -1;
   const int threads = ThreadCount() > 1 ? ThreadCount() : 0;
   std::lock_guard<std::mutex> lock(mutex);
   if (threads == current) return;
-  Imf::setGlobalThreadCount(threads);
   current = threads;
+  try {
+    Imf::setGlobalThreadCount(threads > 0 && ThreadsCanStart(threads) ? threads : 0);
+  } catch (const std::exception&) {
+    try {
+      Imf::setGlobalThreadCount(0);
+    } catch (const std::exception&) {
+    }
+  }
 }
 
 bool IsFlatPart(const Imf::Header& header) {

@@ -8,6 +8,14 @@ bool OpenExrSource::Open(const char* path, std::string& error) {
   return m_reader.Open(path, error);
 }
 
+bool OpenExrSource::OpenBytes(std::vector<unsigned char> bytes, std::string& error) {
+  m_next = 0;
+  m_failed = false;
+  m_failure.clear();
+  m_bytes = std::move(bytes);
+  return m_reader.OpenMemory(m_bytes.data(), m_bytes.size(), error);
+}
+
 bool OpenExrSource::ReadRows(float* rows, int count, int /*threads*/) {
   if (m_failed) return false;
   if (count < 0 || count > Height() - m_next) {

@@ -17,6 +17,13 @@ bool RadianceSource::OpenMemory(const void* data, std::size_t size) {
   return Start();
 }
 
+bool RadianceSource::Open(ByteStream& stream) {
+  m_status = HdrReadStatus{};
+  m_rowsRead = 0;
+  m_stream.TakeOver(stream);
+  return Start();
+}
+
 bool RadianceSource::Start() {
   if (ReadHdrPreamble(m_stream, m_status)) return true;
   m_stream.Close();

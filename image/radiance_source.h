@@ -19,6 +19,9 @@ class RadianceSource : public PictureSource {
   // why).
   bool OpenFile(const char* path);
   bool OpenMemory(const void* data, std::size_t size);
+  // The same from a stream already open, whose bytes not yet read the source
+  // takes over (`stream` is closed): a pipe is read once, front to back.
+  bool Open(ByteStream& stream);
 
   const HdrReadStatus& Status() const { return m_status; }
 

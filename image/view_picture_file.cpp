@@ -1,17 +1,14 @@
 // PNG (ISO/IEC 15948: signature, IHDR, one IDAT of zlib data, IEND, each
-// chunk with its CRC-32) and BMP encoding of the view, and the safe write.
+// chunk with its CRC-32) of the view, and the view written as PNG or BMP
+// through AtomicFileWriter.
 #include "image/view_picture_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
+#include "image/atomic_file_writer.h"
 #include "image/byte_image.h"
 
 namespace {
@@ -30,58 +27,20 @@ void PutChunk(std::vector<BYTE>& out, const char type[4], const std::vector<BYTE
   PutBigEndian(out, static_cast<uint32_t>(crc));
 }
 
-std::vector<BYTE> EncodeBmp(const std::vector<BYTE>& rgb, int width, int height) {
-  ByteImage image;
-  image.Allocate(width, height);
-  if (!image.m_rows) return {};
-  for (int y = 0; y < height; ++y) {
-    // DIB rows run bottom-up, blue-green-red.
-    BYTE* row = image.m_rows[0] + static_cast<ptrdiff_t>(height - 1 - y) * image.m_stride;
-    const BYTE* src = &rgb[static_cast<size_t>(y) * width * 3];
-    for (int x = 0; x < width; ++x) {
-      row[3 * x] = src[3 * x + 2];
-      row[3 * x + 1] = src[3 * x + 1];
-      row[3 * x + 2] = src[3 * x];
+// Top row first, red-green-blue: the order of PNG scanlines.
+std::vector<BYTE> TopDownRgb(const ByteImage& image) {
+  const int w = image.m_width, h = image.m_height;
+  std::vector<BYTE> rgb(static_cast<size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y) {
+    const BYTE* src = image.m_rows[h - 1 - y];
+    BYTE* dst = rgb.data() + static_cast<size_t>(y) * w * 3;
+    for (int x = 0; x < w; ++x) {
+      dst[3 * x] = src[3 * x + 2];
+      dst[3 * x + 1] = src[3 * x + 1];
+      dst[3 * x + 2] = src[3 * x];
     }
   }
-  std::vector<BYTE> out;
-  FILE* memory = nullptr;
-  char* buffer = nullptr;
-  size_t size = 0;
-  memory = open_memstream(&buffer, &size);
-  if (!memory) return {};
-  const bool ok = WriteBmpHeaders(image.m_header, memory) &&
-                  std::fwrite(image.Bits(), 1, static_cast<size_t>(image.m_stride) * height, memory) ==
-                      static_cast<size_t>(image.m_stride) * height;
-  std::fclose(memory);
-  if (ok) out.assign(buffer, buffer + size);
-  std::free(buffer);
-  return out;
-}
-
-std::string WriteSafely(const std::string& path, const std::vector<BYTE>& bytes) {
-  const std::string temp = path + ".tmp-" + std::to_string(getpid());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return std::strerror(errno);
-  size_t done = 0;
-  int error = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (!error && ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && !error) error = errno;
-  if (!error && std::rename(temp.c_str(), path.c_str()) != 0) error = errno;
-  if (error) {
-    ::unlink(temp.c_str());
-    return std::strerror(error);
-  }
-  return "";
+  return rgb;
 }
 
 }  // namespace
@@ -128,18 +87,13 @@ std::vector<BYTE> EncodePng(const std::vector<BYTE>& rgb, int width, int height)
   return out;
 }
 
-std::string SaveViewPicture(const std::string& path, const std::vector<BYTE>& rgb, int width, int height) {
-  std::vector<BYTE> bytes;
-  switch (ViewPictureFormatOf(path)) {
-    case ViewPictureFormat::Png:
-      bytes = EncodePng(rgb, width, height);
-      break;
-    case ViewPictureFormat::Bmp:
-      bytes = EncodeBmp(rgb, width, height);
-      break;
-    case ViewPictureFormat::Unknown:
-      return "the name must end in .png or .bmp";
-  }
-  if (bytes.empty()) return "the picture could not be encoded";
-  return WriteSafely(path, bytes);
+std::string SaveViewPicture(const std::string& path, const ByteImage& image) {
+  const ViewPictureFormat format = ViewPictureFormatOf(path);
+  if (format == ViewPictureFormat::Unknown) return path + ": the name must end in .png or .bmp";
+  if (!image.m_rows || image.m_width <= 0 || image.m_height <= 0) return path + ": no picture to write";
+  std::string error;
+  if (format == ViewPictureFormat::Bmp) return image.SaveBmp(path.c_str(), &error) == 1 ? "" : error;
+  const std::vector<BYTE> bytes = EncodePng(TopDownRgb(image), image.m_width, image.m_height);
+  if (bytes.empty()) return path + ": the picture could not be encoded";
+  return WriteFileAtomically(path, bytes.data(), bytes.size(), &error) ? "" : error;
 }

@@ -35,7 +35,7 @@ int RunDecode(const ParsedArgs& args) {
       if (!input.LoadRadiance(image, status, error)) return CliError("cannot read " + in + ": " + error);
     } else {
       PictureFileInfo info;
-      if (!LoadHdrPicture(in, image, info, error)) return CliError(error);
+      if (!input.LoadHdr(image, info, error)) return CliError("cannot read " + in + ": " + error);
     }
     if (EndsWith(out, ".exr")) {
       if (!WriteHdrPicture(image, out, error)) return CliError(error);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/parallel_for.h"
 #include "image/byte_image.h"
 #include "image/environment_layout.h"
 #include "image/float_image.h"
@@ -43,10 +44,11 @@ int RunInfo(const ParsedArgs& args) {
     return 0;
   }
   if (format == ImageFormat::OpenExr) {
-    FloatImage image;
-    PictureFileInfo info;
-    if (!LoadHdrPicture(path, image, info, error)) return CliError(error);
-    const ExrInfo& exr = info.exr;
+    // Nothing is decoded, so the library needs no pool of decoding threads
+    // (each with line buffers of its own).
+    SetThreadCount(1);
+    ExrInfo exr;
+    if (!input.ReadOpenExrHeader(exr, error)) return CliError("cannot read " + path + ": " + error);
     std::printf(
         "format: openexr\nwidth: %d\nheight: %d\nchannels: %d\nchannel-names: %s\npixel-type: %s\n"
         "compression: %s\ntiled: %s\nenvmap: %s\npart: %d of %d\ndata-window: %d %d %d %d\nlayout: %s\n",
@@ -69,8 +71,8 @@ const CliCommand kInfoCommand = {
     "info",
     "FILE",
     "show the size and form of a Radiance (.hdr), OpenEXR (.exr) or 24-bit BMP picture",
-    "Reads the headers of Radiance and BMP files only (OpenEXR files whole), with\n"
-    "the viewer's own readers; FILE may be - for standard input. For Radiance\n"
+    "Reads the headers only, never the pixels, with the viewer's own readers;\n"
+    "FILE may be - for standard input. For Radiance\n"
     "files it prints the reader's result (1 standard orientation, 2 any other) and the\n"
     "orientation flags of the resolution line (1 x decreasing, 2 y decreasing,\n"
     "4 y major) and the line itself (orientation: -Y 1024 +X 768 is the standard\n"

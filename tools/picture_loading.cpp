@@ -10,6 +10,7 @@
 
 #include "image/byte_image.h"
 #include "image/float_image.h"
+#include "image/openexr_source.h"
 #include "image/openexr_writer.h"
 #include "image/radiance_writer.h"
 #include "platform/gdi/bmp_file.h"
@@ -64,6 +65,17 @@ bool PictureInput::ReadBmpHeader(BITMAPINFOHEADER& info, std::string& error) {
   }
   error = CheckBmpHeaders(headers, size, &info);
   return error.empty();
+}
+
+bool PictureInput::LoadHdr(FloatImage& image, PictureFileInfo& info, std::string& error) {
+  return LoadPictureStream(LibraryPath().c_str(), m_stream, image, &info, error);
+}
+
+bool PictureInput::ReadOpenExrHeader(ExrInfo& info, std::string& error) {
+  const std::unique_ptr<OpenExrSource> exr = OpenOpenExrStream(LibraryPath().c_str(), m_stream, error);
+  if (!exr) return false;
+  info = exr->Info();
+  return true;
 }
 
 int LoadRadiancePicture(const std::string& path, FloatImage& image, HdrReadStatus& status, std::string& error) {

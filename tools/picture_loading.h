@@ -27,13 +27,21 @@ class PictureInput {
 
   // The reader's result (1 or 2), or 0 with `error` set.
   int LoadRadiance(FloatImage& image, HdrReadStatus& status, std::string& error);
+  // A Radiance or OpenEXR picture from the stream already open.
+  bool LoadHdr(FloatImage& image, PictureFileInfo& info, std::string& error);
   bool LoadBmp(ByteImage& image, std::string& error);
   // Headers only, no pixel is read or allocated: 1 or 2 as LoadRadiance
   // would give for an intact file, or 0 with `error` set.
   int ReadRadianceHeader(HdrReadStatus& status, std::string& error);
   bool ReadBmpHeader(BITMAPINFOHEADER& info, std::string& error);
+  // The OpenEXR headers and chunk table, no pixel (from a pipe the file is
+  // read into memory but not decoded); false with `error` set.
+  bool ReadOpenExrHeader(ExrInfo& info, std::string& error);
 
  private:
+  // The name the OpenEXR library opens a regular file by.
+  std::string LibraryPath() const { return m_path == "-" ? "/dev/stdin" : m_path; }
+
   std::string m_path;
   ByteStream m_stream;
 };

@@ -4,11 +4,14 @@
 // remembered folders, the caption and hint, the export titles, and idle
 // ticks that draw nothing yet show exactly what drawing would.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "app/angle_text.h"
 #include "camera/animation_file.h"
@@ -382,6 +385,29 @@ TEST_F(DesktopTest, SaveViewWritesTheShownPictureAsPngOrBmp) {
   UserMenuCommand(&Dlg(), ID_FILE_SAVE_VIEW);
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0].rfind("Cannot save the view as ", 0), 0u) << Messages()[0];
+}
+
+// A view that cannot be written (here: over the file-size limit, which is
+// also what a full disk gives) says why, and the file it was to replace is
+// byte for byte as it was, with no temporary beside it.
+TEST_F(DesktopTest, SaveViewThatCannotBeWrittenKeepsThePreviousFile) {
+  CClientDC(&Dlg()).FillSolidRect(RECT{16, 16, 656, 496}, RGB(10, 20, 30));
+  Dlg().m_useDirect3D = FALSE;
+  const std::string bmp = PathIn("kept.bmp");
+  const std::string previous("an earlier view\0\x01", 17);
+  ASSERT_TRUE(WriteWholeFile(bmp, previous));
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const rlimit limit{64 * 1024, saved.rlim_max};  // the BMP takes 900 KiB
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  Backend().QueueFileDialog(bmp);
+  UserMenuCommand(&Dlg(), ID_FILE_SAVE_VIEW);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], "Cannot save the view as " + bmp + ": " + std::strerror(EFBIG));
+  EXPECT_EQ(ReadWholeFile(bmp), previous);
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(bmp).parent_path()))
+    EXPECT_NE(entry.path().filename().string().rfind(".skyvue-", 0), 0u) << entry.path();
 }
 
 // Idle ticks draw nothing, yet every tick shows exactly what drawing every

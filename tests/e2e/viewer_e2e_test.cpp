@@ -481,7 +481,9 @@ TEST_F(ViewerEndToEnd, ALongZoomOutLeavesAViewThatStillTurns) {
   Tool("xdotool mouseup 1");
   EXPECT_TRUE(turned) << "the view did not turn after the long zoom";
   const Marker moved = FindPillar(Shot("wide-turned"), m_viewLeft, m_viewTop);
-  if (pillar.pixels > 0 && moved.pixels > 0) EXPECT_LT(moved.x, pillar.x);
+  if (pillar.pixels > 0 && moved.pixels > 0) {
+    EXPECT_LT(moved.x, pillar.x);
+  }
   Tool("xdotool windowfocus --sync " + window + " key ctrl+q");
   EXPECT_EQ(WaitExit(m_viewer, 5000ms), 0);
   m_viewer = -1;

@@ -89,6 +89,72 @@ TEST_F(AtomicWriter, WriterDroppedWithoutCommitKeepsThePreviousFile) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"previous.txt"});
 }
 
+// Writers that fill in a table at the end (OpenEXR's chunk offsets) or pad to
+// an offset (KTX2 levels) seek back and write zeros; the file is still
+// replaced whole.
+TEST_F(AtomicWriter, SeekingBackAndPaddingGiveTheFileAsPlaced) {
+  const std::string path = PathOf("table.bin");
+  ASSERT_TRUE(WriteWholeFile(path, "previous"));
+  AtomicFileWriter writer(path);
+  ASSERT_TRUE(writer.Open());
+  ASSERT_TRUE(writer.Write("head"));
+  ASSERT_TRUE(writer.WriteZeros(8));  // the table, filled in later
+  EXPECT_EQ(writer.Position(), 12u);
+  // More than the buffer holds, so that the seek crosses written bytes.
+  const std::string body(300000, 'b');
+  ASSERT_TRUE(writer.Write(body));
+  const std::uint64_t end = writer.Position();
+  EXPECT_EQ(end, 12u + body.size());
+  ASSERT_TRUE(writer.Seek(4));
+  ASSERT_TRUE(writer.Write("TABLE-OK"));
+  EXPECT_EQ(writer.Position(), 12u);
+  EXPECT_EQ(ReadWholeFile(path), "previous");  // nothing shows before the commit
+  ASSERT_TRUE(writer.Seek(end));
+  ASSERT_TRUE(writer.Write("tail"));
+  // Past the end would leave a hole the writer never wrote.
+  AtomicFileWriter other(PathOf("other.bin"));
+  ASSERT_TRUE(other.Open());
+  EXPECT_FALSE(other.Seek(1));
+  EXPECT_EQ(other.ErrorNumber(), EINVAL);
+  other.Discard();
+  ASSERT_TRUE(writer.Commit()) << writer.Error();
+  EXPECT_EQ(ReadWholeFile(path), "headTABLE-OK" + body + "tail");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"table.bin"});
+}
+
+// A set of files is completed first (Finish) and then put in place: until its
+// Commit a finished file has not replaced anything, and one dropped after
+// its Finish leaves the previous file and no temporary.
+TEST_F(AtomicWriter, FinishedFilesReplaceNothingUntilCommitted) {
+  ASSERT_TRUE(WriteWholeFile(PathOf("a.txt"), "previous a"));
+  ASSERT_TRUE(WriteWholeFile(PathOf("b.txt"), "previous b"));
+  {
+    AtomicFileWriter a(PathOf("a.txt")), b(PathOf("b.txt"));
+    ASSERT_TRUE(a.Open() && a.Write("new a") && a.Finish());
+    ASSERT_TRUE(b.Open() && b.Write("new b") && b.Finish());
+    EXPECT_FALSE(a.Write("more"));  // closed by Finish
+    EXPECT_EQ(ReadWholeFile(PathOf("a.txt")), "previous a");
+    EXPECT_EQ(Entries().size(), 4u);  // two targets, two finished temporaries
+    ASSERT_TRUE(b.Commit());
+    // `a` goes without its Commit: its previous file stays.
+  }
+  EXPECT_EQ(ReadWholeFile(PathOf("a.txt")), "previous a");
+  EXPECT_EQ(ReadWholeFile(PathOf("b.txt")), "new b");
+  EXPECT_EQ((std::vector<std::string>{"a.txt", "b.txt"}), Entries());
+}
+
+TEST_F(AtomicWriter, DevicesWrittenInPlaceCannotSeek) {
+  if (::access("/dev/null", W_OK) != 0) GTEST_SKIP() << "no /dev/null";
+  AtomicFileWriter writer("/dev/null");
+  ASSERT_TRUE(writer.Open());
+  EXPECT_TRUE(writer.WritesInPlace());
+  ASSERT_TRUE(writer.Write("abc"));
+  EXPECT_TRUE(writer.Seek(3));  // where it is already: nothing to do
+  EXPECT_FALSE(writer.Seek(0));
+  EXPECT_EQ(writer.ErrorNumber(), ESPIPE);
+  EXPECT_FALSE(writer.Commit());
+}
+
 TEST_F(AtomicWriter, TargetsThatCannotBeWrittenFailWithTheirReason) {
   ASSERT_EQ(::mkdir(PathOf("a-directory").c_str(), 0755), 0);
   ASSERT_TRUE(WriteWholeFile(PathOf("read-only.txt"), "protected"));

@@ -101,6 +101,36 @@ TEST_P(ByteStreamTest, LargeContentCrossesRefills) {
   EXPECT_TRUE(back == content);
 }
 
+// The reader that takes a stream over goes on exactly where it stood, a
+// pushed-back byte and the buffered window included; the old stream is closed.
+TEST_P(ByteStreamTest, TakeOverContinuesWhereTheStreamStood) {
+  std::string content(150000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13 + i / 4096);
+  for (bool pushedBack : {false, true}) {
+    SCOPED_TRACE(pushedBack ? "with a pushed-back byte" : "mid-window");
+    Open(content);
+    EXPECT_GT(m_stream.PeekWindow(), 0u);
+    const int first = m_stream.Getc();
+    EXPECT_EQ(first, static_cast<unsigned char>(content[0]));
+    std::string expected = content.substr(1);
+    if (pushedBack) {
+      ASSERT_EQ(m_stream.Ungetc('Q'), 'Q');
+      expected = "Q" + expected;
+    }
+    ByteStream reader;
+    reader.TakeOver(m_stream);
+    EXPECT_EQ(m_stream.Getc(), ByteStream::kEof);
+    EXPECT_FALSE(m_stream.IsRegularFile());
+    EXPECT_EQ(reader.IsRegularFile(), GetParam());
+    EXPECT_EQ(reader.Remaining(), static_cast<long long>(expected.size()));
+    std::string back(expected.size(), '\0');
+    back[0] = static_cast<char>(reader.Getc());
+    ASSERT_EQ(reader.Read(&back[1], back.size() - 1), back.size() - 1);
+    EXPECT_EQ(reader.Getc(), ByteStream::kEof);
+    EXPECT_TRUE(back == expected);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backing, ByteStreamTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& param) { return param.param ? "File" : "Memory"; });
 

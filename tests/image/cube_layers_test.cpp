@@ -347,9 +347,10 @@ struct ChainReference {
 };
 
 TEST(CubeLayers, EveryTexelIsTheStepByStepEncodingOfItsFace) {
-  // Odd levels (27, 13, 6, 3, 1) drop a row and a column when halved; the
-  // values cover the whole normalised range, exact zeros and the maximum.
-  constexpr int kFace = 27;
+  // Odd levels (70, 35, 17, 8, 4) drop a row and a column when halved, and
+  // the larger ones are drawn in several bands of rows; the values cover the
+  // whole normalised range, exact zeros and the maximum.
+  constexpr int kFace = 70;
   FloatImage cross;
   cross.Allocate(3 * kFace, 4 * kFace);
   std::mt19937 random(5);
@@ -386,8 +387,14 @@ TEST(CubeLayers, EveryLevelOfEveryFaceOfAllThreeTexturesIsWritten) {
     for (int c = 0; c < FakeCube::kChains; ++c) {
       for (int l = 0; l < 9; ++l) {
         FakeSurface* s = set.cubes[i]->Surface(c, l);
-        ASSERT_EQ(s->DrawCalls(), 1) << "texture " << i << " chain " << c << " level " << l;
-        ASSERT_EQ(s->Texel(s->Height() - 1, s->Width() - 1)[3], 0);
+        ASSERT_GE(s->DrawCalls(), 1) << "texture " << i << " chain " << c << " level " << l;
+        // Surfaces start as 0xCD bytes; GDI writes a zero fourth byte.
+        for (int y = 0; y < s->Height(); ++y) {
+          for (int x = 0; x < s->Width(); ++x) {
+            ASSERT_EQ(s->Texel(y, x)[3], 0) << "texture " << i << " chain " << c << " level " << l << " at " << y
+                                            << "," << x;
+          }
+        }
       }
     }
   }

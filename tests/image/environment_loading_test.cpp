@@ -1,6 +1,8 @@
 #include "image/environment_loading.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,12 +10,15 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image/float_image.h"
 #include "image/openexr_writer.h"
 #include "image/radiance_writer.h"
+#include "image/picture_file.h"
 #include "tests/image/temp_path.h"
+#include "tests/support/whole_file.h"
 
 namespace {
 
@@ -127,6 +132,79 @@ TEST(LoadEnvironmentCross, EveryLayoutOfEitherFormatBecomesAVerticalCross) {
     EXPECT_EQ(cross.m_width, c.crossWidth);
     EXPECT_EQ(cross.m_height, c.crossHeight);
     EXPECT_NEAR(cross.Pixel(cross.m_height / 2 - 1, cross.m_width / 2)[1], 0.5f, 0.01f);  // a face texel
+    std::remove(path.c_str());
+  }
+}
+
+// A FIFO is opened once and read front to back: the format is told from its
+// first bytes, which the reader then gets too (OpenEXR through memory, as the
+// library seeks). Every layout and format loads exactly as from the file, and
+// LoadPictureFile reads the same picture through a FIFO as from the file.
+TEST(LoadEnvironmentCross, AFifoLoadsExactlyAsItsFileDoes) {
+  const struct {
+    const char* name;
+    int width, height;
+  } cases[] = {
+      {"fifo-vertical.hdr", 12, 16},
+      {"fifo-vertical.exr", 12, 16},
+      {"fifo-latlong.hdr", 64, 32},
+      {"fifo-latlong.exr", 64, 32},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = TempPath(c.name);
+    FloatImage picture;
+    picture.Allocate(c.width, c.height);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        float* p = picture.Pixel(y, x);
+        p[0] = 0.25f * (1 + x % 7);
+        p[1] = 0.5f * (1 + y % 5);
+        p[2] = 1.0f + (x + y) % 3;
+      }
+    std::string error;
+    const bool exr = std::string(c.name).ends_with(".exr");
+    ASSERT_TRUE(exr ? WriteOpenExr(picture, path.c_str(), error) : WriteHdr(picture, path.c_str(), true) == 1);
+    const std::string bytes = ReadWholeFile(path);
+    FloatImage fromFile, fromFileWhole;
+    ASSERT_EQ(LoadEnvironmentCross(path.c_str(), fromFile, 0, nullptr, error), EnvironmentLoadResult::Ok) << error;
+    ASSERT_TRUE(LoadPictureFile(path.c_str(), fromFileWhole, nullptr, error)) << error;
+
+    const std::string fifo = TempPath(std::string("pipe-") + c.name);
+    for (int load = 0; load < 2; ++load) {
+      std::remove(fifo.c_str());
+      ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+      // The writer blocks until the loader opens the FIFO, and a second open
+      // would find no writer: the load hangs or fails unless it opens once.
+      std::thread feeder([&] {
+        const int fd = ::open(fifo.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        for (std::size_t at = 0; at < bytes.size();) {
+          const ssize_t n = ::write(fd, bytes.data() + at, std::min<std::size_t>(4096, bytes.size() - at));
+          if (n <= 0) break;
+          at += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+      });
+      FloatImage piped;
+      EnvironmentLoadInfo info;
+      bool ok = false;
+      if (load == 0) {
+        ok = LoadEnvironmentCross(fifo.c_str(), piped, 0, &info, error) == EnvironmentLoadResult::Ok;
+      } else {
+        ok = LoadPictureFile(fifo.c_str(), piped, &info.file, error);
+      }
+      feeder.join();
+      ASSERT_TRUE(ok) << error;
+      EXPECT_EQ(info.file.format, exr ? PictureFormat::OpenExr : PictureFormat::Radiance);
+      const FloatImage& expected = load == 0 ? fromFile : fromFileWhole;
+      ASSERT_EQ(piped.m_width, expected.m_width);
+      ASSERT_EQ(piped.m_height, expected.m_height);
+      EXPECT_EQ(std::memcmp(piped.m_rows[0], expected.m_rows[0],
+                            sizeof(float) * 3 * static_cast<std::size_t>(piped.m_width) * piped.m_height),
+                0);
+    }
+    std::remove(fifo.c_str());
     std::remove(path.c_str());
   }
 }

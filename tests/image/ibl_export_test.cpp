@@ -1,8 +1,12 @@
 #include "image/ibl_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "tests/image/ibl_containers.h"
 #include "tests/image/ibl_reference.h"
@@ -77,6 +81,56 @@ TEST(IblExport, WritesTheFilesInOrderWithRisingProgress) {
   EXPECT_TRUE(in);
   EXPECT_EQ(IblHarmonicsText(parsed), sh.substr(firstLine + 1));
   fs::remove_all(dir);
+}
+
+// The six files are put in place together: when one of them cannot be
+// written (here the last ones, a folder stands where they go, or the disk
+// fills under the file-size limit) none of the previous files changes and no
+// temporary is left.
+TEST(IblExport, AFailureOnAnyFileKeepsEveryPreviousFile) {
+  FloatImage cross;
+  std::vector<ibl_test::SourceTexel> texels;
+  ibl_test::MakeCross(16, ibl_test::SmoothSky, cross, texels);
+  IblExportOptions options;
+  options.size = 16;
+  options.samples = 4;
+  for (int blocked : {4, 5, -1}) {
+    SCOPED_TRACE(blocked >= 0 ? kIblFileNames[blocked] : "file-size limit");
+    const std::string dir = ibl_test::TempPath("export-kept-" + std::to_string(blocked + 1));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (int i = 0; i < 6; ++i) {
+      if (i == blocked) {
+        fs::create_directories(dir + "/" + kIblFileNames[i] + "/inside");
+      } else {
+        ASSERT_TRUE(WriteWholeFile(dir + "/" + kIblFileNames[i], std::string("previous ") + kIblFileNames[i]));
+      }
+    }
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    if (blocked < 0) {
+      const rlimit limit{2048, saved.rlim_max};  // below the specular cube's 12 KiB
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    std::string error;
+    const bool exported = ExportImageBasedLighting(cross, dir, options, error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_FALSE(exported);
+    const std::string named = dir + "/" + kIblFileNames[blocked >= 0 ? blocked : 0];
+    EXPECT_EQ(error, "cannot write " + named + ": " + std::strerror(blocked >= 0 ? EISDIR : EFBIG));
+    for (int i = 0; i < 6; ++i) {
+      if (i == blocked) continue;
+      EXPECT_EQ(ReadWholeFile(dir + "/" + kIblFileNames[i]), std::string("previous ") + kIblFileNames[i])
+          << kIblFileNames[i];
+    }
+    std::size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      ++entries;
+      EXPECT_NE(entry.path().filename().string().rfind(".skyvue-", 0), 0u) << entry.path();
+    }
+    EXPECT_EQ(entries, 6u);
+    fs::remove_all(dir);
+  }
 }
 
 }  // namespace

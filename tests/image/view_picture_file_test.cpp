@@ -1,11 +1,16 @@
 #include "image/view_picture_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "image/byte_image.h"
 #include "tests/support/whole_file.h"
@@ -27,6 +32,22 @@ std::vector<BYTE> Fixture(int w, int h) {
     }
   return rgb;
 }
+
+// The same pixels as a DIB holds them: rows bottom-up, blue-green-red.
+struct AsDib {
+  AsDib(const std::vector<BYTE>& rgb, int w, int h) {
+    image.Allocate(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const BYTE* q = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+        BYTE* p = image.m_rows[h - 1 - y] + 3 * x;
+        p[0] = q[2];
+        p[1] = q[1];
+        p[2] = q[0];
+      }
+  }
+  ByteImage image;
+};
 
 class ViewPictureFile : public ::testing::Test {
  protected:
@@ -61,7 +82,7 @@ TEST_F(ViewPictureFile, FormatFollowsTheExtension) {
 
 TEST_F(ViewPictureFile, BmpReadsBackPixelForPixel) {
   const std::vector<BYTE> rgb = Fixture(7, 5);
-  ASSERT_EQ(SaveViewPicture(Path("v.bmp"), rgb, 7, 5), "");
+  ASSERT_EQ(SaveViewPicture(Path("v.bmp"), AsDib(rgb, 7, 5).image), "");
   ByteImage back;
   ASSERT_EQ(back.LoadBmp(Path("v.bmp").c_str()), 1);
   ASSERT_EQ(back.m_width, 7);
@@ -81,7 +102,7 @@ TEST_F(ViewPictureFile, BmpReadsBackPixelForPixel) {
 TEST_F(ViewPictureFile, PngReadsBackInImageMagick) {
   if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
   const std::vector<BYTE> rgb = Fixture(7, 5);
-  ASSERT_EQ(SaveViewPicture(Path("v.png"), rgb, 7, 5), "");
+  ASSERT_EQ(SaveViewPicture(Path("v.png"), AsDib(rgb, 7, 5).image), "");
   ASSERT_EQ(std::system(("convert " + Path("v.png") + " -depth 8 rgb:" + Path("v.rgb")).c_str()), 0);
   const std::vector<BYTE> back = ReadWholeFileBytes(Path("v.rgb"));
   EXPECT_EQ(back, rgb);
@@ -90,15 +111,52 @@ TEST_F(ViewPictureFile, PngReadsBackInImageMagick) {
 TEST_F(ViewPictureFile, FailuresKeepTheOldFileAndLeaveNothingBehind) {
   const std::vector<BYTE> rgb = Fixture(7, 5);
   ASSERT_TRUE(WriteWholeFile(Path("old.png"), "old"));
-  EXPECT_NE(SaveViewPicture(Path("old.jpg"), rgb, 7, 5), "");
-  EXPECT_NE(SaveViewPicture(Path("missing/v.png"), rgb, 7, 5), "");
-  EXPECT_NE(SaveViewPicture(Path("old.png"), rgb, 0, 5), "");  // nothing to encode
+  EXPECT_NE(SaveViewPicture(Path("old.jpg"), AsDib(rgb, 7, 5).image), "");
+  EXPECT_NE(SaveViewPicture(Path("missing/v.png"), AsDib(rgb, 7, 5).image), "");
+  EXPECT_NE(SaveViewPicture(Path("old.png"), ByteImage()), "");  // nothing to encode
   EXPECT_EQ(ReadWholeFile(Path("old.png")), "old");
   EXPECT_EQ(FilesInDir(), 1u);
   // A good write replaces the old file, with no temporary left.
-  ASSERT_EQ(SaveViewPicture(Path("old.png"), rgb, 7, 5), "");
+  ASSERT_EQ(SaveViewPicture(Path("old.png"), AsDib(rgb, 7, 5).image), "");
   EXPECT_EQ(FilesInDir(), 1u);
   EXPECT_GT(fs::file_size(Path("old.png")), 8u);
+}
+
+// Every write failure gives the reason, keeps the previous file byte for byte
+// and leaves no temporary: a missing folder, a folder in the way and the
+// file-size limit (a full disk's failure, which would otherwise kill the
+// process).
+TEST_F(ViewPictureFile, WriteFailuresGiveTheReasonAndKeepThePreviousFile) {
+  const std::vector<BYTE> rgb = Fixture(64, 48);  // a BMP of 9 KiB, over the limit below
+  const std::string previous("previous view\0\xff", 15);
+  ASSERT_TRUE(WriteWholeFile(Path("old.bmp"), previous));
+  fs::create_directories(m_dir / "dir.png");
+  struct Case {
+    std::string path;
+    int error;
+    rlim_t sizeLimit;  // RLIM_INFINITY: none
+  } const cases[] = {
+      {Path("missing/v.png"), ENOENT, RLIM_INFINITY},
+      {Path("dir.png"), EISDIR, RLIM_INFINITY},
+      {Path("old.bmp"), EFBIG, 4096},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    if (c.sizeLimit != RLIM_INFINITY) {
+      const rlimit limit{c.sizeLimit, saved.rlim_max};
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    const std::string reason = SaveViewPicture(c.path, AsDib(rgb, 64, 48).image);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(reason, c.path + ": " + std::strerror(c.error));
+    EXPECT_EQ(ReadWholeFile(Path("old.bmp")), previous);
+    std::vector<std::string> names;
+    for (auto& entry : fs::directory_iterator(m_dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dir.png", "old.bmp"}));
+  }
 }
 
 }  // namespace

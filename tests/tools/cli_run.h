@@ -35,6 +35,19 @@ inline CliRun RunCli(const std::string& arguments) {
   return run;
 }
 
+// AddressSanitizer reserves its shadow memory at start, so the tool cannot
+// run under an address-space limit (ulimit -v) in such a build.
+inline bool SanitizedBuild() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
+
 // One line on stderr, nothing on stdout, exit status 1.
 inline bool IsOneLineError(const CliRun& run) {
   return run.status == 1 && run.out.empty() && !run.err.empty() && run.err.find('\n') == run.err.size() - 1;

@@ -4,7 +4,7 @@
 
 #include "tests/tools/viewer_files.h"
 
-#if SKYVUE_PNG
+// stb_image reads the PNG files back.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wunused-parameter"
@@ -13,7 +13,6 @@
 #define STB_IMAGE_STATIC
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
-#endif
 
 namespace {
 
@@ -193,7 +192,6 @@ TEST(Render, DiffuseColourTintsTheDiffuseTeapot) {
 }
 
 TEST(Render, PngOutputHoldsTheSameFrame) {
-#if SKYVUE_PNG
   TestDirectory dir("render-png");
   ASSERT_TRUE(WriteSixColourCross(dir / "cross.hdr", 8));
   const std::string args = " --exposure manual:0 --theta 90";
@@ -216,9 +214,6 @@ TEST(Render, PngOutputHoldsTheSameFrame) {
     }
   stbi_image_free(rgb);
   EXPECT_EQ(differing, 0);
-#else
-  GTEST_SKIP() << "built without PNG output (SKYVUE_PNG=OFF)";
-#endif
 }
 
 TEST(Render, BadInputIsAOneLineError) {

@@ -30,14 +30,14 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPrevious = "previous output, kept\n";
 
-// A command that writes: {HDR}, {BMP}, {ANI} are its inputs, {OUT} the
+// A command that writes: {HDR}, {EXR}, {BMP}, {ANI} are its inputs, {OUT} the
 // directory it writes into; `outputs` are the files it writes there, the
 // first being the one its messages name.
 struct Writer {
   const char* name;
   const char* arguments;
   std::vector<std::string> outputs;
-  const char* input;  // "{HDR}", "{BMP}" or nullptr: the input a stream or device replaces
+  const char* input;  // "{HDR}", "{EXR}", "{BMP}" or nullptr: the input a stream or device replaces
 };
 
 const Writer kWriters[] = {
@@ -53,13 +53,21 @@ const Writer kWriters[] = {
     {"export-dds", "export-dds {HDR} --out-dir {OUT}", {"cubemap1.dds", "cubemap2.dds", "cubemap3.dds"}, "{HDR}"},
     {"animate", "animate {ANI} {BMP} --size 128x96 --out-dir {OUT}",
      {"out0000.bmp", "out0001.bmp", "out0002.bmp", "out0003.bmp", "out0004.bmp", "out0005.bmp"}, "{BMP}"},
+    {"decode to EXR", "decode {HDR} {OUT}/o.exr", {"o.exr"}, "{HDR}"},
+    {"decode EXR to PFM", "decode {EXR} {OUT}/o.pfm", {"o.pfm"}, "{EXR}"},
+    {"make-sample to EXR", "make-sample {OUT}/o.exr --size 32", {"o.exr"}, nullptr},
+    {"irradiance to EXR", "irradiance {HDR} {OUT}/o.exr --size 48", {"o.exr"}, "{HDR}"},
+    {"cross-from-latlong to EXR", "cross-from-latlong {HDR} {OUT}/o.exr --size 48", {"o.exr"}, "{HDR}"},
+    {"render EXR to BMP", "render {EXR} {OUT}/o.bmp --threads 2", {"o.bmp"}, "{EXR}"},
+    {"ibl", "ibl {HDR} {OUT} --size 16 --samples 4 --threads 2",
+     {"specular.ktx2", "specular.dds", "irradiance.ktx2", "irradiance.dds", "sh.txt", "dfg.ktx2"}, "{HDR}"},
 };
 
 enum class Fault {
   FullTmpfs,          // a 512 KiB tmpfs filled to the last block (root)
   ReadOnlyMount,      // that tmpfs remounted read-only (root)
   ReadOnlyDirectory,  // mode 0555, written by a user it binds (nobody through setpriv when root)
-  FileSizeLimit,      // ulimit -f 8 (8 KiB)
+  FileSizeLimit,      // ulimit -f 1 (1 KiB, less than any output)
   Memory13M,          // ulimit -v at five sizes, 1 to 12 MB above what the program needs to start
   Memory14M,
   Memory16M,
@@ -79,7 +87,7 @@ const char* FaultName(Fault f) {
     case Fault::FullTmpfs: return "full tmpfs";
     case Fault::ReadOnlyMount: return "read-only mount";
     case Fault::ReadOnlyDirectory: return "read-only directory (non-root)";
-    case Fault::FileSizeLimit: return "ulimit -f 8";
+    case Fault::FileSizeLimit: return "ulimit -f 1";
     case Fault::Memory13M: return "ulimit -v start + 1 MB";
     case Fault::Memory14M: return "ulimit -v start + 2 MB";
     case Fault::Memory16M: return "ulimit -v start + 4 MB";
@@ -142,17 +150,6 @@ int StartMemoryKb() {
   return 262144;
 }
 
-bool SanitizedBuild() {
-#if defined(__SANITIZE_ADDRESS__)
-  return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  return true;
-#endif
-#endif
-  return false;
-}
-
 std::vector<std::string> Temporaries(const std::string& dir) {
   std::vector<std::string> found;
   std::error_code ec;
@@ -177,7 +174,9 @@ class FaultInjection : public ::testing::Test {
     m_inputs["{HDR}"] = m_in + "/cross.hdr";
     m_inputs["{BMP}"] = m_in + "/pano.bmp";
     m_inputs["{ANI}"] = m_in + "/track.ani";
+    m_inputs["{EXR}"] = m_in + "/cross.exr";
     ASSERT_EQ(RunCli("make-test-hdr " + m_inputs["{HDR}"] + " --size 48").status, 0);
+    ASSERT_EQ(RunCli("decode " + m_inputs["{HDR}"] + " " + m_inputs["{EXR}"]).status, 0);
     ASSERT_EQ(RunCli("render " + m_inputs["{HDR}"] + " " + m_inputs["{BMP}"] + " --threads 2").status, 0);
     // Two keyframes, six frames: count, frame count, then theta, phi, up,
     // fov x, fov y of each (no byte 0x0A, so no line-end translation).
@@ -191,7 +190,8 @@ class FaultInjection : public ::testing::Test {
       for (const float& v : k) put(&v);
     }
     ASSERT_TRUE(WriteWholeFile(m_inputs["{ANI}"], ani));
-    for (const std::string& p : {m_inputs["{HDR}"], m_inputs["{BMP}"], m_inputs["{ANI}"]}) ::chmod(p.c_str(), 0644);
+    for (const std::string& p : {m_inputs["{HDR}"], m_inputs["{EXR}"], m_inputs["{BMP}"], m_inputs["{ANI}"]})
+      ::chmod(p.c_str(), 0644);
     // Reference outputs, written without any fault.
     for (const Writer& w : kWriters) {
       const std::string dir = m_root + "/ref-" + std::to_string(&w - kWriters);
@@ -244,13 +244,6 @@ TEST_F(FaultInjection, EveryWriterUnderEveryFault) {
       if (fault == Fault::NoThreads && SanitizedBuild()) { skip("sanitizer needs a thread"); continue; }
       if ((fault == Fault::DevFullOutput || fault == Fault::FifoOutput) && directoryOutput) { skip("writes a directory"); continue; }
       if ((fault == Fault::DevZeroInput || fault == Fault::StandardInput || fault == Fault::FifoInput) && !w.input) { skip("reads no file"); continue; }
-      // The streaming environment loads open their file more than once.
-      const std::string name = w.name;
-      if (fault == Fault::FifoInput && (name == "irradiance" || name == "cross-from-latlong" ||
-                                        name.rfind("render", 0) == 0 || name == "export-dds")) {
-        skip("the environment loader opens its file twice");
-        continue;
-      }
 
       const std::string dir = m_root + "/case-" + std::to_string(serial++);
       fs::create_directory(dir);
@@ -299,7 +292,7 @@ TEST_F(FaultInjection, EveryWriterUnderEveryFault) {
         case Fault::ReadOnlyDirectory:
           script = (root ? "exec setpriv --reuid=65534 --regid=65534 --clear-groups " : "exec ") + command;
           break;
-        case Fault::FileSizeLimit: script = "ulimit -f 8; exec " + command; break;
+        case Fault::FileSizeLimit: script = "ulimit -f 1; exec " + command; break;
         case Fault::NoThreads:
           // The limit counts the user's processes, which root is exempt from.
           script = std::string("ulimit -u 1; exec ") + (root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "") +
@@ -367,11 +360,12 @@ TEST_F(FaultInjection, EveryWriterUnderEveryFault) {
         for (const std::string& word : words) EXPECT_NE(message.find(word), std::string::npos) << word << " in " << message;
         expectPreviousKept();
       };
+      const bool animate = std::string(w.name) == "animate";
       const std::string animateName = w.outputs[0];  // animate runs in its directory and names frames so
-      const std::string& named = directoryOutput && w.outputs.size() > 3 ? animateName : expectedPath;
+      const std::string& named = animate ? animateName : expectedPath;
       switch (fault) {
         case Fault::FullTmpfs:
-          if (directoryOutput && w.outputs.size() > 3) {
+          if (animate) {
             expectFailure({"no frame was written", dir});  // refused before the first frame
           } else {
             expectFailure({named, "No space left on device"});

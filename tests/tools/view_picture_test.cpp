@@ -7,7 +7,7 @@
 #include "tests/tools/viewer_files.h"
 #include "tests/tools/shared_viewer.h"
 
-#if SKYVUE_PNG
+// stb_image reads the PNG files back.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wunused-parameter"
@@ -16,7 +16,6 @@
 #define STB_IMAGE_STATIC
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
-#endif
 
 namespace {
 
@@ -50,7 +49,6 @@ TEST(ViewPicture, SavesBmpOrPngByTheExtension) {
   ASSERT_EQ(back.LoadBmp((dir / "a.bmp").c_str()), 1);
   for (int y = 0; y < 2; ++y) EXPECT_EQ(std::memcmp(back.m_rows[y], image.m_rows[y], 9), 0) << y;
 
-#if SKYVUE_PNG
   ASSERT_TRUE(SavePicture(image, dir / "a.PNG", error)) << error;
   int w = 0, h = 0, n = 0;
   unsigned char* rgb = stbi_load((dir / "a.PNG").c_str(), &w, &h, &n, 3);
@@ -66,11 +64,6 @@ TEST(ViewPicture, SavesBmpOrPngByTheExtension) {
 
   EXPECT_FALSE(SavePicture(image, "/nonexistent/skyvue/a.png", error));
   EXPECT_EQ(error, "cannot write /nonexistent/skyvue/a.png: No such file or directory");
-#else
-  EXPECT_FALSE(SavePicture(image, dir / "a.png", error));
-  EXPECT_EQ(error, "cannot write " + dir / "a.png" + ": this build has no PNG writer (SKYVUE_PNG=OFF), write a .bmp");
-  EXPECT_FALSE(std::filesystem::exists(dir / "a.png"));
-#endif
   ByteImage empty;
   EXPECT_FALSE(SavePicture(empty, dir / "b.bmp", error));
   EXPECT_FALSE(std::filesystem::exists(dir / "b.bmp"));
