@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -137,8 +139,14 @@ void ScaleAndClamp(FloatImage& band, float r, float g, float b) {
   // repeats, r g b r / g b r g / b r g b.
   const __m128 s0 = _mm_setr_ps(r, g, b, r), s1 = _mm_setr_ps(g, b, r, g), s2 = _mm_setr_ps(b, r, g, b);
   const __m128 zero = _mm_setzero_ps(), hi = _mm_set1_ps(LayerMaxValue);
+  // +0 stays +0 whatever the scale, so a vector of +0 is left unwritten: the
+  // empty cells of a cross, allocated zeroed and never touched, stay
+  // untouched and take no memory.
+  const __m128i none = _mm_setzero_si128();
   auto clamp = [&](float* at, __m128 scale) {
-    const __m128 v = _mm_mul_ps(_mm_loadu_ps(at), scale);
+    const __m128 x = _mm_loadu_ps(at);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(x), none)) == 0xFFFF) return;
+    const __m128 v = _mm_mul_ps(x, scale);
     _mm_storeu_ps(at, _mm_min_ps(_mm_and_ps(_mm_cmpge_ps(v, zero), v), hi));
   };
   for (; i + 12 <= n; i += 12) {
@@ -225,6 +233,38 @@ std::vector<CellJob> CellJobs(int stepsReady) {
   return jobs;
 }
 
+// Scratch set aside by the blocks that are done, for the blocks still to
+// come: the loop hands out one block an item, and a fresh scratch for each
+// would allocate (and first touch) a face's floats for every cell instead of
+// once a thread.
+class ScratchShelf {
+ public:
+  explicit ScratchShelf(int threads) { m_free.reserve(static_cast<std::size_t>(threads)); }
+
+  std::unique_ptr<CellScratch> Take() {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (!m_free.empty()) {
+        std::unique_ptr<CellScratch> scratch = std::move(m_free.back());
+        m_free.pop_back();
+        return scratch;
+      }
+    }
+    return std::make_unique<CellScratch>();
+  }
+
+  // Never more are out at once than there are threads, for which room was
+  // reserved, so putting one back cannot fail.
+  void Return(std::unique_ptr<CellScratch> scratch) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_free.size() < m_free.capacity()) m_free.push_back(std::move(scratch));
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<std::unique_ptr<CellScratch>> m_free;
+};
+
 }  // namespace
 
 CubeLayersResult EncodeCubeLayers(FloatImage& cross, int faceW, int faceH, IDirectDrawSurface7* roots[3],
@@ -246,9 +286,12 @@ CubeLayersResult EncodeCubeLayers(FloatImage& cross, int faceW, int faceH, IDire
   const double crossBytes = 12.0 * cross.m_width * static_cast<double>(cross.m_height);
   const int workers = crossBytes > kLargeCrossBytes ? std::min(2, jobCount) : jobCount;
   std::atomic<bool> outOfMemory{false};
+  const int threads = ResolveThreads(threadCount, workers);
   try {
-    ParallelFor(jobCount, ResolveThreads(threadCount, workers), [&](int begin, int end) {
-      CellScratch scratch;
+    ScratchShelf shelf(threads);
+    ParallelFor(jobCount, threads, [&](int begin, int end) {
+      std::unique_ptr<CellScratch> held = shelf.Take();
+      CellScratch& scratch = *held;
       for (int j = begin; j < end; ++j) {
         const CellJob& job = jobs[static_cast<std::size_t>(j)];
         bool diverged[2] = {false, false};
@@ -263,6 +306,7 @@ CubeLayersResult EncodeCubeLayers(FloatImage& cross, int faceW, int faceH, IDire
         }
         if (!ok) outOfMemory = true;
       }
+      shelf.Return(std::move(held));
     });
   } catch (const std::bad_alloc&) {
     outOfMemory = true;  // a worker's scratch images; the textures are incomplete

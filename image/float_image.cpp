@@ -51,7 +51,10 @@ void FloatImage::AllocateBlock(int width, int height, bool zeroed) {
     std::free(block);
     return;
   }
-  AdviseHugePages(block, w * h * pixelBytes);
+  // A zeroed image is one whose writer leaves much of it untouched (a cross
+  // made from a panorama writes six of its twelve cells): huge pages would
+  // back the untouched parts with memory too, so only a written one gets them.
+  if (!zeroed) AdviseHugePages(block, w * h * pixelBytes);
   for (std::size_t i = 0; i < h; ++i) rows[i] = block + i * 3 * w;
   m_rows = rows;
   m_width = width;

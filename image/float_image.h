@@ -25,7 +25,7 @@ class FloatImage {
   // uninitialised pixels. A zero or negative size, a size whose byte count
   // overflows, or a failed allocation leaves the image empty.
   void Allocate(int width, int height);
-  // Always a new block, every pixel 0.
+  // Always a new block, every pixel 0; pages never written take no memory.
   void AllocateZeroed(int width, int height);
   void Free();
   void Swap(FloatImage& other);

@@ -5,9 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "image/cube_cross_layout.h"
+#include "image/cube_layers.h"
 #include "image/float_image.h"
 #include "image/float_image_source.h"
 #include "image/picture_source.h"
@@ -116,6 +121,42 @@ TEST(LatLongStream, UniformPictureGivesTheSameValueEverywhere) {
         for (int c = 0; c < 3; ++c) ASSERT_NEAR(p[c], face ? 0.25 + 0.25 * c : 0.0, 1e-5) << x << "," << y;
       }
   }
+}
+
+// The process's resident memory, as the kernel counts it (the shared zero
+// page a read of untouched memory maps is not counted).
+std::size_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+TEST(LatLongStream, EmptyCellsOfACrossTakeNoMemoryEvenOnceNormalised) {
+  // Six of the twelve cells hold no face. Backing them (huge pages shared
+  // with the faces' rows, or a normalising pass that writes their zeros back)
+  // would cost a big panorama's load a third of its memory for nothing.
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own allocator decides what is resident";
+#endif
+  std::ifstream hugePages("/sys/kernel/mm/transparent_hugepage/enabled");
+  std::string mode((std::istreambuf_iterator<char>(hugePages)), std::istreambuf_iterator<char>());
+  if (mode.find("[always]") != std::string::npos) GTEST_SKIP() << "huge pages are given to every big block here";
+  GeneratedSource source(4096, 2048, Ripple);
+  FloatImage cross;
+  const double before = static_cast<double>(ResidentBytes());
+  ASSERT_TRUE(CrossFromLatLongSource(source, 1024, cross, 2).ok);
+  const double converted = static_cast<double>(ResidentBytes());
+  NormaliseEnvironment(cross, 2);
+  const double normalised = static_cast<double>(ResidentBytes());
+  const double crossBytes = static_cast<double>(cross.FloatCount() * sizeof(float));
+  // The six faces, and the converter's working rows if they stay with the
+  // allocator.
+  EXPECT_GT(converted - before, 0.45 * crossBytes);
+  EXPECT_LT(converted - before, 0.7 * crossBytes);
+  EXPECT_LT(normalised - converted, 0.02 * crossBytes);
+  EXPECT_EQ(*cross.Pixel(0, 0), 0.0f);
+  EXPECT_NE(*cross.Pixel(1024, 1024), 0.0f);
 }
 
 TEST(LatLongStream, ReadsEveryRowOnceInSmallBands) {
