@@ -14,19 +14,34 @@
 void CellScratch::Free::operator()(void* p) const { std::free(p); }
 
 bool CellScratch::Reserve(int width, int height) {
-  const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  if (pixels <= m_pixels) return true;
   // A band is as wide as the widest level: either side of the cell.
   const std::size_t bandPixels = static_cast<std::size_t>(kBandRows) * static_cast<std::size_t>(std::max(width, height));
+  if (bandPixels > m_bandPixelCount) {
+    m_bandPixelCount = 0;
+    m_bandPixels.reset(static_cast<float*>(std::malloc(3 * sizeof(float) * bandPixels)));
+    m_bandLinear.reset(static_cast<float*>(std::malloc(3 * sizeof(float) * bandPixels)));
+    for (auto& band : m_bands) band.reset(static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * bandPixels)));
+    if (!m_bandPixels || !m_bandLinear || !m_bands[0] || !m_bands[1] || !m_bands[2]) return false;
+    m_bandPixelCount = bandPixels;
+  }
+  return ReserveLevels(static_cast<std::size_t>(width / 2) * static_cast<std::size_t>(height / 2));
+}
+
+bool CellScratch::ReserveWholeFace(int width, int height) {
+  return ReserveLevels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+}
+
+bool CellScratch::ReserveLevels(std::size_t pixels) {
+  pixels = std::max<std::size_t>(pixels, 1);
+  if (pixels <= m_levelPixels) return true;
+  m_levelPixels = 0;
   m_face.reset(static_cast<float*>(std::malloc(3 * sizeof(float) * pixels)));
   m_linear.reset(static_cast<float*>(std::malloc(3 * sizeof(float) * pixels)));
-  for (auto& band : m_bands) band.reset(static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * bandPixels)));
-  m_pixels = m_face && m_linear && m_bands[0] && m_bands[1] && m_bands[2] ? pixels : 0;
-  if (m_pixels) {
-    AdviseHugePages(m_face.get(), 3 * sizeof(float) * pixels);
-    AdviseHugePages(m_linear.get(), 3 * sizeof(float) * pixels);
-  }
-  return m_pixels != 0;
+  if (!m_face || !m_linear) return false;
+  m_levelPixels = pixels;
+  AdviseHugePages(m_face.get(), 3 * sizeof(float) * pixels);
+  AdviseHugePages(m_linear.get(), 3 * sizeof(float) * pixels);
+  return true;
 }
 
 bool CellScratch::ReserveWholeLayers(std::size_t pixels) {
@@ -54,19 +69,23 @@ struct FacePlane {
 // copy and the gamma pass.
 constexpr int kCutRows = 16;
 
-// The cell of `step`, turned as the step says, gamma-encoded. Output pixel
-// (r, c) comes from cell pixel (i, j): the turns undone in reverse order.
-FacePlane CutFace(const FloatImage& cross, int faceW, int faceH, const CubeFaceStep& step, const CellScratch& scratch) {
+// Rows first .. last - 1 of the cell of `step`, turned as the step says,
+// gamma-encoded into `pixels` and decoded back into `linear` (output row r at
+// row r - first of both). Output pixel (r, c) comes from cell pixel (i, j):
+// the turns undone in reverse order.
+void CutRows(const FloatImage& cross, int faceW, int faceH, const CubeFaceStep& step, int first, int last,
+             float* pixels, float* linear) {
   const int outW = step.rotate90 ? faceH : faceW;
   const int outH = step.rotate90 ? faceW : faceH;
-  const FacePlane face{scratch.Face(), scratch.Linear(), outW, outH};
+  const std::size_t stride = 3 * static_cast<std::size_t>(outW);
+  auto row = [&](int r) { return pixels + stride * static_cast<std::size_t>(r - first); };
   const int x0 = step.column * faceW, y0 = step.row * faceH;
-  for (int r0 = 0; r0 < outH; r0 += kCutRows) {
-    const int r1 = std::min(outH, r0 + kCutRows);
+  for (int r0 = first; r0 < last; r0 += kCutRows) {
+    const int r1 = std::min(last, r0 + kCutRows);
     if (!step.rotate90) {
       for (int r = r0; r < r1; ++r) {
         const float* in = cross.Pixel(y0 + (step.flipVertical ? outH - 1 - r : r), x0);
-        float* out = face.Row(r);
+        float* out = row(r);
         if (!step.flipHorizontal) {
           std::memcpy(out, in, 3 * sizeof(float) * static_cast<std::size_t>(outW));
         } else {
@@ -81,13 +100,37 @@ FacePlane CutFace(const FloatImage& cross, int faceW, int faceH, const CubeFaceS
         const float* in = cross.Pixel(y0 + faceH - 1 - cc, x0);
         for (int r = r0; r < r1; ++r) {
           const int j = step.flipVertical ? outH - 1 - r : r;
-          std::memcpy(face.Row(r) + 3 * c, in + 3 * j, 3 * sizeof(float));
+          std::memcpy(row(r) + 3 * c, in + 3 * j, 3 * sizeof(float));
         }
       }
     }
-    GammaEncodeAndDecode(face.Row(r0), face.linear + face.At(r0), 3 * static_cast<std::size_t>(outW) * (r1 - r0));
+    GammaEncodeAndDecode(row(r0), linear + stride * static_cast<std::size_t>(r0 - first),
+                         stride * static_cast<std::size_t>(r1 - r0));
   }
+}
+
+// The whole cell of `step` at once (scratch.ReserveWholeFace made room).
+FacePlane CutFace(const FloatImage& cross, int faceW, int faceH, const CubeFaceStep& step, const CellScratch& scratch) {
+  const FacePlane face{scratch.Face(), scratch.Linear(), step.rotate90 ? faceH : faceW,
+                       step.rotate90 ? faceW : faceH};
+  CutRows(cross, faceW, faceH, step, 0, face.height, face.pixels, face.linear);
   return face;
+}
+
+// One row of the next level from two linear rows of `width` pixels (an odd
+// last pixel dropped): the mean, gamma-encoded into `out` and decoded back
+// into `outLinear`.
+void HalveRow(const float* top, const float* bottom, int width, float* out, float* outLinear) {
+  const int w = width / 2;
+  for (int x = 0; x < w; ++x) {
+    for (int c = 0; c < 3; ++c) {
+      float sum = top[6 * x + c] + bottom[6 * x + c];
+      sum = sum + top[6 * x + 3 + c];
+      sum = sum + bottom[6 * x + 3 + c];
+      out[3 * x + c] = sum * 0.25f;
+    }
+  }
+  GammaEncodeAndDecode(out, outLinear, 3 * static_cast<std::size_t>(w));
 }
 
 // Half the size (an odd last row and column dropped), averaged in linear
@@ -97,17 +140,8 @@ void Halve(FacePlane& face) {
   const std::size_t stride = 3 * static_cast<std::size_t>(face.width);
   for (int y = 0; y < h; ++y) {
     const float* top = face.linear + stride * (2 * static_cast<std::size_t>(y));
-    const float* bottom = top + stride;
-    float* out = face.pixels + 3 * static_cast<std::size_t>(w) * y;
-    for (int x = 0; x < w; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        float sum = top[6 * x + c] + bottom[6 * x + c];
-        sum = sum + top[6 * x + 3 + c];
-        sum = sum + bottom[6 * x + 3 + c];
-        out[3 * x + c] = sum * 0.25f;
-      }
-    }
-    GammaEncodeAndDecode(out, face.linear + 3 * static_cast<std::size_t>(w) * y, 3 * static_cast<std::size_t>(w));
+    HalveRow(top, top + stride, face.width, face.pixels + 3 * static_cast<std::size_t>(w) * y,
+             face.linear + 3 * static_cast<std::size_t>(w) * y);
   }
   face.width = w;
   face.height = h;
@@ -191,6 +225,18 @@ bool LevelSize(LayerChain* chains, int chainCount, bool* diverged, int& width, i
   return found;
 }
 
+// The three layers of `count` face rows of `width` pixels (gamma-encoded, row
+// after row), the level's rows y0 .. y0 + count - 1, onto the level's
+// surfaces of that very size.
+void DrawBand(const LevelTargets& targets, CellScratch& scratch, const float* rows, int width, int count, int y0,
+              int height) {
+  for (int k = 0; k < count; ++k) {
+    const std::size_t at = static_cast<std::size_t>(width) * k;
+    QuantizeLayerRow(rows + 3 * at, width, scratch.Band(0) + at, scratch.Band(1) + at, scratch.Band(2) + at);
+  }
+  for (int i = 0; i < 3; ++i) targets.Draw(i, scratch.Band(i), width, count, height - y0 - count, width, count);
+}
+
 // The three layers of one level of the face onto the chains' surfaces: band
 // by band when the surfaces have the face's size, else whole and stretched.
 // False when the whole layers cannot be allocated.
@@ -199,13 +245,8 @@ bool WriteLevel(const FacePlane& face, CellScratch& scratch, const LayerChain* c
   const LevelTargets targets(chains, chainCount);
   if (width == face.width && height == face.height) {
     for (int y0 = 0; y0 < face.height; y0 += CellScratch::kBandRows) {
-      const int rows = std::min(CellScratch::kBandRows, face.height - y0);
-      for (int k = 0; k < rows; ++k) {
-        const std::size_t at = static_cast<std::size_t>(face.width) * k;
-        QuantizeLayerRow(face.Row(y0 + k), face.width, scratch.Band(0) + at, scratch.Band(1) + at,
-                         scratch.Band(2) + at);
-      }
-      for (int i = 0; i < 3; ++i) targets.Draw(i, scratch.Band(i), face.width, rows, height - y0 - rows, width, rows);
+      DrawBand(targets, scratch, face.Row(y0), face.width, std::min(CellScratch::kBandRows, face.height - y0), y0,
+               height);
     }
     return true;
   }
@@ -221,6 +262,32 @@ bool WriteLevel(const FacePlane& face, CellScratch& scratch, const LayerChain* c
   return true;
 }
 
+// The top level of the cell of `step` onto surfaces of its very size, band
+// by band: each band is cut, drawn and halved into the next level, which is
+// returned (in the scratch's face buffers) while the top level is never held
+// whole.
+FacePlane StreamTopLevel(const FloatImage& cross, int faceW, int faceH, const CubeFaceStep& step,
+                         CellScratch& scratch, const LayerChain* chains, int chainCount) {
+  const int outW = step.rotate90 ? faceH : faceW;
+  const int outH = step.rotate90 ? faceW : faceH;
+  const FacePlane half{scratch.Face(), scratch.Linear(), outW / 2, outH / 2};
+  const std::size_t stride = 3 * static_cast<std::size_t>(outW);
+  const LevelTargets targets(chains, chainCount);
+  for (int y0 = 0; y0 < outH; y0 += CellScratch::kBandRows) {
+    const int count = std::min(CellScratch::kBandRows, outH - y0);
+    CutRows(cross, faceW, faceH, step, y0, y0 + count, scratch.BandPixels(), scratch.BandLinear());
+    DrawBand(targets, scratch, scratch.BandPixels(), outW, count, y0, outH);
+    // Bands start on even rows, so the two rows of a half row share one.
+    for (int k = 0; k + 1 < count; k += 2) {
+      const std::size_t y = static_cast<std::size_t>((y0 + k) / 2);
+      const float* top = scratch.BandLinear() + stride * static_cast<std::size_t>(k);
+      HalveRow(top, top + stride, outW, half.pixels + 3 * static_cast<std::size_t>(half.width) * y,
+               half.linear + 3 * static_cast<std::size_t>(half.width) * y);
+    }
+  }
+  return half;
+}
+
 }  // namespace
 
 bool EncodeCell(const FloatImage& cross, int faceW, int faceH, const CubeFaceStep& step,
@@ -233,16 +300,38 @@ bool EncodeCell(const FloatImage& cross, int faceW, int faceH, const CubeFaceSte
     diverged[c] = false;
     chains[c] = StartChain(targets[c]);
   }
-  FacePlane face = CutFace(cross, faceW, faceH, step, scratch);
+  auto fail = [&] {
+    for (int c = 0; c < chainCount; ++c) EndChain(chains[c]);
+    return false;
+  };
+  const int outW = step.rotate90 ? faceH : faceW;
+  const int outH = step.rotate90 ? faceW : faceH;
+  FacePlane face{};
+  // Set while `face` holds the level below a top level that was streamed:
+  // the level that would come from halving the top one.
+  bool halvedAhead = false;
+  bool top = true;
   int width = 0;
   int height = 0;
   while (LevelSize(chains, chainCount, diverged, width, height)) {
-    if (width < face.width) Halve(face);
-    if (face.width <= 0 || face.height <= 0) break;
-    if (!WriteLevel(face, scratch, chains, chainCount, width, height)) {
-      for (int c = 0; c < chainCount; ++c) EndChain(chains[c]);
-      return false;
+    if (top && width == outW && height == outH) {
+      face = StreamTopLevel(cross, faceW, faceH, step, scratch, chains, chainCount);
+      halvedAhead = true;
+    } else {
+      if (top || (halvedAhead && width >= outW)) {
+        // The top level whole: surfaces of another size, or a level that is
+        // no smaller than the top one.
+        if (!scratch.ReserveWholeFace(faceW, faceH)) return fail();
+        face = CutFace(cross, faceW, faceH, step, scratch);
+      } else if (!halvedAhead && width < face.width) {
+        Halve(face);
+      }
+      halvedAhead = false;
+      if (top && width < face.width) Halve(face);
+      if (face.width <= 0 || face.height <= 0) break;
+      if (!WriteLevel(face, scratch, chains, chainCount, width, height)) return fail();
     }
+    top = false;
     for (int c = 0; c < chainCount; ++c) {
       if (chains[c].active) AdvanceChain(chains[c]);
     }

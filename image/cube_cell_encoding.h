@@ -17,22 +17,30 @@
 #include "image/cube_layers.h"
 #include "image/float_image.h"
 
-// The buffers one worker reuses from cell to cell: the face at its current
-// level, gamma-encoded and in linear light, and the three layers' 32-bit DIBs
-// of a band of rows (of a whole level only for surfaces of another size). They
-// grow to the largest cell asked for and are kept.
+// The buffers one worker reuses from cell to cell: a band of rows of the top
+// level, gamma-encoded and in linear light, with the three layers' 32-bit DIBs
+// of a band; and the face at its current smaller level, both ways too. The
+// top level is drawn band by band and halved as it goes, so a face is held
+// whole only at half its size, unless its surfaces ask for the whole top
+// level at once (another size: drawn stretched). They grow to the largest
+// cell asked for and are kept.
 class CellScratch {
  public:
-  // Rows of a layer band.
+  // Rows of a band (even, so that the rows halved together share one).
   static constexpr int kBandRows = 32;
 
-  // Room for a cell of width x height; false when it cannot be allocated.
+  // Room for a cell of width x height drawn band by band; false when it
+  // cannot be allocated.
   bool Reserve(int width, int height);
+  // Room for the whole top level of such a cell at once.
+  bool ReserveWholeFace(int width, int height);
   // Room for three whole layers of `pixels`; false when it cannot be allocated.
   bool ReserveWholeLayers(std::size_t pixels);
 
   float* Face() const { return m_face.get(); }
   float* Linear() const { return m_linear.get(); }
+  float* BandPixels() const { return m_bandPixels.get(); }
+  float* BandLinear() const { return m_bandLinear.get(); }
   std::uint32_t* Band(int i) const { return m_bands[i].get(); }
   std::uint32_t* WholeLayer(int i) const { return m_whole[i].get(); }
 
@@ -40,10 +48,15 @@ class CellScratch {
   struct Free {
     void operator()(void* p) const;
   };
-  std::size_t m_pixels = 0;
+  bool ReserveLevels(std::size_t pixels);
+
+  std::size_t m_levelPixels = 0;
+  std::size_t m_bandPixelCount = 0;
   std::size_t m_wholePixels = 0;
   std::unique_ptr<float[], Free> m_face;
   std::unique_ptr<float[], Free> m_linear;
+  std::unique_ptr<float[], Free> m_bandPixels;
+  std::unique_ptr<float[], Free> m_bandLinear;
   std::unique_ptr<std::uint32_t[], Free> m_bands[3];
   std::unique_ptr<std::uint32_t[], Free> m_whole[3];
 };

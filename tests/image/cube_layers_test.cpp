@@ -378,6 +378,28 @@ TEST(CubeLayers, EveryTexelIsTheStepByStepEncodingOfItsFace) {
   }
 }
 
+TEST(CubeLayers, ALevelNoSmallerThanTheTopOneGetsTheTopOneAgain) {
+  // 1 x 1 faces with three levels (a device keeps every level at 1 x 1):
+  // nothing is halved, every level is the top level's encoding.
+  FloatImage cross;
+  cross.Allocate(3, 4);
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
+  for (std::size_t i = 0; i < cross.FloatCount(); ++i) cross.m_rows[0][i] = uniform(random);
+  LayerSet set(1, 3);
+  ASSERT_EQ(EncodeCubeLayers(cross, 1, 1, set.roots), CubeLayersResult::Ok);
+  for (int c = 0; c < FakeCube::kChains; ++c) {
+    ChainReference reference(cross, 1, kCubeFaceSteps[c]);
+    for (int l = 0; l < 3; ++l) {
+      SCOPED_TRACE("chain " + std::to_string(c) + " level " + std::to_string(l));
+      reference.Expect(set.cubes[0]->Surface(c, l), 256.0f, 0xFF, true);
+      reference.Expect(set.cubes[1]->Surface(c, l), 16.0f, 0xF0, false);
+      reference.Expect(set.cubes[2]->Surface(c, l), 1.0f, 0xFF, false);
+    }
+  }
+  set.ExpectAllReleased();
+}
+
 TEST(CubeLayers, EveryLevelOfEveryFaceOfAllThreeTexturesIsWritten) {
   FloatImage cross;
   FillCross(cross, 768, 1024, 0.2f);
