@@ -14,13 +14,26 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace {
 
 std::atomic<int> g_commandLineCount{0};
 std::atomic<int> g_started{0};
 std::atomic<int> g_startLimit{-1};
 
+// The processors this process may run on (taskset, a container's cpuset),
+// not all the machine has: more threads than those only take turns.
 int HardwareThreadCount() {
+#if defined(__linux__)
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    const int count = CPU_COUNT(&allowed);
+    if (count > 0) return std::min(count, kMaxThreads);
+  }
+#endif
   const unsigned hardware = std::thread::hardware_concurrency();
   return hardware == 0 ? 1 : static_cast<int>(std::min<unsigned>(hardware, kMaxThreads));
 }

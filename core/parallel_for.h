@@ -19,9 +19,9 @@ constexpr int kMaxThreads = 256;
 bool ParseThreadCount(std::string_view text, int& count);
 
 // The program's thread count: the one set by SetThreadCount (a --threads
-// option) when there is one, else SKYVUE_THREADS, else the hardware's thread
-// count (at most kMaxThreads). A malformed SKYVUE_THREADS is ignored with a
-// one-line warning on stderr.
+// option) when there is one, else SKYVUE_THREADS, else the number of
+// processors the process may run on (at most kMaxThreads). A malformed
+// SKYVUE_THREADS is ignored with a one-line warning on stderr.
 int ThreadCount();
 // Sets the count from the command line; 0 returns to the environment's.
 void SetThreadCount(int count);

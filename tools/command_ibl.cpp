@@ -24,7 +24,7 @@ const OptionSpec kOptions[] = {
      "               1 to 65536 (default 128)"},
     kFaceSizeOption,
     {"threads", "N",
-     "threads, 1 to 256 (default: SKYVUE_THREADS, else all cores; the files are the same for any count)"},
+     "threads, 1 to 256 (default: SKYVUE_THREADS, else every core it may run on; the files are the same for any count)"},
 };
 
 bool ParseDegrees(const std::string& text, double& value) {

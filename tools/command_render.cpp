@@ -41,7 +41,7 @@ const OptionSpec kOptions[] = {
     {"bilinear", nullptr, "bilinear texture filtering (Display > Bilinear Interpolation)"},
     {"no-mip", nullptr, "no mip-mapping (Display > Mip Map unchecked)"},
     {"stats", nullptr, "print the final exposure as the window shows it (label and EV), its multiplier and the median frame time"},
-    {"threads", "N", "threads, 1 to 256 (default: SKYVUE_THREADS, else all cores)"},
+    {"threads", "N", "threads, 1 to 256 (default: SKYVUE_THREADS, else every core it may run on)"},
     kFaceSizeOption,
 };
 

@@ -10,6 +10,8 @@
 #include <new>
 #include <vector>
 
+#include <sched.h>
+
 namespace {
 
 int TasksOfThisProcess() {
@@ -119,6 +121,26 @@ TEST_F(ThreadCountTest, CommandLineThenEnvironmentThenHardware) {
   EXPECT_EQ(ThreadCount(), 2);
   SetThreadCount(0);
   EXPECT_EQ(ThreadCount(), 3);
+}
+
+TEST_F(ThreadCountTest, TheDefaultIsTheProcessorsTheProcessMayRunOn) {
+  // As under taskset or a container's cpuset: one or two of the machine's
+  // processors allowed, so as many threads and no more.
+  ::unsetenv("SKYVUE_THREADS");
+  cpu_set_t original;
+  ASSERT_EQ(sched_getaffinity(0, sizeof original, &original), 0);
+  std::vector<int> allowed;
+  for (int cpu = 0; cpu < CPU_SETSIZE && allowed.size() < 2; ++cpu)
+    if (CPU_ISSET(cpu, &original)) allowed.push_back(cpu);
+  for (std::size_t count = 1; count <= allowed.size(); ++count) {
+    cpu_set_t some;
+    CPU_ZERO(&some);
+    for (std::size_t i = 0; i < count; ++i) CPU_SET(allowed[i], &some);
+    ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+    EXPECT_EQ(ThreadCount(), static_cast<int>(count));
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof original, &original), 0);
+  EXPECT_EQ(ThreadCount(), std::min(CPU_COUNT(&original), kMaxThreads));
 }
 
 TEST_F(ThreadCountTest, AMalformedEnvironmentValueIsIgnoredWithOneLineOfWarning) {
