@@ -53,6 +53,14 @@ void FillCross(FloatImage& cross, int width, int height, float value) {
   }
 }
 
+// A width x height cross of values drawn uniformly from [0, high).
+void FillRandom(FloatImage& cross, int width, int height, unsigned seed, float high) {
+  cross.Allocate(width, height);
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<float> uniform(0.0f, high);
+  for (std::size_t i = 0; i < cross.FloatCount(); ++i) cross.m_rows[0][i] = uniform(random);
+}
+
 // The expected bytes of the three layers for an encoded value v.
 struct LayerBytes {
   int fine, middle, coarse;
@@ -286,12 +294,7 @@ TEST(CubeLayers, LevelsAreLinearMeansOfTheLevelAbove) {
   // One face of 2 x 2 with two levels: level 1 is the gamma encoding of the
   // mean of the four linear values recovered from the encoded level 0.
   FloatImage cross;
-  cross.Allocate(6, 8);
-  std::mt19937 random(7);
-  std::uniform_real_distribution<float> uniform(0.0f, 0.9f);
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 6; ++x)
-      for (int ch = 0; ch < 3; ++ch) cross.Pixel(y, x)[ch] = uniform(random);
+  FillRandom(cross, 6, 8, 7, 0.9f);
   LayerSet set(2, 2);
   ASSERT_EQ(EncodeCubeLayers(cross, 2, 2, set.roots), CubeLayersResult::Ok);
   FloatImage face;
@@ -344,6 +347,12 @@ struct ChainReference {
       }
     }
   }
+  // The fine, middle and coarse layers of level l of chain c.
+  void ExpectLevel(LayerSet& set, int c, int l) {
+    Expect(set.cubes[0]->Surface(c, l), 256.0f, 0xFF, true);
+    Expect(set.cubes[1]->Surface(c, l), 16.0f, 0xF0, false);
+    Expect(set.cubes[2]->Surface(c, l), 1.0f, 0xFF, false);
+  }
 };
 
 TEST(CubeLayers, EveryTexelIsTheStepByStepEncodingOfItsFace) {
@@ -369,9 +378,7 @@ TEST(CubeLayers, EveryTexelIsTheStepByStepEncodingOfItsFace) {
       for (int l = 0; l < 5; ++l) {
         SCOPED_TRACE("chain " + std::to_string(c) + " level " + std::to_string(l));
         if (l > 0) reference.Halve();
-        reference.Expect(set.cubes[0]->Surface(c, l), 256.0f, 0xFF, true);
-        reference.Expect(set.cubes[1]->Surface(c, l), 16.0f, 0xF0, false);
-        reference.Expect(set.cubes[2]->Surface(c, l), 1.0f, 0xFF, false);
+        reference.ExpectLevel(set, c, l);
       }
     }
     set.ExpectAllReleased();
@@ -382,19 +389,14 @@ TEST(CubeLayers, ALevelNoSmallerThanTheTopOneGetsTheTopOneAgain) {
   // 1 x 1 faces with three levels (a device keeps every level at 1 x 1):
   // nothing is halved, every level is the top level's encoding.
   FloatImage cross;
-  cross.Allocate(3, 4);
-  std::mt19937 random(3);
-  std::uniform_real_distribution<float> uniform(0.0f, 1.0f);
-  for (std::size_t i = 0; i < cross.FloatCount(); ++i) cross.m_rows[0][i] = uniform(random);
+  FillRandom(cross, 3, 4, 3, 1.0f);
   LayerSet set(1, 3);
   ASSERT_EQ(EncodeCubeLayers(cross, 1, 1, set.roots), CubeLayersResult::Ok);
   for (int c = 0; c < FakeCube::kChains; ++c) {
     ChainReference reference(cross, 1, kCubeFaceSteps[c]);
     for (int l = 0; l < 3; ++l) {
       SCOPED_TRACE("chain " + std::to_string(c) + " level " + std::to_string(l));
-      reference.Expect(set.cubes[0]->Surface(c, l), 256.0f, 0xFF, true);
-      reference.Expect(set.cubes[1]->Surface(c, l), 16.0f, 0xF0, false);
-      reference.Expect(set.cubes[2]->Surface(c, l), 1.0f, 0xFF, false);
+      reference.ExpectLevel(set, c, l);
     }
   }
   set.ExpectAllReleased();
@@ -559,10 +561,7 @@ TEST(CubeLayers, AttachedPositiveXChainOfAnotherSizeIsEncodedOnItsOwn) {
   // sizes (4 x 4, three levels, against 8 x 8 and four), it must get what it
   // would get alone: compare with sets whose chains all have one of the sizes.
   FloatImage cross;
-  cross.Allocate(24, 32);
-  std::mt19937 random(13);
-  std::uniform_real_distribution<float> uniform(0.0f, 0.99f);
-  for (size_t i = 0; i < cross.FloatCount(); ++i) cross.m_rows[0][i] = uniform(random);
+  FillRandom(cross, 24, 32, 13, 0.99f);
   LayerSet mixed(8, 4), large(8, 4), small(4, 3);
   for (int i = 0; i < 3; ++i) {
     mixed.cubes[i] = std::make_unique<FakeCube>(8, 8, 4, 0, 4);
