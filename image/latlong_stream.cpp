@@ -615,7 +615,11 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
   cross.AllocateZeroed(3 * faceSize, 4 * faceSize);
   if (!cross.m_rows) return Failed(cross, "out of memory", crossBytes);
   const std::size_t rowFloats = 3 * static_cast<std::size_t>(width);
-  const int bandLimit = static_cast<int>(std::clamp<std::size_t>(kBandBytes / (sizeof(float) * rowFloats), 1, 1 << 20));
+  int bandLimit = static_cast<int>(std::clamp<std::size_t>(kBandBytes / (sizeof(float) * rowFloats), 1, 1 << 20));
+  // Whole chunks a band, where that keeps the band within twice its bytes.
+  if (const int chunk = source.RowsPerChunk(); chunk > 1 && chunk <= 2 * bandLimit) {
+    bandLimit = std::max(chunk, bandLimit - bandLimit % chunk);
+  }
   std::size_t workingBytes = 0;
   try {
     Converter converter(width, height, faceSize, cross);

@@ -41,6 +41,20 @@ const char* CompressionName(Imf::Compression c) {
   }
 }
 
+// Scanlines a chunk of a scanline part holds, as the file format fixes them.
+int ScanlinesPerChunk(Imf::Compression c) {
+  switch (c) {
+    case Imf::ZIP_COMPRESSION:
+    case Imf::PXR24_COMPRESSION: return 16;
+    case Imf::PIZ_COMPRESSION:
+    case Imf::B44_COMPRESSION:
+    case Imf::B44A_COMPRESSION:
+    case Imf::DWAA_COMPRESSION: return 32;
+    case Imf::DWAB_COMPRESSION: return 256;
+    default: return 1;
+  }
+}
+
 const char* PixelTypeName(Imf::PixelType t) {
   switch (t) {
     case Imf::HALF: return "half";
@@ -233,6 +247,8 @@ bool OpenExrReader::OpenFile(std::unique_ptr<File> file, std::string& error) {
     info.grey = grey;
     info.tiled = header.hasTileDescription();
     info.compression = CompressionName(header.compression());
+    info.rowsPerChunk = info.tiled ? static_cast<int>(header.tileDescription().ySize)
+                                   : ScanlinesPerChunk(header.compression());
     const Imf::ChannelList& channels = header.channels();
     for (auto it = channels.begin(); it != channels.end(); ++it) {
       if (info.channels++) info.channelNames += ',';

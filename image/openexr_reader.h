@@ -32,6 +32,7 @@ struct ExrInfo {
   std::string pixelType;          // "half", "float", "uint" or "mixed" (of the channels read)
   std::string compression;        // "none", "rle", "zips", "zip", "piz", "pxr24", "b44", "b44a", "dwaa", "dwab"
   bool tiled = false;
+  int rowsPerChunk = 1;           // scanlines decoded together (a tile's height when tiled)
   bool grey = false;              // Y only
   ExrEnvmap envmap = ExrEnvmap::None;
   // Data window relative to the display window's top-left corner.

@@ -21,6 +21,7 @@ class OpenExrSource : public PictureSource {
   int Width() const override { return m_reader.Info().width; }
   int Height() const override { return m_reader.Info().height; }
   bool ReadRows(float* rows, int count, int threads) override;
+  int RowsPerChunk() const override { return m_reader.Info().rowsPerChunk; }
   const char* Failure() const override { return m_failed ? m_failure.c_str() : nullptr; }
 
  private:

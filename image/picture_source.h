@@ -18,6 +18,10 @@ class PictureSource {
   // source is then spent.
   virtual bool ReadRows(float* rows, int count, int threads) = 0;
 
+  // Rows the format decodes together (counted from the data's first row):
+  // bands of a multiple of it leave no chunk split between two reads.
+  virtual int RowsPerChunk() const { return 1; }
+
   // A short reason after a failed read, else null.
   virtual const char* Failure() const = 0;
 };

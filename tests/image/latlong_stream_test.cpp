@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -23,12 +24,14 @@ namespace {
 // how it is read.
 class GeneratedSource : public PictureSource {
  public:
-  GeneratedSource(int width, int height, float (*value)(int x, int y, int c), int failAtRow = -1)
-      : m_width(width), m_height(height), m_value(value), m_failAt(failAtRow) {}
+  GeneratedSource(int width, int height, float (*value)(int x, int y, int c), int failAtRow = -1, int chunk = 1)
+      : m_width(width), m_height(height), m_value(value), m_failAt(failAtRow), m_chunk(chunk) {}
   int Width() const override { return m_width; }
   int Height() const override { return m_height; }
+  int RowsPerChunk() const override { return m_chunk; }
   bool ReadRows(float* rows, int count, int) override {
     m_largestBand = std::max(m_largestBand, count);
+    m_bands.push_back(count);
     for (int i = 0; i < count; ++i, ++m_next) {
       if (m_next == m_failAt || m_next >= m_height) {
         m_failure = "cut short";
@@ -43,12 +46,15 @@ class GeneratedSource : public PictureSource {
 
   int RowsRead() const { return m_next; }
   int LargestBand() const { return m_largestBand; }
+  const std::vector<int>& Bands() const { return m_bands; }
 
  private:
   int m_width, m_height;
   float (*m_value)(int, int, int);
   int m_failAt;
+  int m_chunk;
   int m_next = 0;
+  std::vector<int> m_bands;
   int m_largestBand = 0;
   const char* m_failure = nullptr;
 };
@@ -167,6 +173,26 @@ TEST(LatLongStream, ReadsEveryRowOnceInSmallBands) {
   ASSERT_TRUE(CrossFromLatLongSource(source, 32, cross, 2).ok);
   EXPECT_EQ(source.RowsRead(), 4096);
   EXPECT_LE(static_cast<long>(source.LargestBand()) * 8192 * 12, 4L << 20);
+}
+
+TEST(LatLongStream, BandsHoldWholeChunksOfTheFormat) {
+  // 4096 pixels a row: about 21 rows a band, so chunks of 16 rows (ZIP)
+  // make bands of 16 and chunks of 32 (PIZ) bands of 32; chunks far taller
+  // than a band leave the band as it is. Every band but the last is whole
+  // chunks, and the cross is the one of unchunked reading.
+  GeneratedSource plain(4096, 600, Ripple);
+  FloatImage expected;
+  ASSERT_TRUE(CrossFromLatLongSource(plain, 24, expected, 2).ok);
+  for (const auto& [chunk, band] : {std::pair{16, 16}, std::pair{32, 32}, std::pair{256, 21}}) {
+    SCOPED_TRACE(testing::Message() << "chunks of " << chunk);
+    GeneratedSource source(4096, 600, Ripple, -1, chunk);
+    FloatImage cross;
+    ASSERT_TRUE(CrossFromLatLongSource(source, 24, cross, 2).ok);
+    ASSERT_EQ(source.RowsRead(), 600);
+    const std::vector<int>& bands = source.Bands();
+    for (std::size_t i = 0; i + 1 < bands.size(); ++i) ASSERT_EQ(bands[i], band) << "band " << i;
+    ASSERT_EQ(std::memcmp(cross.m_rows[0], expected.m_rows[0], sizeof(float) * cross.FloatCount()), 0);
+  }
 }
 
 TEST(LatLongStream, ThreadCountDoesNotChangeTheResult) {

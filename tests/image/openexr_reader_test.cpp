@@ -4,6 +4,8 @@
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfTiledOutputFile.h>
+#include <OpenEXR/openexr.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -61,6 +63,59 @@ TEST(OpenExrReader, UintChannelsAreConvertedByTheLibrary) {
   EXPECT_EQ(info.pixelType, "uint");
   ASSERT_EQ(image.m_width, width);
   for (std::size_t i = 0; i < values.size(); ++i) EXPECT_EQ(image.m_rows[0][i], static_cast<float>(values[i])) << i;
+  std::remove(path.c_str());
+}
+
+TEST(OpenExrReader, ChunkHeightsAreTheLibrarysOwn) {
+  // Scanlines a chunk holds for every compression, and a tiled part's tile
+  // height, as the library's core reader tells them from the same files.
+  const std::string path = TempPath("chunks.exr");
+  const Imf::Compression compressions[] = {Imf::NO_COMPRESSION,   Imf::RLE_COMPRESSION,  Imf::ZIPS_COMPRESSION,
+                                           Imf::ZIP_COMPRESSION,  Imf::PIZ_COMPRESSION,  Imf::PXR24_COMPRESSION,
+                                           Imf::B44_COMPRESSION,  Imf::B44A_COMPRESSION, Imf::DWAA_COMPRESSION,
+                                           Imf::DWAB_COMPRESSION};
+  for (const Imf::Compression compression : compressions) {
+    for (const bool tiled : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "compression " << compression << (tiled ? " tiled" : " scanline"));
+      const int width = 8, height = 40;
+      std::vector<float> pixels(3 * width * height, 0.5f);
+      {
+        Imf::Header header(width, height);
+        header.compression() = compression;
+        for (const char* name : {"R", "G", "B"}) header.channels().insert(name, Imf::Channel(Imf::FLOAT));
+        Imf::FrameBuffer frame;
+        char* base = reinterpret_cast<char*>(pixels.data());
+        int c = 0;
+        for (const char* name : {"R", "G", "B"})
+          frame.insert(name, Imf::Slice(Imf::FLOAT, base + 4 * c++, 12, 12 * width));
+        if (tiled) {
+          header.setTileDescription(Imf::TileDescription(4, 12));
+          Imf::TiledOutputFile file(path.c_str(), header);
+          file.setFrameBuffer(frame);
+          file.writeTiles(0, file.numXTiles() - 1, 0, file.numYTiles() - 1);
+        } else {
+          Imf::OutputFile file(path.c_str(), header);
+          file.setFrameBuffer(frame);
+          file.writePixels(height);
+        }
+      }
+      int32_t libraryRows = 0;
+      exr_context_t context = nullptr;
+      ASSERT_EQ(exr_start_read(&context, path.c_str(), nullptr), EXR_ERR_SUCCESS);
+      if (tiled) {
+        uint32_t tileX = 0, tileY = 0;
+        EXPECT_EQ(exr_get_tile_descriptor(context, 0, &tileX, &tileY, nullptr, nullptr), EXR_ERR_SUCCESS);
+        libraryRows = static_cast<int32_t>(tileY);
+      } else {
+        EXPECT_EQ(exr_get_scanlines_per_chunk(context, 0, &libraryRows), EXR_ERR_SUCCESS);
+      }
+      exr_finish(&context);
+      OpenExrReader reader;
+      std::string error;
+      ASSERT_TRUE(reader.Open(path.c_str(), error)) << error;
+      EXPECT_EQ(reader.Info().rowsPerChunk, libraryRows);
+    }
+  }
   std::remove(path.c_str());
 }
 
