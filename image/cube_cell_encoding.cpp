@@ -69,14 +69,21 @@ struct FacePlane {
 // copy and the gamma pass.
 constexpr int kCutRows = 16;
 
+// The size of the cell of `step` once turned: a quarter turn swaps its sides.
+struct TurnedSize {
+  int width, height;
+  TurnedSize(const CubeFaceStep& step, int faceW, int faceH)
+      : width(step.rotate90 ? faceH : faceW), height(step.rotate90 ? faceW : faceH) {}
+};
+
 // Rows first .. last - 1 of the cell of `step`, turned as the step says,
 // gamma-encoded into `pixels` and decoded back into `linear` (output row r at
 // row r - first of both). Output pixel (r, c) comes from cell pixel (i, j):
 // the turns undone in reverse order.
 void CutRows(const FloatImage& cross, int faceW, int faceH, const CubeFaceStep& step, int first, int last,
              float* pixels, float* linear) {
-  const int outW = step.rotate90 ? faceH : faceW;
-  const int outH = step.rotate90 ? faceW : faceH;
+  const TurnedSize turned(step, faceW, faceH);
+  const int outW = turned.width, outH = turned.height;
   const std::size_t stride = 3 * static_cast<std::size_t>(outW);
   auto row = [&](int r) { return pixels + stride * static_cast<std::size_t>(r - first); };
   const int x0 = step.column * faceW, y0 = step.row * faceH;
@@ -111,8 +118,8 @@ void CutRows(const FloatImage& cross, int faceW, int faceH, const CubeFaceStep& 
 
 // The whole cell of `step` at once (scratch.ReserveWholeFace made room).
 FacePlane CutFace(const FloatImage& cross, int faceW, int faceH, const CubeFaceStep& step, const CellScratch& scratch) {
-  const FacePlane face{scratch.Face(), scratch.Linear(), step.rotate90 ? faceH : faceW,
-                       step.rotate90 ? faceW : faceH};
+  const TurnedSize turned(step, faceW, faceH);
+  const FacePlane face{scratch.Face(), scratch.Linear(), turned.width, turned.height};
   CutRows(cross, faceW, faceH, step, 0, face.height, face.pixels, face.linear);
   return face;
 }
@@ -268,8 +275,8 @@ bool WriteLevel(const FacePlane& face, CellScratch& scratch, const LayerChain* c
 // whole.
 FacePlane StreamTopLevel(const FloatImage& cross, int faceW, int faceH, const CubeFaceStep& step,
                          CellScratch& scratch, const LayerChain* chains, int chainCount) {
-  const int outW = step.rotate90 ? faceH : faceW;
-  const int outH = step.rotate90 ? faceW : faceH;
+  const TurnedSize turned(step, faceW, faceH);
+  const int outW = turned.width, outH = turned.height;
   const FacePlane half{scratch.Face(), scratch.Linear(), outW / 2, outH / 2};
   const std::size_t stride = 3 * static_cast<std::size_t>(outW);
   const LevelTargets targets(chains, chainCount);
@@ -304,8 +311,8 @@ bool EncodeCell(const FloatImage& cross, int faceW, int faceH, const CubeFaceSte
     for (int c = 0; c < chainCount; ++c) EndChain(chains[c]);
     return false;
   };
-  const int outW = step.rotate90 ? faceH : faceW;
-  const int outH = step.rotate90 ? faceW : faceH;
+  const TurnedSize turned(step, faceW, faceH);
+  const int outW = turned.width, outH = turned.height;
   FacePlane face{};
   // Set while `face` holds the level below a top level that was streamed:
   // the level that would come from halving the top one.
@@ -318,16 +325,17 @@ bool EncodeCell(const FloatImage& cross, int faceW, int faceH, const CubeFaceSte
       face = StreamTopLevel(cross, faceW, faceH, step, scratch, chains, chainCount);
       halvedAhead = true;
     } else {
-      if (top || (halvedAhead && width >= outW)) {
-        // The top level whole: surfaces of another size, or a level that is
-        // no smaller than the top one.
-        if (!scratch.ReserveWholeFace(faceW, faceH)) return fail();
-        face = CutFace(cross, faceW, faceH, step, scratch);
-      } else if (!halvedAhead && width < face.width) {
-        Halve(face);
+      // The level halved ahead serves a level smaller than the top one.
+      if (!(halvedAhead && width < outW)) {
+        if (top || halvedAhead) {
+          // The top level whole: surfaces of another size, or a level that
+          // is no smaller than the top one.
+          if (!scratch.ReserveWholeFace(faceW, faceH)) return fail();
+          face = CutFace(cross, faceW, faceH, step, scratch);
+        }
+        if (width < face.width) Halve(face);
       }
       halvedAhead = false;
-      if (top && width < face.width) Halve(face);
       if (face.width <= 0 || face.height <= 0) break;
       if (!WriteLevel(face, scratch, chains, chainCount, width, height)) return fail();
     }
