@@ -3,11 +3,9 @@
 #include "image/latlong_stream.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <utility>
 #include <vector>
 
 #include "core/fast_trig.h"
@@ -31,6 +29,11 @@ constexpr int kMaxVectors = 12;
 // Floats after the last row of a buffer, so that a box may start at any
 // pixel of any row.
 constexpr int kRowSlack = 4 * kMaxVectors;
+// Rows a footprint may reach back from its last row: 2 kMaxHalfHeight and
+// the two part rows at its ends, with a margin.
+constexpr int kHistoryRows = 16;
+// The most rows one footprint covers (2 kMaxHalfHeight + 2).
+constexpr int kMaxFootprintRows = 14;
 
 struct FaceFrame {
   float c[3], r[3], d[3];
@@ -88,24 +91,48 @@ struct Box {
   return box;
 }
 
-// The weighted sum of the box's pixels from p (pixel i0's first float): each
-// pixel weighs its overlap, clamp(t1 - m, 0, 1) less t0 for the first. A
-// float whose pixel lies outside the box is masked, so a value there (even an
-// infinity) never reaches the sum.
+// The rows a footprint covers: row[0] .. row[count - 1], each of weight 1
+// but the first and the last, which the footprint only partly covers (a
+// single row weighs firstWeight).
+struct FootprintRows {
+  const float* const* row = nullptr;
+  int count = 0;
+  float firstWeight = 0.0f, lastWeight = 0.0f;
+};
+
+// The weighted sum of a box over a footprint's rows, from each row's pixel
+// i0 (its first float at `offset`): each pixel weighs its overlap with the
+// box, clamp(t1 - m, 0, 1) less t0 for the first. The rows are summed down
+// each float first, then across with the pixel weights. A float whose pixel
+// lies outside the box is masked, so a value there (even an infinity) never
+// reaches the sum; a box of fewer vectors than `vectors` reads floats past its
+// end, which are masked the same way.
 template <int vectors>
-void SumBoxLanes(const float* p, float t0, float t1, float* sum) {
+[[gnu::always_inline]] inline void SumBoxRows(const FootprintRows& rows, std::ptrdiff_t offset, float t0, float t1,
+                                              float* sum) {
   const Float4 zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+  Float4 column[vectors];
+  for (int v = 0; v < vectors; ++v) column[v] = zero;
+  for (int r = 0; r < rows.count; ++r) {
+    const float* p = rows.row[r] + offset;
+    const float w = r == 0 ? rows.firstWeight : r == rows.count - 1 ? rows.lastWeight : 1.0f;
+    const Float4 weight = {w, w, w, w};
+#pragma GCC unroll 12
+    for (int v = 0; v < vectors; ++v) {
+      Float4 pixels;
+      std::memcpy(&pixels, p + 4 * v, sizeof pixels);
+      column[v] += weight * pixels;
+    }
+  }
   const Float4 first = {t0, t0, t0, 0};
   Float4 part[3] = {zero, zero, zero};
 #pragma GCC unroll 12
   for (int v = 0; v < vectors; ++v) {
-    Float4 pixels;
-    std::memcpy(&pixels, p + 4 * v, sizeof pixels);
     Float4 w = t1 - kLanePixel[v];
     w = w > zero ? w : zero;
     w = w < one ? w : one;
     if (v == 0) w -= first;
-    const Float4 product = w * pixels;
+    const Float4 product = w * column[v];
     part[v % 3] += w > zero ? product : zero;
   }
   const Float4 a = part[0], b = part[1], c = part[2];
@@ -114,12 +141,28 @@ void SumBoxLanes(const float* p, float t0, float t1, float* sum) {
   sum[2] = (a[2] + b[1]) + (c[0] + c[3]);
 }
 
-// SumBoxLanes<v> at index v - 1.
-template <std::size_t... index>
-constexpr auto SumBoxTable(std::index_sequence<index...>) {
-  return std::array<void (*)(const float*, float, float, float*), sizeof...(index)>{&SumBoxLanes<index + 1>...};
-}
-constexpr auto kSumBoxLanes = SumBoxTable(std::make_index_sequence<kMaxVectors>());
+// The latest rows of the reduced picture, row r at slot r % rows. Slots
+// follow one another in memory, so that a band of rows that does not wrap
+// around the end is read into them in one piece.
+class RowRing {
+ public:
+  void Allocate(int rows, std::size_t rowFloats) {
+    m_rows = rows;
+    m_rowFloats = rowFloats;
+    m_floats.assign(rowFloats * static_cast<std::size_t>(rows) + kRowSlack, 0.0f);
+  }
+  float* At(int row) { return m_floats.data() + m_rowFloats * static_cast<std::size_t>(row % m_rows); }
+  const float* At(int row) const {
+    return m_floats.data() + m_rowFloats * static_cast<std::size_t>(row % m_rows);
+  }
+  int Rows() const { return m_rows; }
+  std::size_t Bytes() const { return sizeof(float) * m_floats.size(); }
+
+ private:
+  int m_rows = 1;
+  std::size_t m_rowFloats = 0;
+  std::vector<float> m_floats;
+};
 
 struct Footprint {
   float u, hu, v0, v1;  // azimuth centre and half width, first and last row
@@ -138,7 +181,6 @@ struct Run {
   int done = 0;      // texels before it are finished
   int computed = 0;  // texels before it have their footprints in the window
   std::size_t window = 0;  // its first footprint slot
-  float nextStart = -1.0f;  // first row of texel `done` (-1: not known yet)
   // Image k of texel index i of the run lands at pixel[k] + pixelStep[k] * i.
   float* pixel[kImageCount] = {};
   std::ptrdiff_t pixelStep[kImageCount] = {};
@@ -185,12 +227,11 @@ class Converter {
   std::size_t RowFloats() const { return 3 * static_cast<std::size_t>(m_width); }
 
   // Sums k source rows at a time (rows start .. start + count - 1 of a band)
-  // in double across bands and writes each complete one's mean into `reduced`,
-  // row after row. Split by columns, so that every sum is formed in row order
-  // whatever the thread count. Returns the reduced rows complete after it.
-  int ReduceBand(const float* band, int start, int count, float* reduced, int threads) {
+  // in double across bands and writes each complete one's mean into the
+  // ring. Split by columns, so that every sum is formed in row order whatever
+  // the thread count. Returns the reduced rows complete after it.
+  int ReduceBand(const float* band, int start, int count, RowRing& reduced, int threads) {
     const std::size_t rowFloats = RowFloats();
-    const int firstReduced = start / m_k;  // the row the band's first row adds to
     ParallelFor(
         m_width, threads,
         [&](int begin, int end) {
@@ -207,7 +248,7 @@ class Converter {
             if (row % m_k == m_k - 1 || row == m_height - 1) {
               const int r = row / m_k;
               const double scale = 1.0 / std::min(m_k, m_height - r * m_k);
-              float* dst = reduced + rowFloats * static_cast<std::size_t>(r - firstReduced);
+              float* dst = reduced.At(r);
               for (std::size_t c = c0; c < c1; ++c) dst[c] = static_cast<float>(sums[c] * scale);
             }
           }
@@ -226,27 +267,30 @@ class Converter {
            (m_k > 1 ? sizeof(double) * RowFloats() : 0);
   }
 
-  // Adds reduced rows first .. first + count - 1 (rows of `rows`, one after
-  // another) into the texels of runs begin .. end - 1; runs are independent.
-  // A run takes all the rows of a band before the next run, so that the
-  // texels it adds into stay in the cache from row to row; a run whose next
-  // texel starts below the band is passed over.
+  // Works out the texels of runs begin .. end - 1 whose footprints end at or
+  // above reduced row `available`, each whole from the rows it covers
+  // (rows[r - firstRow] is row r); runs are independent. Footprints move down
+  // the rows along a run (v0 and v1 grow with the distance from the pole, and
+  // runs go away from it or toward it), so a run's texels are finished in
+  // order and a run stops at the first whose rows are not all in. Rows before
+  // `oldest` may already be gone: a footprint reaching back to them is a fault
+  // in the bookkeeping.
+
   int RunCount() const { return static_cast<int>(m_runs.size()); }
-  void AddRows(int begin, int end, const float* rows, int first, int count) {
-    const float bandEnd = static_cast<float>(first + count);
+  void FinishTexels(int begin, int end, const float* const* rows, int firstRow, int available, int oldest) {
+    const float availableEnd = static_cast<float>(available);
     for (int i = begin; i < end; ++i) {
       Run& run = m_runs[i];
-      if (run.done == run.count || run.nextStart >= bandEnd) continue;
-      for (int r = 0; r < count; ++r) {
-        const float* row = rows + RowFloats() * static_cast<std::size_t>(r);
-        if (run.region == Region::Side) {
-          AddSideRow(run, first + r, row);
-        } else {
-          AddPolarRow(run, first + r, row);
+      while (run.done < run.count) {
+        const Footprint* fp = Texel(run, run.done);
+        if (!fp || fp->v1 > availableEnd) break;
+        if (static_cast<int>(fp->v0) < oldest || std::ceil(fp->v1) - static_cast<int>(fp->v0) > kMaxFootprintRows) {
+          m_overflow = true;
+          break;
         }
+        FinishTexel(run, run.done, *fp, rows, firstRow);
+        ++run.done;
       }
-      const Footprint* next = run.done < run.count ? Texel(run, run.done) : nullptr;
-      run.nextStart = next ? next->v0 : bandEnd + static_cast<float>(m_reducedRows);
     }
   }
 
@@ -329,15 +373,9 @@ class Converter {
       for (int x = x0; x < x1; ++x) AddRun(Region::Top, x, x, -1, x + 1);
       for (int x = x0; x < x1; ++x) AddRun(Region::Bottom, x, 0, 1, x + 1);
     }
-    // A run holds at most (2 hv + 1) / (least row step) + 2 texels at a time:
-    // hv <= max(0.5, 0.71 t) rows and a step moves the footprint down by at
-    // least 0.23 t rows (t = rows a texel spans at a face centre; the least
-    // step is at a polar face's corner, 1 / sqrt(2) texel across a slope of
-    // 1 / 3). Room for a batch more, and a margin.
-    const double t = 2.0 * m_halfTexel * m_vScale;
-    const double held = (2.0 * std::max(0.5, 0.71 * t) + 1.0) / (0.2 * t) + 2.0;
-    m_windowSize = 32;
-    while (m_windowSize < held + kBatch) m_windowSize *= 2;
+    // Texels are finished in order, so a run holds the footprints of at most
+    // one batch ahead of the next texel.
+    m_windowSize = 2 * kBatch;
     m_windowMask = static_cast<int>(m_windowSize) - 1;
     for (std::size_t i = 0; i < m_runs.size(); ++i) m_runs[i].window = i * m_windowSize;
   }
@@ -457,23 +495,6 @@ class Converter {
     return &Slot(run, i);
   }
 
-  // Footprints move down the rows along a run (v0 and v1 grow with the
-  // distance from the pole, and runs go away from it or toward it), so the
-  // texels a row crosses are those from `done` to the first that starts
-  // below it. Calls add(texel index, footprint, row weight, first row, last row).
-  template <typename Add>
-  void CrossingTexels(Run& run, int row, Add add) {
-    const float top = static_cast<float>(row), bottom = row + 1.0f;
-    for (int i = run.done; i < run.count; ++i) {
-      const Footprint* fp = Texel(run, i);
-      if (!fp || fp->v0 >= bottom) break;
-      if (fp->v1 <= top) continue;  // finished at an earlier row
-      const float wy = std::min(fp->v1, bottom) - std::max(fp->v0, top);
-      add(i, *fp, wy, row == static_cast<int>(fp->v0), fp->v1 <= bottom);
-    }
-    while (run.done < run.computed && Slot(run, run.done).v1 <= bottom) ++run.done;
-  }
-
   // Whether image k of texel i is the same texel as an earlier image (only
   // on a mirror line).
   bool Repeats(const Run& run, int i, int k) const {
@@ -483,50 +504,42 @@ class Converter {
     return false;
   }
 
-  // Adds a row's weighted sum into a texel (its first row writes it); its
-  // last row scales it to the mean, area being the weights' total.
-  static void Add(float* out, const float* sum, float wy, bool first, bool last, float area) {
-    const float scale = !last ? 1.0f : area > 0.0f ? 1.0f / area : 0.0f;
-    if (first) {
-      for (int c = 0; c < 3; ++c) out[c] = (wy * sum[c]) * scale;
-    } else {
-      for (int c = 0; c < 3; ++c) out[c] = (out[c] + wy * sum[c]) * scale;
-    }
+  // The mean of a box over the footprint's rows into a texel: area is the
+  // weights' total.
+  static void Store(float* out, const float* sum, float area) {
+    const float scale = area > 0.0f ? 1.0f / area : 0.0f;
+    for (int c = 0; c < 3; ++c) out[c] = sum[c] * scale;
   }
 
-  void AddSideRow(Run& run, int row, const float* pixels) {
-    float sums[kImageCount][3];
-    bool summed = false;
-    CrossingTexels(run, row, [&](int i, const Footprint& fp, float wy, bool first, bool last) {
-      if (!summed) {
-        // Each image's column sum of the row, formed once for the texels
-        // it reaches.
-        for (int k = 0; k < kImageCount; ++k) SumBox(pixels, run.box[k], sums[k]);
-        summed = true;
-      }
+  // Each image of texel i of a run: the mean of its box over the footprint.
+  void FinishTexel(const Run& run, int i, const Footprint& fp, const float* const* rows, int firstRow) const {
+    const int r0 = static_cast<int>(fp.v0), r1 = static_cast<int>(std::ceil(fp.v1));
+    FootprintRows covered;
+    covered.row = rows + (r0 - firstRow);
+    covered.count = r1 - r0;
+    covered.firstWeight = std::min(fp.v1, r0 + 1.0f) - fp.v0;
+    covered.lastWeight = fp.v1 - std::max(fp.v0, r1 - 1.0f);
+    const float height = fp.v1 - fp.v0;
+    if (run.region == Region::Side) {
       for (int k = 0; k < kImageCount; ++k) {
         if (run.mirrorColumn && Repeats(run, i, k)) continue;
-        float* out = run.pixel[k] + run.pixelStep[k] * i;
-        Add(out, sums[k], wy, first, last, (run.box[k].t1 - run.box[k].t0) * (fp.v1 - fp.v0));
-      }
-    });
-  }
-
-  void AddPolarRow(Run& run, int row, const float* pixels) {
-    const Image* images = m_images[static_cast<int>(run.region)];
-    CrossingTexels(run, row, [&](int i, const Footprint& fp, float wy, bool first, bool last) {
-      const int y = run.y0 + run.step * i;
-      const bool mirror = run.mirrorColumn || y == run.x || y == m_n - 1 - y;
-      for (int k = 0; k < kImageCount; ++k) {
-        if (mirror && Repeats(run, i, k)) continue;
-        const float centre = ImageCentre(images[k], fp.u);
-        const Box box = MakeBox(centre - fp.hu, centre + fp.hu, m_width);
         float sum[3];
-        SumBox(pixels, box, sum);
-        float* out = run.pixel[k] + run.pixelStep[k] * i;
-        Add(out, sum, wy, first, last, (box.t1 - box.t0) * (fp.v1 - fp.v0));
+        SumBox(covered, run.box[k], sum);
+        Store(run.pixel[k] + run.pixelStep[k] * i, sum, (run.box[k].t1 - run.box[k].t0) * height);
       }
-    });
+      return;
+    }
+    const Image* images = m_images[static_cast<int>(run.region)];
+    const int y = run.y0 + run.step * i;
+    const bool mirror = run.mirrorColumn || y == run.x || y == m_n - 1 - y;
+    for (int k = 0; k < kImageCount; ++k) {
+      if (mirror && Repeats(run, i, k)) continue;
+      const float centre = ImageCentre(images[k], fp.u);
+      const Box box = MakeBox(centre - fp.hu, centre + fp.hu, m_width);
+      float sum[3];
+      SumBox(covered, box, sum);
+      Store(run.pixel[k] + run.pixelStep[k] * i, sum, (box.t1 - box.t0) * height);
+    }
   }
 
   // Sum of `count` whole pixels of a row from `column` on, wrapping around.
@@ -559,13 +572,32 @@ class Converter {
     }
   }
 
-  // The weighted sum of a box's pixels on one row.
-  [[gnu::always_inline]] inline void SumBox(const float* row, const Box& box, float* sum) const {
-    const float* p = row + 3 * static_cast<std::ptrdiff_t>(box.i0);
-    if (box.vectors > 0) return kSumBoxLanes[box.vectors - 1](p, box.t0, box.t1, sum);
-    // Wide boxes (toward the poles) and those that wrap around the picture's
-    // left and right edges: the two edge pixels by their overlap, whole
-    // pixels between.
+  // The weighted sum of a box's pixels over the footprint's rows. Boxes of
+  // up to 3, 6 and 12 vectors share one path each, so that the box widths of
+  // neighbouring texels (which differ by a pixel now and then) take the same
+  // branch.
+  [[gnu::always_inline]] inline void SumBox(const FootprintRows& rows, const Box& box, float* sum) const {
+    const std::ptrdiff_t offset = 3 * static_cast<std::ptrdiff_t>(box.i0);
+    if (box.vectors > 0 && box.vectors <= 3) {
+      return SumBoxRows<3>(rows, offset, box.t0, box.t1, sum);
+    }
+    if (box.vectors > 0 && box.vectors <= 6) {
+      return SumBoxRows<6>(rows, offset, box.t0, box.t1, sum);
+    }
+    if (box.vectors > 0) return SumBoxRows<kMaxVectors>(rows, offset, box.t0, box.t1, sum);
+    for (int c = 0; c < 3; ++c) sum[c] = 0.0f;
+    for (int r = 0; r < rows.count; ++r) {
+      float rowSum[3];
+      SumWideBox(rows.row[r], box, rowSum);
+      const float w = r == 0 ? rows.firstWeight : r == rows.count - 1 ? rows.lastWeight : 1.0f;
+      for (int c = 0; c < 3; ++c) sum[c] += w * rowSum[c];
+    }
+  }
+
+  // Wide boxes (toward the poles) and those that wrap around the picture's
+  // left and right edges, on one row: the two edge pixels by their overlap,
+  // whole pixels between.
+  void SumWideBox(const float* row, const Box& box, float* sum) const {
     const int i0 = box.i0, i1 = static_cast<int>(std::ceil(box.u1));
     const int count = std::max(1, i1 - i0);
     const float firstWeight = std::min(box.t1, 1.0f) - box.t0;
@@ -588,8 +620,8 @@ class Converter {
   Image m_images[3][kImageCount];
   std::vector<float> m_texelCentre;
   std::vector<Run> m_runs;
-  std::size_t m_windowSize = 32;
-  int m_windowMask = 31;
+  std::size_t m_windowSize = 2 * kBatch;
+  int m_windowMask = 2 * kBatch - 1;
   std::vector<Footprint> m_footprints;  // m_windowSize slots a run
   std::vector<double> m_sums;  // the reduced row being summed, when k > 1
   bool m_overflow = false;     // a window too small (never expected)
@@ -620,49 +652,68 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
   if (const int chunk = source.RowsPerChunk(); chunk > 1 && chunk <= 2 * bandLimit) {
     bandLimit = std::max(chunk, bandLimit - bandLimit % chunk);
   }
-  std::size_t workingBytes = 0;
+  const int band = std::min(bandLimit, height);
+  std::size_t workingBytes = 0, ringBytes = 0;
   try {
     Converter converter(width, height, faceSize, cross);
     workingBytes = converter.WorkingBytes();
     converter.Allocate();
     const int k = converter.ReductionFactor();
-    // Two band buffers: the next band is read into one while the rows of the
-    // other are added into the texels. Averaged rows (k > 1) go into a third.
-    const std::size_t bandFloats = rowFloats * static_cast<std::size_t>(std::min(bandLimit, height)) + kRowSlack;
-    std::vector<float> bands[2] = {std::vector<float>(bandFloats), std::vector<float>(bandFloats)};
-    std::vector<float> reduced;
-    if (k > 1) reduced.resize(rowFloats * static_cast<std::size_t>(bandLimit / k + 2) + kRowSlack);
+    // The reduced rows go into a ring that keeps the rows a footprint may
+    // reach back to besides those of the rows coming in. Without reduction
+    // the source bands are read straight into it, whole bands a slot (the
+    // next one while the rows before it are worked on); with it, source bands
+    // go into two buffers of their own and the rows they complete into the
+    // ring.
+    RowRing ring;
+    std::vector<float> bands[2];
+    if (k == 1) {
+      const int slots = 2 + (kHistoryRows + band - 1) / band;
+      ring.Allocate(band * std::min(slots, (height + band - 1) / band), rowFloats);
+    } else {
+      const std::size_t bandFloats = rowFloats * static_cast<std::size_t>(band);
+      bands[0].resize(bandFloats);
+      bands[1].resize(bandFloats);
+      ring.Allocate(std::min(kHistoryRows + band / k + 2, converter.ReducedRows()), rowFloats);
+    }
+    ringBytes = ring.Bytes();
+    std::vector<const float*> rowTable(static_cast<std::size_t>(ring.Rows()));
     const char* readFailure = nullptr;
     auto readBand = [&](float* into, int count) {
       if (source.ReadRows(into, count, threads)) return true;
       readFailure = source.Failure() ? source.Failure() : "damaged pixel data";
       return false;
     };
+    // Where the band of source rows from `row` goes.
+    auto bandBuffer = [&](int row, int index) { return k == 1 ? ring.At(row) : bands[index].data(); };
     int current = 0;
     int rowsRead = 0;     // source rows converted
-    int reducedDone = 0;  // reduced rows added into the texels
-    int count = std::min(bandLimit, height);
-    if (!readBand(bands[0].data(), count)) return Failed(cross, readFailure);
+    int reducedDone = 0;  // reduced rows in the ring
+    int count = band;
+    if (!readBand(bandBuffer(0, 0), count)) return Failed(cross, readFailure);
     while (rowsRead < height) {
-      const float* rows = bands[current].data();
       const int first = reducedDone;
       if (k > 1) {
-        reducedDone = converter.ReduceBand(rows, rowsRead, count, reduced.data(), threads);
-        rows = reduced.data();
+        reducedDone = converter.ReduceBand(bands[current].data(), rowsRead, count, ring, threads);
       } else {
         reducedDone = rowsRead + count;
       }
       rowsRead += count;
-      const int nextCount = std::min(bandLimit, height - rowsRead);
-      // Adding the rows and reading the next band share one loop: item 0
-      // reads (while the other threads take runs), items 1.. are runs.
+      const int nextCount = std::min(band, height - rowsRead);
+      // Finishing texels and reading the next band share one loop: item 0
+      // reads (while the other threads take runs), items 1.. are runs. A read
+      // into the ring takes the slot of the oldest rows.
       const int reads = nextCount > 0 ? 1 : 0;
       const int runs = reducedDone > first ? converter.RunCount() : 0;
+      const int oldest = reducedDone + (k == 1 ? nextCount : 0) - ring.Rows();
+      const int firstRow = std::max(0, oldest);
+      for (int r = firstRow; r < reducedDone; ++r) rowTable[r - firstRow] = ring.At(r);
       bool readOk = true;
-      float* next = bands[1 - current].data();
+      float* next = bandBuffer(rowsRead, 1 - current);
       ParallelFor(reads + runs, threads, [&](int begin, int end) {
         if (begin < reads) readOk = readBand(next, nextCount);
-        converter.AddRows(std::max(begin, reads) - reads, end - reads, rows, first, reducedDone - first);
+        converter.FinishTexels(std::max(begin, reads) - reads, end - reads, rowTable.data(), firstRow, reducedDone,
+                               oldest);
       });
       if (progress) progress(rowsRead, height);
       if (!readOk) return Failed(cross, readFailure);
@@ -671,8 +722,9 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
     }
     if (!converter.Finished()) return Failed(cross, "internal error: texels left unfinished");
   } catch (const std::bad_alloc&) {
+    const std::size_t bandBytes = sizeof(float) * rowFloats * static_cast<std::size_t>(band);
     return Failed(cross, "out of memory",
-                  crossBytes + workingBytes + sizeof(float) * (2 * rowFloats * std::min(bandLimit, height)));
+                  crossBytes + workingBytes + std::max(ringBytes, sizeof(float) * rowFloats * kHistoryRows) + 2 * bandBytes);
   }
   CrossStreamResult result;
   result.ok = true;

@@ -1,16 +1,17 @@
 // Latitude-longitude panoramas converted into vertical cube crosses while
 // they are read, band by band, so that the whole panorama is never held: only
-// the cross, two bands of source rows and a few footprints for each column of
-// texels.
+// the cross, a ring of the latest rows (a band or two and the rows a footprint
+// reaches back to) and a few footprints for each column of texels.
 //
 // Conventions: the panorama and the cross are as in latlong_to_cross.h (row 0
 // straight up, the middle column world +x, pixel (i, j) covering [i, i + 1) x
 // [j, j + 1)). Every face texel is the mean of the panorama over its footprint:
 // a box in panorama coordinates, centred on the texel's direction, as wide and
 // high as the texel reaches there (the local derivatives of the mapping), and
-// never narrower than one pixel, where it becomes a bilinear tap. Each row, as
-// it arrives, is added into every texel whose box it crosses. Where a texel
-// spans many rows, k rows are first averaged into one (k from the face size).
+// never narrower than one pixel, where it becomes a bilinear tap. A texel is
+// worked out whole as soon as the last row its box covers has arrived. Where
+// a texel spans many rows, k rows are first averaged into one (k from the
+// face size).
 // Held by tests/image/latlong_stream_test.cpp.
 #pragma once
 

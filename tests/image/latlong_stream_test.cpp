@@ -214,6 +214,47 @@ TEST(LatLongStream, ThreadCountDoesNotChangeTheResult) {
   }
 }
 
+float RowRamp(int, int y, int) { return static_cast<float>(y); }
+
+TEST(LatLongStream, TexelsOfNarrowBandsSeeTheirOwnRows) {
+  // So wide a picture is read two rows a band, and its rows pass through
+  // the ring of recent rows many times over; a texel given rows of another
+  // band would be many rows off. On a ramp (each pixel its row), a texel away
+  // from the poles takes the mean row of its footprint, which lies around
+  // its direction's row less half a pixel (within a row when no rows are
+  // averaged first, within k rows when k are).
+  const int width = 32768, height = 96;
+  for (int faceSize : {24, 6}) {
+    const double rowsPerTexel = 2.0 * height / (3.141592653589793 * faceSize);
+    const double tolerance = std::max(1.0, std::ceil(rowsPerTexel / 4.0));
+    for (int threads : {1, 3}) {
+      SCOPED_TRACE(testing::Message() << "face size " << faceSize << ", " << threads << " threads");
+      GeneratedSource source(width, height, RowRamp);
+      FloatImage cross;
+      ASSERT_TRUE(CrossFromLatLongSource(source, faceSize, cross, threads).ok);
+      ASSERT_LE(static_cast<long>(source.LargestBand()), 2);
+      int checked = 0;
+      for (int f = 0; f < kCrossFaceCount; ++f) {
+        const CrossCell cell = CrossFaceCell(f);
+        const CrossCellFrame frame = CrossFrameOfCell(cell);
+        for (int y = 0; y < faceSize; ++y)
+          for (int x = 0; x < faceSize; ++x) {
+            const double a = (2.0 * x + 1.0) / faceSize - 1.0, b = (2.0 * y + 1.0) / faceSize - 1.0;
+            const Vec3 &c = frame.centre, &r = frame.right, &dn = frame.down;
+            const double dx = c.x + a * r.x + b * dn.x, dy = c.y + a * r.y + b * dn.y, dz = c.z + a * r.z + b * dn.z;
+            const double elevation = std::atan2(dz, std::hypot(dx, dy));
+            if (std::abs(elevation) > 1.05) continue;  // 60 degrees
+            const double row = (3.141592653589793 / 2 - elevation) / 3.141592653589793 * height;
+            const float value = cross.Pixel(cell.row * faceSize + y, cell.column * faceSize + x)[0];
+            ASSERT_NEAR(value, row - 0.5, tolerance) << "face " << f << " texel " << x << "," << y;
+            ++checked;
+          }
+      }
+      EXPECT_GT(checked, faceSize * faceSize * 4);
+    }
+  }
+}
+
 float InfiniteColumn(int x, int, int) { return x == 100 ? INFINITY : 0.5f; }
 
 TEST(LatLongStream, InfinitePixelsReachOnlyTheTexelsOverThem) {
