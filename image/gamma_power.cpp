@@ -2,6 +2,7 @@
 // calling pow; see gamma_power.h.
 #include "image/gamma_power.h"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -44,7 +45,8 @@ struct GammaTable {
     c3 = e * (e - 1) * (e - 2) / 6;
     const long double el = e;
     // j * e has at most 60 significant bits: exact in the x87 long double.
-    for (int j = 0; j < 128; ++j) scalePow[j] = static_cast<double>(std::pow(2.0L, -static_cast<long double>(j) * el));
+    for (int j = 0; j < 128; ++j)
+      scalePow[j] = static_cast<double>(std::pow(2.0L, -static_cast<long double>(j) * el));
     for (int i = 0; i < kCells; ++i) {
       const long double centre = 1.0L + (i + 0.5L) / kCells;
       cellPow[i] = static_cast<double>(std::pow(centre, el));
@@ -91,7 +93,8 @@ inline float FastPower(float x, const GammaTable& t) {
 // The masked gather from a zeroed source: the plain one starts from an
 // undefined register, which GCC 12 reports as uninitialised.
 __attribute__((target("avx2"))) inline __m256d Gather(const double* table, __m128i index) {
-  return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, index, _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+  return _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, index,
+                                  _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
 }
 
 // The estimate for four values of the fast range (bits of positive normal
@@ -99,8 +102,8 @@ __attribute__((target("avx2"))) inline __m256d Gather(const double* table, __m12
 __attribute__((target("avx2,fma"))) inline __m256d EstimateFour(const GammaTable& t, __m128i bits) {
   const __m128i scaleIndex = _mm_sub_epi32(_mm_set1_epi32(127), _mm_srli_epi32(bits, 23));
   const __m128i cell = _mm_srli_epi32(_mm_and_si128(bits, _mm_set1_epi32(0x7FFFFF)), kCellShift);
-  const __m128i offset =
-      _mm_sub_epi32(_mm_and_si128(bits, _mm_set1_epi32((1 << kCellShift) - 1)), _mm_set1_epi32(1 << (kCellShift - 1)));
+  const __m128i offset = _mm_sub_epi32(_mm_and_si128(bits, _mm_set1_epi32((1 << kCellShift) - 1)),
+                                       _mm_set1_epi32(1 << (kCellShift - 1)));
   // The cell pairs by plain loads (cheaper than two gathers), the scale
   // by a gather from its small table.
   alignas(16) int cells[4];
@@ -111,9 +114,11 @@ __attribute__((target("avx2,fma"))) inline __m256d EstimateFour(const GammaTable
   const __m256d inverse = _mm256_set_m128d(_mm_unpackhi_pd(p2, p3), _mm_unpackhi_pd(p0, p1));
   const __m256d scalePow = Gather(t.scalePow, scaleIndex);
   const __m256d r = _mm256_mul_pd(_mm256_cvtepi32_pd(offset), inverse);
-  const __m256d series = _mm256_fmadd_pd(
-      r, _mm256_fmadd_pd(r, _mm256_fmadd_pd(r, _mm256_set1_pd(t.c3), _mm256_set1_pd(t.c2)), _mm256_set1_pd(t.c1)),
-      _mm256_set1_pd(1.0));
+  const __m256d series =
+      _mm256_fmadd_pd(r,
+                      _mm256_fmadd_pd(r, _mm256_fmadd_pd(r, _mm256_set1_pd(t.c3), _mm256_set1_pd(t.c2)),
+                                      _mm256_set1_pd(t.c1)),
+                      _mm256_set1_pd(1.0));
   return _mm256_mul_pd(_mm256_mul_pd(scalePow, cellPow), series);
 }
 
@@ -129,12 +134,13 @@ __attribute__((target("avx2"))) inline int UnsafeLanes(__m256d p) {
 }
 
 __attribute__((target("avx2"))) inline bool AllInFastRange(__m128i bits) {
-  const __m128i inRange =
-      _mm_and_si128(_mm_cmpgt_epi32(bits, _mm_set1_epi32(0x007FFFFF)), _mm_cmpgt_epi32(_mm_set1_epi32(0x3F800000), bits));
+  const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi32(bits, _mm_set1_epi32(0x007FFFFF)),
+                                        _mm_cmpgt_epi32(_mm_set1_epi32(0x3F800000), bits));
   return _mm_movemask_epi8(inRange) == 0xFFFF;
 }
 
-__attribute__((target("avx2,fma"))) void GammaPowerAvx2(float* values, std::size_t count, const GammaTable& t) {
+__attribute__((target("avx2,fma"))) void GammaPowerAvx2(float* values, std::size_t count,
+                                                        const GammaTable& t) {
   std::size_t i = 0;
   for (; i + 4 <= count; i += 4) {
     const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
@@ -159,9 +165,9 @@ __attribute__((target("avx2,fma"))) void GammaPowerAvx2(float* values, std::size
 // with |s| < 2^-24 is its binomial series to the square. The decoding
 // estimate is thus within some 30 double ulps of the exact power and takes
 // the same boundary test; y = 1 or an unsafe lane goes through FastPower.
-__attribute__((target("avx2,fma"))) void GammaEncodeDecodeAvx2(float* values, float* linear, std::size_t count,
-                                                               const GammaTable& encode, const GammaTable& decode,
-                                                               double dLn2) {
+__attribute__((target("avx2,fma"))) void GammaEncodeDecodeAvx2(float* values, float* linear,
+                                                               std::size_t count, const GammaTable& encode,
+                                                               const GammaTable& decode, double dLn2) {
   const __m256d a1 = _mm256_set1_pd(decode.c1), a2 = _mm256_set1_pd(decode.c2), one = _mm256_set1_pd(1.0);
   const __m256d dLn2v = _mm256_set1_pd(dLn2);
   std::size_t i = 0;
@@ -184,8 +190,8 @@ __attribute__((target("avx2,fma"))) void GammaEncodeDecodeAvx2(float* values, fl
     // ln x as (exponent + 1/2) ln 2: the error is below 0.35 d.
     const __m128i exponent = _mm_sub_epi32(_mm_srli_epi32(bits, 23), _mm_set1_epi32(127));
     const __m256d lnX = _mm256_add_pd(_mm256_cvtepi32_pd(exponent), _mm256_set1_pd(0.5));
-    const __m256d z = _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtps_pd(_mm_castsi128_ps(bits)), _mm256_fmadd_pd(lnX, dLn2v, one)),
-                                    binomial);
+    const __m256d z = _mm256_mul_pd(
+        _mm256_mul_pd(_mm256_cvtps_pd(_mm_castsi128_ps(bits)), _mm256_fmadd_pd(lnX, dLn2v, one)), binomial);
     const int yIsOne = _mm_movemask_ps(_mm_cmpge_ps(y, _mm_set1_ps(1.0f)));
     if ((UnsafeLanes(p) | UnsafeLanes(z) | yIsOne) != 0) {
       slow(i);
@@ -200,7 +206,97 @@ __attribute__((target("avx2,fma"))) void GammaEncodeDecodeAvx2(float* values, fl
   }
 }
 
+// Gathers and conversions with a zeroed source, as for Gather: GCC 12's
+// plain forms start from undefined registers.
+__attribute__((target("avx512f"))) inline __m512d Gather8(const double* table, __m256i index) {
+  return _mm512_mask_i32gather_pd(_mm512_setzero_pd(), 0xFF, index, table, 8);
+}
+__attribute__((target("avx512f"))) inline __m512d ToDouble8(__m256i x) {
+  return _mm512_mask_cvtepi32_pd(_mm512_setzero_pd(), 0xFF, x);
+}
+__attribute__((target("avx512f"))) inline __m512d ToDouble8(__m256 x) {
+  return _mm512_mask_cvtps_pd(_mm512_setzero_pd(), 0xFF, x);
+}
+__attribute__((target("avx512f"))) inline __m256 ToFloat8(__m512d x) {
+  return _mm512_mask_cvtpd_ps(_mm256_setzero_ps(), 0xFF, x);
+}
+
+// UnsafeLanes for eight lanes.
+__attribute__((target("avx512f"))) inline unsigned UnsafeLanes8(__m512d p) {
+  const __m512i dropped = _mm512_and_si512(_mm512_castpd_si512(p), _mm512_set1_epi64(0x1FFFFFFF));
+  const __mmask8 nearTie =
+      _mm512_cmpgt_epi64_mask(dropped, _mm512_set1_epi64((1 << 28) - kBoundaryUlps - 1)) &
+      _mm512_cmpgt_epi64_mask(_mm512_set1_epi64((1 << 28) + kBoundaryUlps + 1), dropped);
+  return static_cast<unsigned>(nearTie | _mm512_cmp_pd_mask(p, _mm512_set1_pd(0x1p-125), _CMP_LT_OQ));
+}
+
+// GammaEncodeDecodeAvx2 eight values at a time: the same estimates (the
+// table entries gathered instead of loaded) and the same boundary tests, so
+// the same results.
+__attribute__((target("avx512f,avx2,fma"))) void GammaEncodeDecodeAvx512(float* values, float* linear,
+                                                                         std::size_t count,
+                                                                         const GammaTable& encode,
+                                                                         const GammaTable& decode,
+                                                                         double dLn2) {
+  const __m512d a1 = _mm512_set1_pd(decode.c1), a2 = _mm512_set1_pd(decode.c2), one = _mm512_set1_pd(1.0);
+  const __m512d dLn2v = _mm512_set1_pd(dLn2);
+  const __m512d c1 = _mm512_set1_pd(encode.c1), c2 = _mm512_set1_pd(encode.c2),
+                c3 = _mm512_set1_pd(encode.c3);
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
+    const __m256i inRange = _mm256_and_si256(_mm256_cmpgt_epi32(bits, _mm256_set1_epi32(0x007FFFFF)),
+                                             _mm256_cmpgt_epi32(_mm256_set1_epi32(0x3F800000), bits));
+    bool fast = _mm256_movemask_epi8(inRange) == -1;
+    if (fast) {
+      const __m256i scaleIndex = _mm256_sub_epi32(_mm256_set1_epi32(127), _mm256_srli_epi32(bits, 23));
+      const __m256i cell = _mm256_srli_epi32(_mm256_and_si256(bits, _mm256_set1_epi32(0x7FFFFF)), kCellShift);
+      const __m256i offset =
+          _mm256_sub_epi32(_mm256_and_si256(bits, _mm256_set1_epi32((1 << kCellShift) - 1)),
+                           _mm256_set1_epi32(1 << (kCellShift - 1)));
+      const __m512d cellPow = Gather8(encode.cellPow, cell);
+      const __m512d inverse = Gather8(encode.inverseCentre, cell);
+      const __m512d scalePow = Gather8(encode.scalePow, scaleIndex);
+      const __m512d r = _mm512_mul_pd(ToDouble8(offset), inverse);
+      const __m512d series = _mm512_fmadd_pd(r, _mm512_fmadd_pd(r, _mm512_fmadd_pd(r, c3, c2), c1), one);
+      const __m512d p = _mm512_mul_pd(_mm512_mul_pd(scalePow, cellPow), series);
+      const __m256 y = ToFloat8(p);
+      const __m512d s = _mm512_div_pd(_mm512_sub_pd(ToDouble8(y), p), p);
+      const __m512d binomial = _mm512_fmadd_pd(s, _mm512_fmadd_pd(s, a2, a1), one);
+      const __m256i exponent = _mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(127));
+      const __m512d lnX = _mm512_add_pd(ToDouble8(exponent), _mm512_set1_pd(0.5));
+      const __m512d z = _mm512_mul_pd(
+          _mm512_mul_pd(ToDouble8(_mm256_castsi256_ps(bits)), _mm512_fmadd_pd(lnX, dLn2v, one)), binomial);
+      const int yIsOne = _mm256_movemask_ps(_mm256_cmp_ps(y, _mm256_set1_ps(1.0f), _CMP_GE_OQ));
+      if ((UnsafeLanes8(p) | UnsafeLanes8(z) | static_cast<unsigned>(yIsOne)) == 0) {
+        _mm256_storeu_ps(values + i, y);
+        _mm256_storeu_ps(linear + i, ToFloat8(z));
+        continue;
+      }
+    }
+    for (int k = 0; k < 8; ++k) {
+      values[i + k] = FastPower(values[i + k], encode);
+      linear[i + k] = FastPower(values[i + k], decode);
+    }
+  }
+  for (; i < count; ++i) {
+    values[i] = FastPower(values[i], encode);
+    linear[i] = FastPower(values[i], decode);
+  }
+}
+
+// The widest vectors the paths may use (gamma_power_testing).
+std::atomic<int> g_widestVectors{512};
+
+bool HasAvx512() {
+  if (g_widestVectors.load(std::memory_order_relaxed) < 512) return false;
+  static const bool has =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return has;
+}
+
 bool HasAvx2() {
+  if (g_widestVectors.load(std::memory_order_relaxed) < 256) return false;
   static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   return has;
 }
@@ -238,7 +334,11 @@ void GammaEncodeAndDecode(float* values, float* linear, std::size_t count) {
     static const double dLn2 = static_cast<double>(
         (static_cast<long double>(kGammaEncode) * static_cast<long double>(kGammaDecode) - 1.0L) *
         0.6931471805599453094172321L);
-    GammaEncodeDecodeAvx2(values, linear, count, encode, decode, dLn2);
+    if (HasAvx512()) {
+      GammaEncodeDecodeAvx512(values, linear, count, encode, decode, dLn2);
+    } else {
+      GammaEncodeDecodeAvx2(values, linear, count, encode, decode, dLn2);
+    }
     return;
   }
 #endif
@@ -256,3 +356,13 @@ void GammaPower(FloatImage& image, double e) {
   }
   GammaPowerValues(image.m_rows[0], image.FloatCount(), e);
 }
+
+namespace gamma_power_testing {
+void LimitVectorWidth(int bits) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  g_widestVectors.store(bits, std::memory_order_relaxed);
+#else
+  (void)bits;
+#endif
+}
+}  // namespace gamma_power_testing

@@ -1,6 +1,6 @@
 // The gamma power of the layer encoding: FloatImage::Power(e) for the two
 // gamma exponents, equal to it bit for bit but several times faster, with an
-// AVX2 path where the processor has one. Held by tests/image/gamma_power_test.cpp.
+// AVX2 or AVX-512 path where the processor has one. Held by tests/image/gamma_power_test.cpp.
 #pragma once
 
 #include <cstddef>
@@ -24,3 +24,9 @@ void GammaPowerValues(float* values, std::size_t count, double e);
 void GammaEncodeAndDecode(float* values, float* linear, std::size_t count);
 // The same for one value.
 float GammaPowerValue(float x, double e);
+
+namespace gamma_power_testing {
+// Keeps the paths to vectors of at most `bits` bits (512: any, 256: AVX2,
+// 0: none), so that each path can be compared on one machine.
+void LimitVectorWidth(int bits);
+}  // namespace gamma_power_testing
