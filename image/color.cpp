@@ -99,8 +99,10 @@ int ReadOldPixels(unsigned char* buffer, int first, int length, ByteStream& stre
   return 0;
 }
 
-// Pixels pos.. of one component of a run-length scanline into every fourth
-// byte, code by code through Getc.
+// Pixels pos.. of one component of a run-length scanline into every
+// stride-th byte (4: into RGBE pixels, 1: into a plane of its own), code by
+// code through Getc.
+template <int stride>
 int ReadRunLengthComponentSlowly(unsigned char* out, int pos, int length, ByteStream& stream) {
   while (pos < length) {
     int code = stream.Getc();
@@ -110,22 +112,22 @@ int ReadRunLengthComponentSlowly(unsigned char* out, int pos, int length, ByteSt
       if (count > length - pos) return -1;
       int value = stream.Getc();
       if (value == ByteStream::kEof) return -1;
-      unsigned char* p = out + 4 * static_cast<std::size_t>(pos);
-      for (int i = 0; i < count; ++i) p[4 * i] = static_cast<unsigned char>(value);
+      unsigned char* p = out + stride * static_cast<std::size_t>(pos);
+      for (int i = 0; i < count; ++i) p[stride * i] = static_cast<unsigned char>(value);
       pos += count;
     } else {
       int count = code;
       if (count > length - pos) return -1;
-      unsigned char* p = out + 4 * static_cast<std::size_t>(pos);
+      unsigned char* p = out + stride * static_cast<std::size_t>(pos);
       if (stream.WindowSize() >= static_cast<std::size_t>(count)) {
         const unsigned char* in = stream.Window();
-        for (int i = 0; i < count; ++i) p[4 * i] = in[i];
+        for (int i = 0; i < count; ++i) p[stride * i] = in[i];
         stream.Advance(static_cast<std::size_t>(count));
       } else {
         for (int i = 0; i < count; ++i) {
           int value = stream.Getc();
           if (value == ByteStream::kEof) return -1;
-          p[4 * i] = static_cast<unsigned char>(value);
+          p[stride * i] = static_cast<unsigned char>(value);
         }
       }
       pos += count;
@@ -134,9 +136,10 @@ int ReadRunLengthComponentSlowly(unsigned char* out, int pos, int length, ByteSt
   return 0;
 }
 
-// One component of a run-length scanline into every fourth byte: codes are
+// One component of a run-length scanline into every stride-th byte: codes are
 // read straight from the stream's window while it holds the whole code, the
 // rest (near the window's end) code by code.
+template <int stride>
 int ReadRunLengthComponent(unsigned char* out, int length, ByteStream& stream) {
   const unsigned char* const start = stream.Window();
   const unsigned char* const end = start + stream.WindowSize();
@@ -148,23 +151,23 @@ int ReadRunLengthComponent(unsigned char* out, int length, ByteStream& stream) {
       const int count = code - 128;
       if (end - in < 2) break;
       if (count > length - pos) return -1;
-      unsigned char* p = out + 4 * static_cast<std::size_t>(pos);
+      unsigned char* p = out + stride * static_cast<std::size_t>(pos);
       const unsigned char value = in[1];
-      for (int i = 0; i < count; ++i) p[4 * i] = value;
+      for (int i = 0; i < count; ++i) p[stride * i] = value;
       in += 2;
       pos += count;
     } else {
       const int count = code;
       if (end - in < 1 + count) break;
       if (count > length - pos) return -1;
-      unsigned char* p = out + 4 * static_cast<std::size_t>(pos);
-      for (int i = 0; i < count; ++i) p[4 * i] = in[1 + i];
+      unsigned char* p = out + stride * static_cast<std::size_t>(pos);
+      for (int i = 0; i < count; ++i) p[stride * i] = in[1 + i];
       in += 1 + count;
       pos += count;
     }
   }
   stream.Advance(static_cast<std::size_t>(in - start));
-  return ReadRunLengthComponentSlowly(out, pos, length, stream);
+  return ReadRunLengthComponentSlowly<stride>(out, pos, length, stream);
 }
 
 inline void ConvertPixel(const unsigned char* in, float* out) {
@@ -209,7 +212,13 @@ int ReadOldRgbeScanline(unsigned char* buffer, int length, ByteStream& stream) {
   return ReadOldPixels(buffer, 0, length, stream);
 }
 
-int ReadRgbeScanline(unsigned char* buffer, int length, ByteStream& stream) {
+namespace {
+
+// One scanline in whichever form it is coded, into RGBE pixels; a run-length
+// one goes into four planes instead when `planes` is set (component c at
+// buffer + c * length), and `planar` tells which was done.
+int ReadScanlineBytes(unsigned char* buffer, int length, ByteStream& stream, bool planes, bool& planar) {
+  planar = false;
   if (length < kMinRunLength || length > kMaxRunLength) return ReadOldPixels(buffer, 0, length, stream);
   int b0 = stream.Getc();
   if (b0 == ByteStream::kEof) return -1;
@@ -230,34 +239,89 @@ int ReadRgbeScanline(unsigned char* buffer, int length, ByteStream& stream) {
   }
   if ((b2 << 8 | b3) != length) return -1;
   for (int c = 0; c < 4; ++c) {
-    if (ReadRunLengthComponent(buffer + c, length, stream) != 0) return -1;
+    const int read = planes ? ReadRunLengthComponent<1>(buffer + c * static_cast<std::size_t>(length), length, stream)
+                            : ReadRunLengthComponent<4>(buffer + c, length, stream);
+    if (read != 0) return -1;
   }
+  planar = planes;
   return 0;
+}
+
+#if defined(__SSE2__)
+// Four RGBE pixels into floats: each widened to (m0, m1, m2, E) and written
+// as four floats whose last the next pixel overwrites, so that 13 floats
+// must be writable.
+inline void ConvertFour(__m128i bytes, float* out) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
+  const __m128i pixels[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                             _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+  alignas(16) unsigned char in[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(in), bytes);
+  for (int k = 0; k < 4; ++k) {
+    const __m128 scale = _mm_set1_ps(g_exponentTable.scale[in[4 * k + 3]]);
+    _mm_storeu_ps(out + 3 * k, _mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(pixels[k]), half), scale));
+  }
+}
+#endif
+
+// A planar scanline into floats: sixteen pixels at a time, the planes woven
+// back into RGBE pixels.
+void ConvertPlanes(const unsigned char* planes, int length, float* row) {
+  const unsigned char* r = planes;
+  const unsigned char* g = r + length;
+  const unsigned char* b = g + length;
+  const unsigned char* e = b + length;
+  int i = 0;
+#if defined(__SSE2__)
+  // The last pixel written whole is the row's last but one.
+  for (; i + 17 <= length; i += 16) {
+    auto load = [i](const unsigned char* plane) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + i));
+    };
+    const __m128i rv = load(r), gv = load(g), bv = load(b), ev = load(e);
+    const __m128i rgLow = _mm_unpacklo_epi8(rv, gv), rgHigh = _mm_unpackhi_epi8(rv, gv);
+    const __m128i beLow = _mm_unpacklo_epi8(bv, ev), beHigh = _mm_unpackhi_epi8(bv, ev);
+    float* out = row + 3 * static_cast<std::size_t>(i);
+    ConvertFour(_mm_unpacklo_epi16(rgLow, beLow), out);
+    ConvertFour(_mm_unpackhi_epi16(rgLow, beLow), out + 12);
+    ConvertFour(_mm_unpacklo_epi16(rgHigh, beHigh), out + 24);
+    ConvertFour(_mm_unpackhi_epi16(rgHigh, beHigh), out + 36);
+  }
+#endif
+  for (; i < length; ++i) {
+    const unsigned char pixel[4] = {r[i], g[i], b[i], e[i]};
+    ConvertPixel(pixel, row + 3 * static_cast<std::size_t>(i));
+  }
+}
+
+}  // namespace
+
+int ReadRgbeScanline(unsigned char* buffer, int length, ByteStream& stream) {
+  bool planar = false;
+  return ReadScanlineBytes(buffer, length, stream, false, planar);
 }
 
 int ReadScanline(float* row, int length, ByteStream& stream) {
   if (length <= 0) return -1;
   unsigned char* buffer = GetScratchBuffer(4 * static_cast<std::size_t>(length));
   if (!buffer) return -1;
-  if (ReadRgbeScanline(buffer, length, stream) != 0) return -1;
+  // Run-length scanlines are decoded into planes, where runs and literal
+  // stretches are single fills and copies, and woven back as they convert.
+  bool planar = false;
+  if (ReadScanlineBytes(buffer, length, stream, true, planar) != 0) return -1;
+  if (planar) {
+    ConvertPlanes(buffer, length, row);
+    return 0;
+  }
   int i = 0;
 #if defined(__SSE2__)
-  // Four pixels at a time, each widened to (m0, m1, m2, E) and written as four
-  // floats whose last the next pixel overwrites; the row's last pixel goes
-  // one by one so that nothing is written past it.
-  const __m128i zero = _mm_setzero_si128();
-  const __m128 half = _mm_set1_ps(0.5f);
+  // Four pixels at a time; the row's last pixel goes one by one so that
+  // nothing is written past it.
   for (; i + 5 <= length; i += 4) {
-    const unsigned char* in = buffer + 4 * static_cast<std::size_t>(i);
-    float* out = row + 3 * static_cast<std::size_t>(i);
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-    const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
-    const __m128i pixels[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
-                               _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
-    for (int k = 0; k < 4; ++k) {
-      const __m128 scale = _mm_set1_ps(g_exponentTable.scale[in[4 * k + 3]]);
-      _mm_storeu_ps(out + 3 * k, _mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(pixels[k]), half), scale));
-    }
+    ConvertFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + 4 * static_cast<std::size_t>(i))),
+                row + 3 * static_cast<std::size_t>(i));
   }
 #endif
   for (; i < length; ++i) ConvertPixel(buffer + 4 * static_cast<std::size_t>(i), row + 3 * static_cast<std::size_t>(i));

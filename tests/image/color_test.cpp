@@ -86,24 +86,20 @@ TEST(ReadScanline, RepeatedPixelsConvertLikeAnyOther) {
   }
 }
 
-TEST(ReadRgbeScanline, RunLengthScanlinesAcrossTheFileBufferDecodeAsFromMemory) {
-  // Scanlines of random runs and literals, several file buffers long, so that
-  // codes, run values and literals are split at every kind of place by the
-  // end of a buffer: from a file they decode to the bytes they give from
-  // memory, where the whole file is one window, and to the bytes coded.
-  constexpr int kLength = 5000;
-  constexpr int kRows = 28;
-  std::mt19937 random(17);
+// `rows` run-length scanlines of `length` random runs and literals; the RGBE
+// pixels they code go into `expected`.
+HdrBytes RandomRunLengthRows(int length, int rows, unsigned seed, std::vector<unsigned char>& expected) {
+  std::mt19937 random(seed);
   HdrBytes bytes;
-  std::vector<unsigned char> expected(4 * static_cast<std::size_t>(kLength) * kRows);
-  for (int row = 0; row < kRows; ++row) {
-    bytes.Bytes({2, 2, kLength >> 8, kLength & 0xFF});
+  expected.assign(4 * static_cast<std::size_t>(length) * rows, 0);
+  for (int row = 0; row < rows; ++row) {
+    bytes.Bytes({2, 2, length >> 8, length & 0xFF});
     for (int c = 0; c < 4; ++c) {
-      for (int pos = 0; pos < kLength;) {
+      for (int pos = 0; pos < length;) {
         const bool run = random() % 2;
         // A run codes at most 127 pixels, a literal 128.
-        const int count = std::min(kLength - pos, 1 + static_cast<int>(random() % (run ? 127 : 128)));
-        unsigned char* out = &expected[4 * (static_cast<std::size_t>(row) * kLength + pos) + c];
+        const int count = std::min(length - pos, 1 + static_cast<int>(random() % (run ? 127 : 128)));
+        unsigned char* out = &expected[4 * (static_cast<std::size_t>(row) * length + pos) + c];
         if (run) {
           const int value = static_cast<int>(random() % 256);
           bytes.Bytes({128 + count, value});
@@ -119,6 +115,29 @@ TEST(ReadRgbeScanline, RunLengthScanlinesAcrossTheFileBufferDecodeAsFromMemory) 
       }
     }
   }
+  return bytes;
+}
+
+// Whether a float row holds RgbeToColor of each RGBE pixel, bit for bit.
+bool ConvertsLikeRgbeToColor(const float* row, const unsigned char* rgbe, int length) {
+  for (int i = 0; i < length; ++i) {
+    float expected[3];
+    RgbeToColor(rgbe + 4 * static_cast<std::size_t>(i), expected);
+    if (std::memcmp(expected, row + 3 * static_cast<std::size_t>(i), sizeof expected) != 0) return false;
+  }
+  return true;
+}
+
+TEST(ReadRgbeScanline, RunLengthScanlinesAcrossTheFileBufferDecodeAsFromMemory) {
+  // Scanlines of random runs and literals, several file buffers long, so that
+  // codes, run values and literals are split at every kind of place by the
+  // end of a buffer: from a file they decode to the bytes they give from
+  // memory, where the whole file is one window, and to the bytes coded; and
+  // to floats (through planes of their own) as those bytes convert.
+  constexpr int kLength = 5000;
+  constexpr int kRows = 28;
+  std::vector<unsigned char> expected;
+  const HdrBytes bytes = RandomRunLengthRows(kLength, kRows, 17, expected);
   ASSERT_GT(bytes.Size(), std::size_t{2} << 16);  // more than two of the stream's 64 KB buffers
   ByteStream memory;
   OpenOver(memory, bytes);
@@ -144,8 +163,35 @@ TEST(ReadRgbeScanline, RunLengthScanlinesAcrossTheFileBufferDecodeAsFromMemory) 
       ASSERT_TRUE(std::equal(fromFile.begin(), fromFile.end(), expected.begin() + 4 * static_cast<std::ptrdiff_t>(row) * kLength));
     }
     EXPECT_EQ(stream.Getc(), ByteStream::kEof);
+    ByteStream floats;
+    ASSERT_TRUE(floats.OpenFile(path.c_str()));
+    for (int i = 0; i < lead; ++i) floats.Getc();
+    std::vector<float> row(3 * kLength);
+    for (int r = 0; r < kRows; ++r) {
+      SCOPED_TRACE("float row " + std::to_string(r));
+      ASSERT_EQ(ReadScanline(row.data(), kLength, floats), 0);
+      ASSERT_TRUE(ConvertsLikeRgbeToColor(row.data(), &expected[4 * static_cast<std::size_t>(r) * kLength], kLength));
+    }
   }
   std::remove(path.c_str());
+}
+
+TEST(ReadScanline, RunLengthScanlinesOfEveryShapeConvertLikeRgbeToColor) {
+  // Lengths at and around the sixteen pixels converted at a time, and
+  // nothing written past a row's last float.
+  for (int length : {8, 15, 16, 17, 32, 33, 100, 32767}) {
+    SCOPED_TRACE("length " + std::to_string(length));
+    std::vector<unsigned char> expected;
+    const HdrBytes bytes = RandomRunLengthRows(length, 3, static_cast<unsigned>(length), expected);
+    ByteStream stream;
+    OpenOver(stream, bytes);
+    for (int r = 0; r < 3; ++r) {
+      std::vector<float> row(3 * static_cast<std::size_t>(length) + 4, -7.0f);
+      ASSERT_EQ(ReadScanline(row.data(), length, stream), 0);
+      EXPECT_TRUE(ConvertsLikeRgbeToColor(row.data(), &expected[4 * static_cast<std::size_t>(r) * length], length));
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(row[3 * static_cast<std::size_t>(length) + i], -7.0f);
+    }
+  }
 }
 
 TEST(ReadRgbeScanline, FlatPixels) {
