@@ -102,15 +102,15 @@ struct FootprintRows {
 
 // The weighted sum of a box over a footprint's rows, from each row's pixel
 // i0 (its first float at `offset`): each pixel weighs its overlap with the
-// box, clamp(t1 - m, 0, 1) less t0 for the first. The rows are summed down
-// each float first, then across with the pixel weights. A float whose pixel
-// lies outside the box is masked, so a value there (even an infinity) never
+// box (`weights`, from LaneWeights). The rows are summed down each float
+// first, then across with the pixel weights. A float whose pixel lies outside
+// the box (weight 0) is masked, so a value there (even an infinity) never
 // reaches the sum; a box of fewer vectors than `vectors` reads floats past its
 // end, which are masked the same way.
 template <int vectors>
-[[gnu::always_inline]] inline void SumBoxRows(const FootprintRows& rows, std::ptrdiff_t offset, float t0, float t1,
+[[gnu::always_inline]] inline void SumBoxRows(const FootprintRows& rows, std::ptrdiff_t offset, const Float4* weights,
                                               float* sum) {
-  const Float4 zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+  const Float4 zero = {0, 0, 0, 0};
   Float4 column[vectors];
   for (int v = 0; v < vectors; ++v) column[v] = zero;
   for (int r = 0; r < rows.count; ++r) {
@@ -124,21 +124,31 @@ template <int vectors>
       column[v] += weight * pixels;
     }
   }
-  const Float4 first = {t0, t0, t0, 0};
   Float4 part[3] = {zero, zero, zero};
 #pragma GCC unroll 12
   for (int v = 0; v < vectors; ++v) {
-    Float4 w = t1 - kLanePixel[v];
-    w = w > zero ? w : zero;
-    w = w < one ? w : one;
-    if (v == 0) w -= first;
-    const Float4 product = w * column[v];
-    part[v % 3] += w > zero ? product : zero;
+    const Float4 product = weights[v] * column[v];
+    part[v % 3] += weights[v] > zero ? product : zero;
   }
   const Float4 a = part[0], b = part[1], c = part[2];
   sum[0] = (a[0] + a[3]) + (b[2] + c[1]);
   sum[1] = (a[1] + b[0]) + (b[3] + c[2]);
   sum[2] = (a[2] + b[1]) + (c[0] + c[3]);
+}
+
+// The pixel weights of a box's first `vectors` vectors of floats: each
+// pixel's overlap with the box, clamp(t1 - m, 0, 1) less t0 for the first.
+template <int vectors>
+[[gnu::always_inline]] inline void LaneWeights(float t0, float t1, Float4* weights) {
+  const Float4 zero = {0, 0, 0, 0}, one = {1, 1, 1, 1};
+#pragma GCC unroll 12
+  for (int v = 0; v < vectors; ++v) {
+    Float4 w = t1 - kLanePixel[v];
+    w = w > zero ? w : zero;
+    w = w < one ? w : one;
+    if (v == 0) w -= Float4{t0, t0, t0, 0};
+    weights[v] = w;
+  }
 }
 
 // The latest rows of the reduced picture, row r at slot r % rows. Slots
@@ -184,8 +194,11 @@ struct Run {
   // Image k of texel index i of the run lands at pixel[k] + pixelStep[k] * i.
   float* pixel[kImageCount] = {};
   std::ptrdiff_t pixelStep[kImageCount] = {};
-  // Side runs: image k's box, the same in every row.
+  // Side runs: image k's box, the same in every row, its pixel weights (for
+  // boxes of up to 3 vectors) and the reciprocal of its width.
   Box box[kImageCount];
+  Float4 weights[kImageCount][3];
+  float inverseWidth[kImageCount] = {};
   // Images on a mirror line coincide: then only the first of them counts.
   bool mirrorColumn = false;
 };
@@ -416,6 +429,8 @@ class Converter {
     for (int k = 0; k < kImageCount; ++k) {
       const float centre = ImageCentre(m_images[static_cast<int>(Region::Side)][k], fp[0].u);
       run.box[k] = MakeBox(centre - fp[0].hu, centre + fp[0].hu, m_width);
+      LaneWeights<3>(run.box[k].t0, run.box[k].t1, run.weights[k]);
+      run.inverseWidth[k] = 1.0f / (run.box[k].t1 - run.box[k].t0);
     }
   }
 
@@ -521,11 +536,19 @@ class Converter {
     covered.lastWeight = fp.v1 - std::max(fp.v0, r1 - 1.0f);
     const float height = fp.v1 - fp.v0;
     if (run.region == Region::Side) {
+      const float inverseHeight = 1.0f / height;
       for (int k = 0; k < kImageCount; ++k) {
         if (run.mirrorColumn && Repeats(run, i, k)) continue;
+        const Box& box = run.box[k];
         float sum[3];
-        SumBox(covered, run.box[k], sum);
-        Store(run.pixel[k] + run.pixelStep[k] * i, sum, (run.box[k].t1 - run.box[k].t0) * height);
+        if (box.vectors > 0 && box.vectors <= 3) {
+          SumBoxRows<3>(covered, 3 * static_cast<std::ptrdiff_t>(box.i0), run.weights[k], sum);
+        } else {
+          SumBox(covered, box, sum);
+        }
+        float* out = run.pixel[k] + run.pixelStep[k] * i;
+        const float scale = run.inverseWidth[k] * inverseHeight;
+        for (int c = 0; c < 3; ++c) out[c] = sum[c] * scale;
       }
       return;
     }
@@ -579,12 +602,20 @@ class Converter {
   [[gnu::always_inline]] inline void SumBox(const FootprintRows& rows, const Box& box, float* sum) const {
     const std::ptrdiff_t offset = 3 * static_cast<std::ptrdiff_t>(box.i0);
     if (box.vectors > 0 && box.vectors <= 3) {
-      return SumBoxRows<3>(rows, offset, box.t0, box.t1, sum);
+      Float4 weights[3];
+      LaneWeights<3>(box.t0, box.t1, weights);
+      return SumBoxRows<3>(rows, offset, weights, sum);
     }
     if (box.vectors > 0 && box.vectors <= 6) {
-      return SumBoxRows<6>(rows, offset, box.t0, box.t1, sum);
+      Float4 weights[6];
+      LaneWeights<6>(box.t0, box.t1, weights);
+      return SumBoxRows<6>(rows, offset, weights, sum);
     }
-    if (box.vectors > 0) return SumBoxRows<kMaxVectors>(rows, offset, box.t0, box.t1, sum);
+    if (box.vectors > 0) {
+      Float4 weights[kMaxVectors];
+      LaneWeights<kMaxVectors>(box.t0, box.t1, weights);
+      return SumBoxRows<kMaxVectors>(rows, offset, weights, sum);
+    }
     for (int c = 0; c < 3; ++c) sum[c] = 0.0f;
     for (int r = 0; r < rows.count; ++r) {
       float rowSum[3];
