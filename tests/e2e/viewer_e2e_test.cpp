@@ -189,6 +189,8 @@ class ViewerEndToEnd : public testing::Test {
     std::error_code ec;
     if (!m_dir.empty()) fs::remove_all(m_dir, ec);
   }
+  // What the viewer printed, for the message of a failed check on its exit.
+  std::string ViewerLog() const { return "the viewer's output:\n" + FileText((m_dir / "viewer.log").string()); }
   std::string Tool(const std::string& command) { return RunCommand("DISPLAY=" + m_display + " " + command + " 2>/dev/null"); }
   Screenshot Shot(const char* name) {
     const std::string path = (m_dir / (std::string(name) + ".ppm")).string();
@@ -360,7 +362,7 @@ TEST_F(ViewerEndToEnd, DragsTurnAndZoomTheViewAndExitEndsTheProgram) {
   std::this_thread::sleep_for(300ms);
   SaveForReadme("screenshot-e2e-menu.png");
   Tool("xdotool key Up Return");
-  EXPECT_EQ(WaitExit(m_viewer, 5000ms), 0);
+  EXPECT_EQ(WaitExit(m_viewer, 5000ms), 0) << ViewerLog();
   m_viewer = -1;
 }
 
@@ -405,7 +407,7 @@ TEST_F(ViewerEndToEnd, FirstRunShowsTheSampleWithAMirrorTeapot) {
   Tool("xdotool windowfocus --sync " + window + " key ctrl+q");
   const int status = WaitExit(m_viewer, 5000ms);
   m_viewer = -1;
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 0) << ViewerLog();
 }
 
 // Ctrl+K opens "Camera and Keyframes" beside the window; its Add button adds
@@ -451,7 +453,7 @@ TEST_F(ViewerEndToEnd, PanelAddsAKeyframeAndEndingAsksToSaveIt) {
   Tool("xdotool key alt+n");
   const int status = WaitExit(m_viewer, 5000ms);
   m_viewer = -1;
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 0) << ViewerLog();
 }
 
 // A zoom-out drag held for 15 s stops at the widest view the projection
@@ -485,7 +487,7 @@ TEST_F(ViewerEndToEnd, ALongZoomOutLeavesAViewThatStillTurns) {
     EXPECT_LT(moved.x, pillar.x);
   }
   Tool("xdotool windowfocus --sync " + window + " key ctrl+q");
-  EXPECT_EQ(WaitExit(m_viewer, 5000ms), 0);
+  EXPECT_EQ(WaitExit(m_viewer, 5000ms), 0) << ViewerLog();
   m_viewer = -1;
 }
 
@@ -529,7 +531,7 @@ TEST_F(ViewerEndToEnd, StatusBarReadsTheTexelUnderThePointer) {
   for (const std::string& r : reads) centre = centre || r.rfind("az0.", 0) == 0 || r.rfind("az-0.", 0) == 0;
   EXPECT_TRUE(centre) << reads[0];
   Tool("xdotool windowfocus --sync " + window + " key ctrl+q");
-  EXPECT_EQ(WaitExit(m_viewer, 5000ms), 0);
+  EXPECT_EQ(WaitExit(m_viewer, 5000ms), 0) << ViewerLog();
   m_viewer = -1;
 }
 
@@ -563,7 +565,7 @@ TEST_F(ViewerEndToEnd, AnIdleViewerUsesUnderTwoPercentOfACore) {
   EXPECT_LT(used, 0.2) << used * 10.0 << " % of a core";
   // Still alive: Ctrl+Q ends it.
   Tool("xdotool windowfocus --sync " + window + " key ctrl+q");
-  EXPECT_EQ(WaitExit(m_viewer, 5000ms), 0);
+  EXPECT_EQ(WaitExit(m_viewer, 5000ms), 0) << ViewerLog();
   m_viewer = -1;
 }
 
@@ -602,12 +604,11 @@ TEST_F(ViewerEndToEnd, AnOpenExrWorldMapOpensFromTheCommandLine) {
     std::this_thread::sleep_for(100ms);
     colours = distinctColours(Shot("loading"));
   }
-  EXPECT_GE(colours, 200) << "the world map did not show; the viewer's output:\n"
-                          << FileText((m_dir / "viewer.log").string());
+  EXPECT_GE(colours, 200) << "the world map did not show; " << ViewerLog();
   std::this_thread::sleep_for(2000ms);
   SaveForReadme("screenshot-openexr.png");
   Tool("xdotool windowfocus --sync " + window + " key ctrl+q");
-  EXPECT_EQ(WaitExit(m_viewer, 5000ms), 0);
+  EXPECT_EQ(WaitExit(m_viewer, 5000ms), 0) << ViewerLog();
   m_viewer = -1;
 }
 
