@@ -218,7 +218,7 @@ class ViewerEndToEnd : public testing::Test {
     if (m_viewer <= 0) return "";
     const std::string window = WaitForWindow("Skyvue HDR");
     if (window.empty()) {
-      ADD_FAILURE() << "no viewer window; its output:\n" << FileText(log);
+      ADD_FAILURE() << "no viewer window; " << ViewerLog();
       return "";
     }
     Tool("xdotool windowmove --sync " + window + " " + std::to_string(kLeft) + " " + std::to_string(kTop));
