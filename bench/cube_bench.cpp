@@ -88,8 +88,9 @@ CubeBenchSetup& Setup() {
 }
 
 // OnLoadCubemap after the read: release the old set, create three textures,
-// normalise, encode. False on any failure.
-bool EncodeEnvironment(CubeBenchSetup& setup, int threads) {
+// normalise (with the maxima the load found, when it found them), encode.
+// False on any failure.
+bool EncodeEnvironment(CubeBenchSetup& setup, int threads, const EnvironmentLoadInfo* info = nullptr) {
   int faceW = 0, faceH = 0;
   if (CubeCrossFaceSize(g_environmentImage, &faceW, &faceH) != CubeLayersResult::Ok) return false;
   ReleaseLayerSet(g_specularLayers, true);
@@ -101,7 +102,11 @@ bool EncodeEnvironment(CubeBenchSetup& setup, int threads) {
       return false;
     }
   }
-  NormaliseEnvironment(g_environmentImage, threads);
+  if (info && info->channelMaxKnown) {
+    NormaliseEnvironment(g_environmentImage, info->channelMax, threads);
+  } else {
+    NormaliseEnvironment(g_environmentImage, threads);
+  }
   return EncodeCubeLayers(g_environmentImage, faceW, faceH, g_specularLayers, threads) == CubeLayersResult::Ok;
 }
 
@@ -156,13 +161,14 @@ void LoadFileToTextures(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
     FloatImage cross;
     std::string error;
-    if (LoadEnvironmentCross(path.c_str(), cross, 0, nullptr, error, kThreads) != EnvironmentLoadResult::Ok) {
+    EnvironmentLoadInfo info;
+    if (LoadEnvironmentCross(path.c_str(), cross, 0, &info, error, kThreads) != EnvironmentLoadResult::Ok) {
       state.SkipWithError(("read failed: " + error).c_str());
       break;
     }
     g_environmentImage.Swap(cross);
     cross.Free();
-    if (!EncodeEnvironment(setup, kThreads)) state.SkipWithError("encoding failed");
+    if (!EncodeEnvironment(setup, kThreads, &info)) state.SkipWithError("encoding failed");
   }
   ReleaseLayerSet(g_specularLayers, true);
   g_environmentImage.Free();

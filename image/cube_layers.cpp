@@ -168,8 +168,12 @@ void ScaleAndClamp(FloatImage& band, float r, float g, float b) {
 
 float NormaliseEnvironment(FloatImage& image, int threadCount) {
   if (!image.m_rows) return 1.0f;
+  return NormaliseEnvironment(image, WholeChannelMax(image, BandsFor(image, threadCount)), threadCount);
+}
+
+float NormaliseEnvironment(FloatImage& image, const std::array<float, 3>& maxima, int threadCount) {
+  if (!image.m_rows) return 1.0f;
   const int bands = BandsFor(image, threadCount);
-  const std::array<float, 3> maxima = WholeChannelMax(image, bands);
   const float m = std::max(std::max(maxima[0], maxima[1]), maxima[2]);
   const float scale = static_cast<float>(1.0 / static_cast<double>(m));
   ForEachBand(image, bands, [scale](FloatImage& band, int) { ScaleAndClamp(band, scale, scale, scale); });

@@ -10,6 +10,8 @@
 // tests/image/cube_layers_test.cpp.
 #pragma once
 
+#include <array>
+
 #include "image/float_image.h"
 #include "image/gamma_power.h"  // the exponents the layers are encoded with
 #include "platform/api/ddraw.h"
@@ -59,6 +61,9 @@ CubeLayersResult CubeCrossFaceSize(const FloatImage& cross, int* faceW, int* fac
 // and gives 1. Large images are worked in bands of rows on up to
 // `threadCount` threads (0: the machine's count), with the same result.
 float NormaliseEnvironment(FloatImage& image, int threadCount = 0);
+// The same with the maxima already found: `maxima` must be what ChannelMax
+// over the whole image gives.
+float NormaliseEnvironment(FloatImage& image, const std::array<float, 3>& maxima, int threadCount = 0);
 
 // Puts a diffuse cross on the environment's scale, tinted: ScaleChannels with
 // envScale * red, envScale * green, envScale * blue (each rounded to float),

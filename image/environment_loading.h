@@ -5,6 +5,7 @@
 // Held by tests/image/environment_loading_test.cpp.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "image/environment_layout.h"
@@ -20,6 +21,11 @@ struct EnvironmentLoadInfo {
   EnvironmentLayout layout = EnvironmentLayout::Unknown;
   int width = 0;   // of the picture as read
   int height = 0;
+  // The cross's channel maxima (FloatImage::ChannelMax over all of it) where
+  // the load found them on the way, as a panorama's conversion does: the
+  // normalisation then needs no pass of its own to find them.
+  bool channelMaxKnown = false;
+  std::array<float, 3> channelMax{};
 };
 
 // Reads `path` into `cross` as a vertical cube cross (faceSize for panoramas,

@@ -3,6 +3,7 @@
 #include "image/latlong_stream.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -201,7 +202,14 @@ struct Run {
   float inverseWidth[kImageCount] = {};
   // Images on a mirror line coincide: then only the first of them counts.
   bool mirrorColumn = false;
+  // The largest value of each channel among its texels, from +0 with the
+  // rule of FloatImage::ChannelMax (a NaN never counts).
+  float max[3] = {0.0f, 0.0f, 0.0f};
 };
+
+[[gnu::always_inline]] inline void KeepMax(float* max, const float* texel) {
+  for (int c = 0; c < 3; ++c) max[c] = texel[c] > max[c] ? texel[c] : max[c];
+}
 
 class Converter {
  public:
@@ -305,6 +313,16 @@ class Converter {
         ++run.done;
       }
     }
+  }
+
+  // The cross's channel maxima, as FloatImage::ChannelMax over the whole
+  // cross gives them. That starts from the first pixel, which lies in an
+  // empty cell and so is +0; from +0 the rule keeps the largest positive
+  // value whatever the order, so the runs' maxima may be joined in any.
+  std::array<float, 3> ChannelMax() const {
+    std::array<float, 3> best = {m_cross.m_rows[0][0], m_cross.m_rows[0][1], m_cross.m_rows[0][2]};
+    for (const Run& run : m_runs) KeepMax(best.data(), run.max);
+    return best;
   }
 
   // After the last row every texel is finished; anything else is a fault in
@@ -521,13 +539,14 @@ class Converter {
 
   // The mean of a box over the footprint's rows into a texel: area is the
   // weights' total.
-  static void Store(float* out, const float* sum, float area) {
+  static void Store(float* out, const float* sum, float area, float* max) {
     const float scale = area > 0.0f ? 1.0f / area : 0.0f;
     for (int c = 0; c < 3; ++c) out[c] = sum[c] * scale;
+    KeepMax(max, out);
   }
 
   // Each image of texel i of a run: the mean of its box over the footprint.
-  void FinishTexel(const Run& run, int i, const Footprint& fp, const float* const* rows, int firstRow) const {
+  void FinishTexel(Run& run, int i, const Footprint& fp, const float* const* rows, int firstRow) const {
     const int r0 = static_cast<int>(fp.v0), r1 = static_cast<int>(std::ceil(fp.v1));
     FootprintRows covered;
     covered.row = rows + (r0 - firstRow);
@@ -549,6 +568,7 @@ class Converter {
         float* out = run.pixel[k] + run.pixelStep[k] * i;
         const float scale = run.inverseWidth[k] * inverseHeight;
         for (int c = 0; c < 3; ++c) out[c] = sum[c] * scale;
+        KeepMax(run.max, out);
       }
       return;
     }
@@ -561,7 +581,7 @@ class Converter {
       const Box box = MakeBox(centre - fp.hu, centre + fp.hu, m_width);
       float sum[3];
       SumBox(covered, box, sum);
-      Store(run.pixel[k] + run.pixelStep[k] * i, sum, (box.t1 - box.t0) * height);
+      Store(run.pixel[k] + run.pixelStep[k] * i, sum, (box.t1 - box.t0) * height, run.max);
     }
   }
 
@@ -685,6 +705,7 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
   }
   const int band = std::min(bandLimit, height);
   std::size_t workingBytes = 0, ringBytes = 0;
+  std::array<float, 3> maxima{};
   try {
     Converter converter(width, height, faceSize, cross);
     workingBytes = converter.WorkingBytes();
@@ -752,6 +773,7 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
       count = nextCount;
     }
     if (!converter.Finished()) return Failed(cross, "internal error: texels left unfinished");
+    maxima = converter.ChannelMax();
   } catch (const std::bad_alloc&) {
     const std::size_t bandBytes = sizeof(float) * rowFloats * static_cast<std::size_t>(band);
     return Failed(cross, "out of memory",
@@ -759,5 +781,6 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
   }
   CrossStreamResult result;
   result.ok = true;
+  result.channelMax = maxima;
   return result;
 }

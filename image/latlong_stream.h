@@ -15,6 +15,7 @@
 // Held by tests/image/latlong_stream_test.cpp.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 
@@ -27,6 +28,9 @@ struct CrossStreamResult {
   // allocated when memory ran out (0 otherwise).
   const char* failure = nullptr;
   std::size_t bytesNeeded = 0;
+  // On success: the cross's channel maxima, just as FloatImage::ChannelMax
+  // over the whole cross gives them, found while the texels were made.
+  std::array<float, 3> channelMax{};
 };
 
 // rowsRead of rows source rows have been read.

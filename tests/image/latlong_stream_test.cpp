@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -284,6 +287,42 @@ TEST(LatLongStream, InfinitePixelsReachOnlyTheTexelsOverThem) {
   // The column is 1/512 of the picture; footprints a few pixels wide at most
   // reach it, except near the poles.
   EXPECT_LT(infinite, faceValues / 50);
+}
+
+// Pictures whose maxima test the rule: a bright spot in one channel, values
+// below zero, NaN (which never counts) and infinity, and nothing above zero.
+float BrightSpot(int x, int y, int c) { return (x - 300) * (x - 300) + (y - 40) * (y - 40) < 30 ? 900.0f + c : 0.2f; }
+float NegativeAndNaN(int x, int y, int c) {
+  if (c == 1 && ((x * 7 + y) % 13) == 0) return NAN;
+  return c == 2 ? -1.0f - static_cast<float>(x % 5) : 0.1f * static_cast<float>((x ^ y) & 7) - 0.3f;
+}
+float InfiniteSpot(int x, int y, int c) { return x == 50 && y == 200 && c == 0 ? INFINITY : 0.7f; }
+float NothingAboveZero(int x, int, int) { return x % 3 == 0 ? -0.0f : -2.0f; }
+
+TEST(LatLongStream, ChannelMaximaAreThoseOfTheWholeCross) {
+  // The normalisation takes these instead of scanning the cross: they must
+  // be ChannelMax's to the bit (a signed zero or a NaN included) for every
+  // face size, with rows averaged first or not, on any thread count.
+  float (*const pictures[])(int, int, int) = {BrightSpot, NegativeAndNaN, InfiniteSpot, NothingAboveZero, Ripple};
+  for (std::size_t p = 0; p < std::size(pictures); ++p) {
+    for (int faceSize : {5, 64, 200}) {
+      for (int threads : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << "picture " << p << ", face size " << faceSize << ", " << threads
+                                        << " threads");
+        GeneratedSource source(512, 256, pictures[p]);
+        FloatImage cross;
+        const CrossStreamResult result = CrossFromLatLongSource(source, faceSize, cross, threads);
+        ASSERT_TRUE(result.ok);
+        const std::array<float, 3> expected = cross.ChannelMax(0, 0, cross.m_width - 1, cross.m_height - 1);
+        for (int c = 0; c < 3; ++c) {
+          std::uint32_t want = 0, got = 0;
+          std::memcpy(&want, &expected[c], sizeof want);
+          std::memcpy(&got, &result.channelMax[c], sizeof got);
+          EXPECT_EQ(got, want) << "channel " << c << ": " << result.channelMax[c] << " for " << expected[c];
+        }
+      }
+    }
+  }
 }
 
 TEST(LatLongStream, FailedReadEmptiesTheCrossAndSaysWhy) {
