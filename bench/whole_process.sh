@@ -3,7 +3,10 @@
 # --frames 1` on two pinned cores with SKYVUE_THREADS=2 (wall time and peak
 # RSS from /usr/bin/time -v), beside stb_image's stbi_loadf decoding the same
 # file on one of those cores (skyvue-bench BM_StbLoadFile) and OpenImageIO's
-# oiiotool reading it on both (--printstats, which reads every pixel).
+# oiiotool reading it on both (--printstats, which reads every pixel). Every
+# run measures each of them in turn, so that a machine whose speed drifts
+# over minutes slows all of them alike; ours/stb is the median of the runs'
+# own ratios.
 #
 # The pictures are written at run time with oiiotool into a temporary folder
 # and removed afterwards: a smooth sky over a noisy ground, as run-length
@@ -58,13 +61,26 @@ printf '%-14s %10s %10s %12s %12s %12s %12s %10s %10s\n' file "ours s" "peak MB"
   "ours/oiio" "before s" "before MB"
 for file in pano16k.hdr pano24k.hdr pano4k.exr; do
   path="$dir/$file"
-  walls=() rsses=() oiios=() bwalls=() brsses=()
+  walls=() rsses=() oiios=() bwalls=() brsses=() stbs=() ratios=()
+  stb_refused=""
   for ((i = 0; i < runs; ++i)); do
     read -r wall rss < <(SKYVUE_THREADS=2 measure taskset -c "$core_a,$core_b" "$cli" render "$path" "$dir/out.bmp" --frames 1)
     walls+=("$wall")
     rsses+=("$rss")
     read -r owall _ < <(measure taskset -c "$core_a,$core_b" oiiotool --threads 2 "$path" --printstats)
     oiios+=("$owall")
+    if [[ $file == *.hdr && -z $stb_refused ]]; then
+      # stb_image refuses pictures whose float size overflows its int
+      # arithmetic (above 2 GB: the 24K one); it then reports no time.
+      stb_ms=$(SKYVUE_BENCH_FILE="$path" taskset -c "$core_a" "$bench" --benchmark_filter='^BM_StbLoadFile' \
+        --benchmark_format=csv 2>/dev/null | awk -F, '/BM_StbLoadFile/ { print $3 }')
+      if [ -n "$stb_ms" ]; then
+        stbs+=("$stb_ms")
+        ratios+=("$(awk -v a="$wall" -v ms="$stb_ms" 'BEGIN { printf "%.4f", a / (ms / 1000) }')")
+      else
+        stb_refused=yes
+      fi
+    fi
     if [ -n "$baseline" ]; then
       # An older build may not read the file (OpenEXR): no figure then.
       if read -r bwall brss < <(SKYVUE_THREADS=2 measure taskset -c "$core_a,$core_b" "$baseline" render "$path" \
@@ -84,17 +100,11 @@ for file in pano16k.hdr pano24k.hdr pano4k.exr; do
   oiio=$(printf '%s\n' "${oiios[@]}" | median)
   stb="-"
   ratio="-"
-  if [[ $file == *.hdr ]]; then
-    # stb_image refuses pictures whose float size overflows its int arithmetic
-    # (above 2 GB: the 24K one); it then reports no time.
-    stb_ms=$(SKYVUE_BENCH_FILE="$path" taskset -c "$core_a" "$bench" --benchmark_filter='^BM_StbLoadFile' \
-      --benchmark_format=csv 2>/dev/null | awk -F, '/BM_StbLoadFile/ { print $3 }')
-    if [ -n "$stb_ms" ]; then
-      stb=$(awk -v ms="$stb_ms" 'BEGIN { printf "%.3f", ms / 1000 }')
-      ratio=$(awk -v a="$ours" -v b="$stb" 'BEGIN { printf "%.2f", a / b }')
-    else
-      stb="refused"
-    fi
+  if [ ${#stbs[@]} -gt 0 ]; then
+    stb=$(printf '%s\n' "${stbs[@]}" | median | awk '{ printf "%.3f", $1 / 1000 }')
+    ratio=$(printf '%s\n' "${ratios[@]}" | median | awk '{ printf "%.2f", $1 }')
+  elif [ -n "$stb_refused" ]; then
+    stb="refused"
   fi
   printf '%-14s %10s %10s %12s %12s %12s %12s %10s %10s\n' "$file" "$ours" "$peak" "$stb" "$ratio" "$oiio" \
     "$(awk -v a="$ours" -v b="$oiio" 'BEGIN { printf "%.2f", a / b }')" "$before" "$beforeMb"
