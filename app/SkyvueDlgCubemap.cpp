@@ -136,8 +136,8 @@ void CSkyvueDlg::LoadCubemapFile(const CString& path) {
   ReleaseLayerSet(g_specularLayers, true);
   if (!CreateLayerTextures(g_specularLayers, faceW, faceH)) return;
   // A panorama's conversion found the maxima on the way: no pass for them.
-  m_envScale = info.channelMaxKnown ? NormaliseEnvironment(g_environmentImage, info.channelMax)
-                                    : NormaliseEnvironment(g_environmentImage);
+  m_envScale = info.channelMax ? NormaliseEnvironment(g_environmentImage, *info.channelMax)
+                                : NormaliseEnvironment(g_environmentImage);
   const CubeLayersResult result = EncodeCubeLayers(g_environmentImage, faceW, faceH, g_specularLayers);
   // Textures only partly encoded would show (and export) black faces.
   if (result == CubeLayersResult::OutOfMemory) ReleaseLayerSet(g_specularLayers, true);

@@ -45,7 +45,6 @@ EnvironmentLoadResult LoadEnvironmentCross(const char* path, FloatImage& cross, 
       error = converted.failure;
       return EnvironmentLoadResult::Unreadable;
     }
-    result.channelMaxKnown = true;
     result.channelMax = converted.channelMax;
   } else {
     if (!AllocatePicture(picture, width, height, error)) return EnvironmentLoadResult::OutOfMemory;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "image/environment_layout.h"
@@ -24,8 +25,7 @@ struct EnvironmentLoadInfo {
   // The cross's channel maxima (FloatImage::ChannelMax over all of it) where
   // the load found them on the way, as a panorama's conversion does: the
   // normalisation then needs no pass of its own to find them.
-  bool channelMaxKnown = false;
-  std::array<float, 3> channelMax{};
+  std::optional<std::array<float, 3>> channelMax;
 };
 
 // Reads `path` into `cross` as a vertical cube cross (faceSize for panoramas,

@@ -132,6 +132,13 @@ TEST(LoadEnvironmentCross, EveryLayoutOfEitherFormatBecomesAVerticalCross) {
     EXPECT_EQ(cross.m_width, c.crossWidth);
     EXPECT_EQ(cross.m_height, c.crossHeight);
     EXPECT_NEAR(cross.Pixel(cross.m_height / 2 - 1, cross.m_width / 2)[1], 0.5f, 0.01f);  // a face texel
+    // A panorama's conversion hands on the maxima the normalisation needs.
+    if (c.layout == EnvironmentLayout::LatLong) {
+      ASSERT_TRUE(info.channelMax);
+      EXPECT_EQ(*info.channelMax, cross.ChannelMax(0, 0, cross.m_width - 1, cross.m_height - 1));
+    } else {
+      EXPECT_FALSE(info.channelMax);
+    }
     std::remove(path.c_str());
   }
 }
