@@ -135,8 +135,9 @@ void CSkyvueDlg::LoadCubemapFile(const CString& path) {
   cross.Free();
   ReleaseLayerSet(g_specularLayers, true);
   if (!CreateLayerTextures(g_specularLayers, faceW, faceH)) return;
-  // A panorama's conversion found the maxima on the way: no pass for them.
-  m_envScale = info.channelMax ? NormaliseEnvironment(g_environmentImage, *info.channelMax)
+  // A panorama's conversion found the maxima on the way and left the unused
+  // cells untouched: no pass for the maxima, none over those cells.
+  m_envScale = info.channelMax ? NormaliseConvertedCross(g_environmentImage, *info.channelMax)
                                 : NormaliseEnvironment(g_environmentImage);
   const CubeLayersResult result = EncodeCubeLayers(g_environmentImage, faceW, faceH, g_specularLayers);
   // Textures only partly encoded would show (and export) black faces.

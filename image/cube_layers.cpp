@@ -127,12 +127,10 @@ int BandsFor(const FloatImage& image, int threadCount) {
   return ResolveThreads(threadCount, limit);
 }
 
-// Scale(r, g, b per channel), then Clamp(0, LayerMaxValue), in one pass: a
-// product not >= 0 (NaN included) becomes +0 unless it is -0, which stays.
-void ScaleAndClamp(FloatImage& band, float r, float g, float b) {
-  if (!band.m_rows) return;
-  float* p = band.m_rows[0];
-  const std::size_t n = band.FloatCount();
+// Scale(r, g, b per channel), then Clamp(0, LayerMaxValue), in one pass over
+// the n floats of whole pixels from p: a product not >= 0 (NaN included)
+// becomes +0 unless it is -0, which stays.
+void ScaleAndClampFloats(float* p, std::size_t n, float r, float g, float b) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   // Four pixels are twelve floats: three vectors whose channel pattern
@@ -164,6 +162,15 @@ void ScaleAndClamp(FloatImage& band, float r, float g, float b) {
   }
 }
 
+void ScaleAndClamp(FloatImage& band, float r, float g, float b) {
+  if (band.m_rows) ScaleAndClampFloats(band.m_rows[0], band.FloatCount(), r, g, b);
+}
+
+float ScaleFromMaxima(const std::array<float, 3>& maxima) {
+  const float m = std::max(std::max(maxima[0], maxima[1]), maxima[2]);
+  return static_cast<float>(1.0 / static_cast<double>(m));
+}
+
 }  // namespace
 
 float NormaliseEnvironment(FloatImage& image, int threadCount) {
@@ -173,10 +180,26 @@ float NormaliseEnvironment(FloatImage& image, int threadCount) {
 
 float NormaliseEnvironment(FloatImage& image, const std::array<float, 3>& maxima, int threadCount) {
   if (!image.m_rows) return 1.0f;
-  const int bands = BandsFor(image, threadCount);
-  const float m = std::max(std::max(maxima[0], maxima[1]), maxima[2]);
-  const float scale = static_cast<float>(1.0 / static_cast<double>(m));
-  ForEachBand(image, bands, [scale](FloatImage& band, int) { ScaleAndClamp(band, scale, scale, scale); });
+  const float scale = ScaleFromMaxima(maxima);
+  ForEachBand(image, BandsFor(image, threadCount),
+              [scale](FloatImage& band, int) { ScaleAndClamp(band, scale, scale, scale); });
+  return scale;
+}
+
+float NormaliseConvertedCross(FloatImage& cross, const std::array<float, 3>& maxima, int threadCount) {
+  if (!cross.m_rows) return 1.0f;
+  const int n = cross.m_width / 3;
+  if (n < 1 || cross.m_width != 3 * n || cross.m_height != 4 * n) return NormaliseEnvironment(cross, maxima, threadCount);
+  const float scale = ScaleFromMaxima(maxima);
+  const std::size_t cellFloats = 3 * static_cast<std::size_t>(n);
+  // The middle band of cells whole, else the middle column's cell.
+  ParallelFor(cross.m_height, BandsFor(cross, threadCount), [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const bool wholeRow = y >= n && y < 2 * n;
+      float* from = cross.m_rows[y] + (wholeRow ? 0 : cellFloats);
+      ScaleAndClampFloats(from, wholeRow ? 3 * cellFloats : cellFloats, scale, scale, scale);
+    }
+  });
   return scale;
 }
 

@@ -64,6 +64,11 @@ float NormaliseEnvironment(FloatImage& image, int threadCount = 0);
 // The same with the maxima already found: `maxima` must be what ChannelMax
 // over the whole image gives.
 float NormaliseEnvironment(FloatImage& image, const std::array<float, 3>& maxima, int threadCount = 0);
+// The same for a 3 : 4 cross whose six unused cells hold +0, as
+// CrossFromLatLongSource leaves them: +0 stays +0 whatever the scale, so
+// only the face cells are read and those cells stay untouched (allocated
+// zeroed, they take no memory). Any other shape is normalised whole.
+float NormaliseConvertedCross(FloatImage& cross, const std::array<float, 3>& maxima, int threadCount = 0);
 
 // Puts a diffuse cross on the environment's scale, tinted: ScaleChannels with
 // envScale * red, envScale * green, envScale * blue (each rounded to float),

@@ -23,8 +23,9 @@ struct EnvironmentLoadInfo {
   int width = 0;   // of the picture as read
   int height = 0;
   // The cross's channel maxima (FloatImage::ChannelMax over all of it) where
-  // the load found them on the way, as a panorama's conversion does: the
-  // normalisation then needs no pass of its own to find them.
+  // the load found them on the way, as a panorama's conversion does; such a
+  // cross also holds +0 in its unused cells, so NormaliseConvertedCross may
+  // normalise it without a pass of its own for the maxima or those cells.
   std::optional<std::array<float, 3>> channelMax;
 };
 

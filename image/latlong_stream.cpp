@@ -202,14 +202,12 @@ struct Run {
   float inverseWidth[kImageCount] = {};
   // Images on a mirror line coincide: then only the first of them counts.
   bool mirrorColumn = false;
-  // The largest value of each channel among its texels, from +0 with the
-  // rule of FloatImage::ChannelMax (a NaN never counts).
-  float max[3] = {0.0f, 0.0f, 0.0f};
+  // The largest value of each channel among its texels (lanes 0 to 2), from
+  // +0 with the rule of FloatImage::ChannelMax (a NaN never counts).
+  Float4 max = {0, 0, 0, 0};
 };
 
-[[gnu::always_inline]] inline void KeepMax(float* max, const float* texel) {
-  for (int c = 0; c < 3; ++c) max[c] = texel[c] > max[c] ? texel[c] : max[c];
-}
+[[gnu::always_inline]] inline Float4 KeepMax(Float4 max, Float4 texel) { return texel > max ? texel : max; }
 
 class Converter {
  public:
@@ -320,9 +318,9 @@ class Converter {
   // empty cell and so is +0; from +0 the rule keeps the largest positive
   // value whatever the order, so the runs' maxima may be joined in any.
   std::array<float, 3> ChannelMax() const {
-    std::array<float, 3> best = {m_cross.m_rows[0][0], m_cross.m_rows[0][1], m_cross.m_rows[0][2]};
-    for (const Run& run : m_runs) KeepMax(best.data(), run.max);
-    return best;
+    Float4 best = {m_cross.m_rows[0][0], m_cross.m_rows[0][1], m_cross.m_rows[0][2], 0};
+    for (const Run& run : m_runs) best = KeepMax(best, run.max);
+    return {best[0], best[1], best[2]};
   }
 
   // After the last row every texel is finished; anything else is a fault in
@@ -537,12 +535,13 @@ class Converter {
     return false;
   }
 
-  // The mean of a box over the footprint's rows into a texel: area is the
-  // weights' total.
-  static void Store(float* out, const float* sum, float area, float* max) {
-    const float scale = area > 0.0f ? 1.0f / area : 0.0f;
-    for (int c = 0; c < 3; ++c) out[c] = sum[c] * scale;
-    KeepMax(max, out);
+  // Writes a texel and returns the maxima with it. The maxima come from the
+  // registers, never read back from the cross: a load behind a store into a
+  // line not yet cached would wait for that line.
+  [[gnu::always_inline]] static Float4 Store(float* out, const float* sum, float scale, Float4 max) {
+    const Float4 texel = Float4{sum[0], sum[1], sum[2], 0} * scale;
+    std::memcpy(out, &texel, 3 * sizeof(float));
+    return KeepMax(max, texel);
   }
 
   // Each image of texel i of a run: the mean of its box over the footprint.
@@ -554,6 +553,7 @@ class Converter {
     covered.firstWeight = std::min(fp.v1, r0 + 1.0f) - fp.v0;
     covered.lastWeight = fp.v1 - std::max(fp.v0, r1 - 1.0f);
     const float height = fp.v1 - fp.v0;
+    Float4 max = run.max;
     if (run.region == Region::Side) {
       const float inverseHeight = 1.0f / height;
       for (int k = 0; k < kImageCount; ++k) {
@@ -565,11 +565,9 @@ class Converter {
         } else {
           SumBox(covered, box, sum);
         }
-        float* out = run.pixel[k] + run.pixelStep[k] * i;
-        const float scale = run.inverseWidth[k] * inverseHeight;
-        for (int c = 0; c < 3; ++c) out[c] = sum[c] * scale;
-        KeepMax(run.max, out);
+        max = Store(run.pixel[k] + run.pixelStep[k] * i, sum, run.inverseWidth[k] * inverseHeight, max);
       }
+      run.max = max;
       return;
     }
     const Image* images = m_images[static_cast<int>(run.region)];
@@ -581,8 +579,11 @@ class Converter {
       const Box box = MakeBox(centre - fp.hu, centre + fp.hu, m_width);
       float sum[3];
       SumBox(covered, box, sum);
-      Store(run.pixel[k] + run.pixelStep[k] * i, sum, (box.t1 - box.t0) * height, run.max);
+      // The mean: the area is the weights' total.
+      const float area = (box.t1 - box.t0) * height;
+      max = Store(run.pixel[k] + run.pixelStep[k] * i, sum, area > 0.0f ? 1.0f / area : 0.0f, max);
     }
+    run.max = max;
   }
 
   // Sum of `count` whole pixels of a row from `column` on, wrapping around.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cube_cross.h"
 #include "image/byte_image.h"
 #include "image/environment_globals.h"
 #include "image/gamma_power.h"
@@ -183,6 +185,55 @@ TEST(CubeLayers, NormalisingInBandsGivesTheResultOfOnePass) {
     }
     EXPECT_EQ(std::memcmp(one.m_rows[0], four.m_rows[0], one.FloatCount() * sizeof(float)), 0);
   }
+}
+
+TEST(CubeLayers, ConvertedCrossNormalisesItsFacesAloneWithTheBitsOfAWholePass) {
+  // A 3 : 4 cross with +0 in its unused cells, as a panorama's conversion
+  // leaves it, and special values in the faces (on an odd face size, so that
+  // rows end on the one-by-one path): the bits of the whole pass. A marker
+  // put in the unused cells afterwards shows that they were never written.
+  const float specials[] = {std::numeric_limits<float>::quiet_NaN(), -1.0f, -0.0f, 0.0f, 1e-40f, 0.37f, 2.5f};
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    const int n = 37;
+    FloatImage whole, faces;
+    whole.AllocateZeroed(3 * n, 4 * n);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(std::size(specials)) - 1);
+    for (int y = 0; y < 4 * n; ++y)
+      for (int x = 0; x < 3 * n; ++x)
+        if (CrossCellHoldsFace(x / n, y / n))
+          for (int c = 0; c < 3; ++c) whole.Pixel(y, x)[c] = specials[pick(random)];
+    whole.Pixel(3 * n + 5, n + 2)[1] = 9.0f;  // the largest finite value, in the bottom cell
+    faces.Allocate(3 * n, 4 * n);
+    std::copy(whole.m_rows[0], whole.m_rows[0] + whole.FloatCount(), faces.m_rows[0]);
+    const std::array<float, 3> maxima = whole.ChannelMax(0, 0, whole.m_width - 1, whole.m_height - 1);
+    const float scale = NormaliseEnvironment(whole, maxima, threads);
+    for (int y = 0; y < 4 * n; ++y)
+      for (int x = 0; x < 3 * n; ++x)
+        if (!CrossCellHoldsFace(x / n, y / n)) faces.Pixel(y, x)[2] = 7.0f;
+    EXPECT_EQ(std::bit_cast<uint32_t>(NormaliseConvertedCross(faces, maxima, threads)),
+              std::bit_cast<uint32_t>(scale));
+    for (int y = 0; y < 4 * n; ++y)
+      for (int x = 0; x < 3 * n; ++x) {
+        const bool face = CrossCellHoldsFace(x / n, y / n);
+        for (int c = 0; c < 3; ++c) {
+          const float expected = face || c != 2 ? whole.Pixel(y, x)[c] : 7.0f;
+          ASSERT_EQ(std::bit_cast<uint32_t>(faces.Pixel(y, x)[c]), std::bit_cast<uint32_t>(expected))
+              << x << "," << y << " channel " << c;
+        }
+      }
+  }
+}
+
+TEST(CubeLayers, ConvertedCrossOfAnotherShapeIsNormalisedWhole) {
+  FloatImage image;
+  FillCross(image, 12, 15, 2.0f);
+  image.Pixel(0, 0)[0] = -3.0f;
+  EXPECT_EQ(NormaliseConvertedCross(image, {4.0f, 4.0f, 4.0f}), 0.25f);
+  EXPECT_EQ(image.Pixel(0, 0)[0], 0.0f);
+  EXPECT_EQ(image.Pixel(14, 11)[2], 0.5f);
+  EXPECT_EQ(image.Pixel(0, 11)[1], 0.5f);  // an unused cell of a cross
 }
 
 TEST(CubeLayers, TintIsScaleThenClampValueByValue) {
