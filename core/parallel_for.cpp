@@ -63,6 +63,8 @@ constexpr auto kSpinTime = std::chrono::microseconds(300);
 // Set on every thread while it runs a body, so that a loop inside a loop
 // stays on its thread instead of waiting for the pool it is part of.
 thread_local bool t_inLoop = false;
+// The thread's place in the loop it runs: 0 the caller, 1 + id a worker.
+thread_local int t_workerIndex = 0;
 
 // Workers wait between jobs; a job is published as a new generation and every
 // thread, the caller included, takes blocks from a shared counter.
@@ -85,7 +87,7 @@ class WorkerPool {
       m_generation.fetch_add(1, std::memory_order_release);
     }
     if (helpers > 0) m_wake.notify_all();
-    Work(block, blocks);
+    Work(block, blocks, 0);
     // Only the helpers of this job take part; other workers stay idle.
     while (m_busy.load(std::memory_order_acquire) != 0) std::this_thread::yield();
     m_job = nullptr;
@@ -103,8 +105,9 @@ class WorkerPool {
  private:
   // The first exception of any thread is kept for TryRun and the blocks not
   // yet taken are dropped; none leaves a thread entry.
-  void Work(const std::function<void(int)>& block, int blocks) {
+  void Work(const std::function<void(int)>& block, int blocks, int index) {
     t_inLoop = true;
+    t_workerIndex = index;
     try {
       for (int i = m_next.fetch_add(1); i < blocks; i = m_next.fetch_add(1)) block(i);
     } catch (...) {
@@ -113,6 +116,7 @@ class WorkerPool {
       if (!m_failure) m_failure = std::current_exception();
     }
     t_inLoop = false;
+    t_workerIndex = 0;
   }
 
   // Starts workers up to `wanted`; returns how many there are. A thread that
@@ -164,7 +168,7 @@ class WorkerPool {
         join = id < m_helpers;
       }
       if (join) {
-        Work(*job, blocks);
+        Work(*job, blocks, id + 1);
         m_busy.fetch_sub(1, std::memory_order_acq_rel);
       }
     }
@@ -229,6 +233,8 @@ void ParallelFor(int count, int threads, const std::function<void(int, int)>& bo
   };
   if (!Pool().TryRun(workers - 1, blocks, block)) body(0, count);
 }
+
+int ParallelWorkerIndex() { return t_workerIndex; }
 
 int WorkerThreadsStarted() { return g_started.load(); }
 

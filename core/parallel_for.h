@@ -38,6 +38,14 @@ int ResolveThreadCount(int requested);
 // every thread has left the body.
 void ParallelFor(int count, int threads, const std::function<void(int, int)>& body, int minPerThread = 1);
 
+// Inside a body, which of the loop's threads runs it: 0 for the caller's
+// thread, 1 to threads - 1 for the pool's, each pool thread always with the
+// same number; a loop inside a body keeps the number of the body's thread.
+// A body that takes its share of the data by this number keeps the data on
+// the same thread (and in its cache) from one loop to the next. Outside a
+// loop 0.
+int ParallelWorkerIndex();
+
 // Threads the pool has started since the process began.
 int WorkerThreadsStarted();
 

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -17,6 +19,10 @@
 
 namespace {
 
+// Runs are made a chunk of this many columns at a time, region after region.
+constexpr int kChunkColumns = 32;
+// The runs of one chunk: its side, top and bottom runs.
+constexpr int kChunkRuns = 3 * kChunkColumns;
 // The largest footprint half height (rows of the reduced picture).
 constexpr float kMaxHalfHeight = 6.0f;
 // Footprints are worked out this many texels of a run at a time, in loops
@@ -390,10 +396,9 @@ class Converter {
   // block of runs holds its share of every region (the rows of one band meet
   // only some), and neighbouring runs read neighbouring pixels.
   void MakeRuns() {
-    constexpr int kChunk = 32;
     const int n = m_n, half = (n + 1) / 2;
-    for (int x0 = 0; x0 < half; x0 += kChunk) {
-      const int x1 = std::min(half, x0 + kChunk);
+    for (int x0 = 0; x0 < half; x0 += kChunkColumns) {
+      const int x1 = std::min(half, x0 + kChunkColumns);
       // Side: every row, downward.
       for (int x = x0; x < x1; ++x) AddRun(Region::Side, x, 0, 1, n);
       // Polar: rows y <= x, so that every step of a run moves the distance
@@ -679,6 +684,52 @@ class Converter {
   bool m_overflow = false;     // a window too small (never expected)
 };
 
+// One band's work shared among the loop's threads: the read of the next band
+// and the chunks of runs. Chunk c is at home on thread c % threads (by its
+// worker index), so that a chunk's texels, and the lines of the cross they
+// fill, stay with one thread from band to band instead of moving between the
+// threads' caches. A thread done with its own chunks takes those left over
+// from the others' far ends: chunks leave home only to even out the read.
+class BandShares {
+ public:
+  BandShares(int chunks, int threads)
+      : m_chunks(chunks), m_threads(std::max(1, threads)), m_taken(std::make_unique<std::atomic<bool>[]>(chunks)) {}
+
+  int Threads() const { return m_threads; }
+
+  // Before a band: every chunk and, when there is one, the read to be taken.
+  void Reset(bool read) {
+    m_readTaken.store(!read, std::memory_order_relaxed);
+    for (int c = 0; c < m_chunks; ++c) m_taken[c].store(false, std::memory_order_relaxed);
+  }
+
+  // Runs `read` once and `chunk(c)` once for every chunk, over all the calls
+  // of one band (one a thread, or all of them on one thread).
+  template <typename Read, typename Chunk>
+  void Work(int worker, Read read, Chunk chunk) {
+    const int home = worker % m_threads;
+    if (home == 0 && TakeRead()) read();
+    for (int c = home; c < m_chunks; c += m_threads)
+      if (Take(c)) chunk(c);
+    // The reader's own thread may not be in this loop at all.
+    if (TakeRead()) read();
+    for (int other = 1; other < m_threads; ++other) {
+      const int owner = (home + other) % m_threads;
+      if (owner >= m_chunks) continue;
+      for (int c = owner + (m_chunks - 1 - owner) / m_threads * m_threads; c >= 0; c -= m_threads)
+        if (Take(c)) chunk(c);
+    }
+  }
+
+ private:
+  bool TakeRead() { return !m_readTaken.exchange(true, std::memory_order_acq_rel); }
+  bool Take(int c) { return !m_taken[c].exchange(true, std::memory_order_acq_rel); }
+
+  int m_chunks, m_threads;
+  std::unique_ptr<std::atomic<bool>[]> m_taken;
+  std::atomic<bool> m_readTaken{true};
+};
+
 CrossStreamResult Failed(FloatImage& cross, const char* failure, std::size_t bytes = 0) {
   cross.Free();
   CrossStreamResult result;
@@ -731,6 +782,8 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
     }
     ringBytes = ring.Bytes();
     std::vector<const float*> rowTable(static_cast<std::size_t>(ring.Rows()));
+    const int chunks = (converter.RunCount() + kChunkRuns - 1) / kChunkRuns;
+    BandShares shares(chunks, ResolveThreadCount(threads));
     const char* readFailure = nullptr;
     auto readBand = [&](float* into, int count) {
       if (source.ReadRows(into, count, threads)) return true;
@@ -753,20 +806,25 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
       }
       rowsRead += count;
       const int nextCount = std::min(band, height - rowsRead);
-      // Finishing texels and reading the next band share one loop: item 0
-      // reads (while the other threads take runs), items 1.. are runs. A read
-      // into the ring takes the slot of the oldest rows.
-      const int reads = nextCount > 0 ? 1 : 0;
-      const int runs = reducedDone > first ? converter.RunCount() : 0;
+      // Finishing texels and reading the next band share one loop: the
+      // caller's thread reads while the others take runs (BandShares). A
+      // read into the ring takes the slot of the oldest rows.
+      const bool texels = reducedDone > first;
       const int oldest = reducedDone + (k == 1 ? nextCount : 0) - ring.Rows();
       const int firstRow = std::max(0, oldest);
       for (int r = firstRow; r < reducedDone; ++r) rowTable[r - firstRow] = ring.At(r);
       bool readOk = true;
       float* next = bandBuffer(rowsRead, 1 - current);
-      ParallelFor(reads + runs, threads, [&](int begin, int end) {
-        if (begin < reads) readOk = readBand(next, nextCount);
-        converter.FinishTexels(std::max(begin, reads) - reads, end - reads, rowTable.data(), firstRow, reducedDone,
-                               oldest);
+      shares.Reset(nextCount > 0);
+      ParallelFor(shares.Threads(), shares.Threads(), [&](int, int) {
+        shares.Work(
+            ParallelWorkerIndex(), [&] { readOk = readBand(next, nextCount); },
+            [&](int chunk) {
+              if (!texels) return;
+              const int begin = chunk * kChunkRuns;
+              converter.FinishTexels(begin, std::min(converter.RunCount(), begin + kChunkRuns), rowTable.data(),
+                                     firstRow, reducedDone, oldest);
+            });
       });
       if (progress) progress(rowsRead, height);
       if (!readOk) return Failed(cross, readFailure);

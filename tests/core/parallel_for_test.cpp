@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include <sched.h>
@@ -43,6 +47,39 @@ TEST(ParallelFor, EveryItemExactlyOnceInContiguousBlocksForAnyThreadCount) {
       for (int i = 0; i < count; ++i) EXPECT_EQ(seen[static_cast<size_t>(i)].load(), 1) << i;
     }
   }
+}
+
+TEST(ParallelFor, EachThreadKeepsItsWorkerIndexFromLoopToLoop) {
+  // 0 on the caller's thread, below the thread count on every thread, one
+  // number a thread and one thread a number, in loop after loop; a loop in a
+  // body keeps its thread's number, and outside a loop it is 0.
+  const int threads = 4;
+  std::mutex mutex;
+  std::map<std::thread::id, int> indexOf;
+  std::map<int, std::thread::id> threadOf;
+  const std::thread::id caller = std::this_thread::get_id();
+  for (int loop = 0; loop < 5; ++loop) {
+    ParallelFor(400, threads, [&](int, int) {
+      const int index = ParallelWorkerIndex();
+      int inner = -1;
+      ParallelFor(8, threads, [&](int, int) { inner = ParallelWorkerIndex(); });
+      // Long enough that every thread takes blocks.
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      std::lock_guard<std::mutex> lock(mutex);
+      EXPECT_EQ(inner, index);
+      EXPECT_GE(index, 0);
+      EXPECT_LT(index, threads);
+      if (std::this_thread::get_id() == caller) {
+        EXPECT_EQ(index, 0);
+      }
+      const auto [byThread, newThread] = indexOf.emplace(std::this_thread::get_id(), index);
+      EXPECT_EQ(byThread->second, index);
+      const auto [byIndex, newIndex] = threadOf.emplace(index, std::this_thread::get_id());
+      EXPECT_EQ(byIndex->second, std::this_thread::get_id());
+    });
+  }
+  EXPECT_EQ(ParallelWorkerIndex(), 0);
+  EXPECT_GT(indexOf.size(), 1u);  // the pool took part
 }
 
 TEST(ParallelFor, SmallJobsAndLoopsInsideLoopsStayOnTheCallersThread) {

@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "core/parallel_for.h"
 #include "image/cube_cross_layout.h"
 #include "image/cube_layers.h"
 #include "image/float_image.h"
@@ -215,6 +216,22 @@ TEST(LatLongStream, ThreadCountDoesNotChangeTheResult) {
       EXPECT_EQ(std::memcmp(one.m_rows[0], other.m_rows[0], one.FloatCount() * sizeof(float)), 0);
     }
   }
+}
+
+TEST(LatLongStream, ThreadsThatCannotStartLeaveTheirShareToTheOthers) {
+  // Seven threads asked for and one helper started: the shares of the
+  // threads that never came (each band's chunks are at home on one thread
+  // each) are taken by those that did, and the cross is the one-thread one.
+  GeneratedSource a(512, 256, Ripple);
+  FloatImage one;
+  ASSERT_TRUE(CrossFromLatLongSource(a, 301, one, 1).ok);
+  parallel_for_testing::LimitThreadStarts(1);
+  GeneratedSource b(512, 256, Ripple);
+  FloatImage other;
+  const bool ok = CrossFromLatLongSource(b, 301, other, 7).ok;
+  parallel_for_testing::LimitThreadStarts(-1);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(std::memcmp(one.m_rows[0], other.m_rows[0], one.FloatCount() * sizeof(float)), 0);
 }
 
 float RowRamp(int, int y, int) { return static_cast<float>(y); }
