@@ -136,15 +136,14 @@ int ReadRunLengthComponentSlowly(unsigned char* out, int pos, int length, ByteSt
   return 0;
 }
 
-// One component of a run-length scanline into every stride-th byte: codes are
-// read straight from the stream's window while it holds the whole code, the
-// rest (near the window's end) code by code.
+// Pixels pos.. of one component of a run-length scanline into every
+// stride-th byte: codes are read straight from the stream's window while it
+// holds the whole code, the rest (near the window's end) code by code.
 template <int stride>
-int ReadRunLengthComponent(unsigned char* out, int length, ByteStream& stream) {
+int ReadRunLengthComponent(unsigned char* out, int pos, int length, ByteStream& stream) {
   const unsigned char* const start = stream.Window();
   const unsigned char* const end = start + stream.WindowSize();
   const unsigned char* in = start;
-  int pos = 0;
   while (pos < length && in < end) {
     const int code = in[0];
     if (code > 128) {
@@ -168,6 +167,41 @@ int ReadRunLengthComponent(unsigned char* out, int length, ByteStream& stream) {
   }
   stream.Advance(static_cast<std::size_t>(in - start));
   return ReadRunLengthComponentSlowly<stride>(out, pos, length, stream);
+}
+
+// Bytes a plane may be written past its end (kept free after the last one).
+constexpr std::size_t kPlaneSlack = 128;
+
+// One component of a run-length scanline into a plane of its own. Runs and
+// literal stretches are at most 128 bytes, so while the window holds a whole
+// literal of that size every code is written as one block of 128 bytes: what
+// lies past the code's end is written over by the codes after it, or lies in
+// the next plane (decoded after this one) or in the kPlaneSlack bytes after
+// the last plane.
+int ReadRunLengthPlane(unsigned char* out, int length, ByteStream& stream) {
+  constexpr std::ptrdiff_t kBlock = 128;
+  const unsigned char* const start = stream.Window();
+  const unsigned char* const end = start + stream.WindowSize();
+  const unsigned char* in = start;
+  int pos = 0;
+  while (pos < length && end - in > kBlock) {
+    const int code = in[0];
+    unsigned char* p = out + pos;
+    if (code > 128) {
+      const int count = code - 128;
+      if (count > length - pos) return -1;
+      std::memset(p, in[1], kBlock);
+      in += 2;
+      pos += count;
+    } else {
+      if (code > length - pos) return -1;
+      std::memcpy(p, in + 1, kBlock);
+      in += 1 + code;
+      pos += code;
+    }
+  }
+  stream.Advance(static_cast<std::size_t>(in - start));
+  return ReadRunLengthComponent<1>(out, pos, length, stream);
 }
 
 inline void ConvertPixel(const unsigned char* in, float* out) {
@@ -216,7 +250,8 @@ namespace {
 
 // One scanline in whichever form it is coded, into RGBE pixels; a run-length
 // one goes into four planes instead when `planes` is set (component c at
-// buffer + c * length), and `planar` tells which was done.
+// buffer + c * length, with kPlaneSlack bytes after the last), and `planar`
+// tells which was done.
 int ReadScanlineBytes(unsigned char* buffer, int length, ByteStream& stream, bool planes, bool& planar) {
   planar = false;
   if (length < kMinRunLength || length > kMaxRunLength) return ReadOldPixels(buffer, 0, length, stream);
@@ -239,8 +274,8 @@ int ReadScanlineBytes(unsigned char* buffer, int length, ByteStream& stream, boo
   }
   if ((b2 << 8 | b3) != length) return -1;
   for (int c = 0; c < 4; ++c) {
-    const int read = planes ? ReadRunLengthComponent<1>(buffer + c * static_cast<std::size_t>(length), length, stream)
-                            : ReadRunLengthComponent<4>(buffer + c, length, stream);
+    const int read = planes ? ReadRunLengthPlane(buffer + c * static_cast<std::size_t>(length), length, stream)
+                            : ReadRunLengthComponent<4>(buffer + c, 0, length, stream);
     if (read != 0) return -1;
   }
   planar = planes;
@@ -305,7 +340,7 @@ int ReadRgbeScanline(unsigned char* buffer, int length, ByteStream& stream) {
 
 int ReadScanline(float* row, int length, ByteStream& stream) {
   if (length <= 0) return -1;
-  unsigned char* buffer = GetScratchBuffer(4 * static_cast<std::size_t>(length));
+  unsigned char* buffer = GetScratchBuffer(4 * static_cast<std::size_t>(length) + kPlaneSlack);
   if (!buffer) return -1;
   // Run-length scanlines are decoded into planes, where runs and literal
   // stretches are single fills and copies, and woven back as they convert.
