@@ -310,7 +310,7 @@ class Converter {
         const Footprint* fp = Texel(run, run.done);
         if (!fp || fp->v1 > availableEnd) break;
         if (static_cast<int>(fp->v0) < oldest || std::ceil(fp->v1) - static_cast<int>(fp->v0) > kMaxFootprintRows) {
-          m_overflow = true;
+          m_overflow.store(true, std::memory_order_relaxed);
           break;
         }
         FinishTexel(run, run.done, *fp, rows, firstRow);
@@ -332,7 +332,7 @@ class Converter {
   // After the last row every texel is finished; anything else is a fault in
   // the footprint bookkeeping, never to be passed off as a picture.
   bool Finished() const {
-    if (m_overflow) return false;
+    if (m_overflow.load()) return false;
     for (const Run& run : m_runs)
       if (run.done != run.count) return false;
     return true;
@@ -520,7 +520,7 @@ class Converter {
       const int room = static_cast<int>(m_windowSize) - (run.computed - run.done);
       const int count = std::min({kBatch, run.count - run.computed, room});
       if (count <= 0) {
-        m_overflow = true;
+        m_overflow.store(true, std::memory_order_relaxed);
         return nullptr;
       }
       Footprint batch[kBatch];
@@ -681,7 +681,8 @@ class Converter {
   int m_windowMask = 2 * kBatch - 1;
   std::vector<Footprint> m_footprints;  // m_windowSize slots a run
   std::vector<double> m_sums;  // the reduced row being summed, when k > 1
-  bool m_overflow = false;     // a window too small (never expected)
+  // A window too small (never expected); set by whichever thread meets it.
+  std::atomic<bool> m_overflow{false};
 };
 
 // One band's work shared among the loop's threads: the read of the next band
