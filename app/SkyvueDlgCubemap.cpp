@@ -135,10 +135,7 @@ void CSkyvueDlg::LoadCubemapFile(const CString& path) {
   cross.Free();
   ReleaseLayerSet(g_specularLayers, true);
   if (!CreateLayerTextures(g_specularLayers, faceW, faceH)) return;
-  // A panorama's conversion found the maxima on the way and left the unused
-  // cells untouched: no pass for the maxima, none over those cells.
-  m_envScale = info.channelMax ? NormaliseConvertedCross(g_environmentImage, *info.channelMax)
-                                : NormaliseEnvironment(g_environmentImage);
+  m_envScale = NormaliseLoadedCross(g_environmentImage, info);
   const CubeLayersResult result = EncodeCubeLayers(g_environmentImage, faceW, faceH, g_specularLayers);
   // Textures only partly encoded would show (and export) black faces.
   if (result == CubeLayersResult::OutOfMemory) ReleaseLayerSet(g_specularLayers, true);

@@ -102,8 +102,8 @@ bool EncodeEnvironment(CubeBenchSetup& setup, int threads, const EnvironmentLoad
       return false;
     }
   }
-  if (info && info->channelMax) {
-    NormaliseEnvironment(g_environmentImage, *info->channelMax, threads);
+  if (info) {
+    NormaliseLoadedCross(g_environmentImage, *info, threads);
   } else {
     NormaliseEnvironment(g_environmentImage, threads);
   }

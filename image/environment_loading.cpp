@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "image/cube_layers.h"
 #include "image/float_image.h"
 #include "image/picture_allocation.h"
 #include "image/picture_source.h"
@@ -60,4 +61,9 @@ EnvironmentLoadResult LoadEnvironmentCross(const char* path, FloatImage& cross, 
   }
   cross.Swap(picture);
   return EnvironmentLoadResult::Ok;
+}
+
+float NormaliseLoadedCross(FloatImage& cross, const EnvironmentLoadInfo& info, int threads) {
+  return info.channelMax ? NormaliseConvertedCross(cross, *info.channelMax, threads)
+                         : NormaliseEnvironment(cross, threads);
 }

@@ -36,3 +36,8 @@ struct EnvironmentLoadInfo {
 // `progress` hears of every band of rows read.
 EnvironmentLoadResult LoadEnvironmentCross(const char* path, FloatImage& cross, int faceSize, EnvironmentLoadInfo* info,
                                            std::string& error, int threads = 0, const RowProgress& progress = {});
+
+// Normalises a cross that LoadEnvironmentCross read (NormaliseEnvironment),
+// with the maxima and the untouched unused cells of a panorama's conversion
+// where `info` has them (NormaliseConvertedCross). Returns the scale.
+float NormaliseLoadedCross(FloatImage& cross, const EnvironmentLoadInfo& info, int threads = 0);

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "image/cube_layers.h"
 #include "image/float_image.h"
 #include "image/openexr_writer.h"
 #include "image/radiance_writer.h"
@@ -139,6 +140,13 @@ TEST(LoadEnvironmentCross, EveryLayoutOfEitherFormatBecomesAVerticalCross) {
     } else {
       EXPECT_FALSE(info.channelMax);
     }
+    // Whichever way it goes, the loaded cross normalises with the bits of
+    // the whole pass.
+    FloatImage whole;
+    whole.Allocate(cross.m_width, cross.m_height);
+    std::copy(cross.m_rows[0], cross.m_rows[0] + cross.FloatCount(), whole.m_rows[0]);
+    EXPECT_EQ(NormaliseLoadedCross(cross, info), NormaliseEnvironment(whole));
+    EXPECT_EQ(std::memcmp(cross.m_rows[0], whole.m_rows[0], sizeof(float) * cross.FloatCount()), 0);
     std::remove(path.c_str());
   }
 }
