@@ -3,14 +3,19 @@
 // buffer; see tests/image/color_test.cpp.
 #include "image/color.h"
 
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 #include "image/byte_stream.h"
@@ -301,6 +306,92 @@ inline void ConvertFour(__m128i bytes, float* out) {
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// The masked forms with every lane set stand for the plain ones, which GCC
+// 12 builds from undefined registers and reports as uninitialised.
+constexpr __mmask16 kAllLanes = 0xFFFF;
+
+// The float bits of 2^(E - 136) for sixteen exponent bytes, as the table
+// holds them: (E - 9) << 23 for a normal float, 1 << (E + 13) for the
+// subnormals of E = 1 .. 9, and 0 for E = 0.
+__attribute__((target("avx512f"), always_inline)) inline __m512 ExponentScales16(__m512i e) {
+  const __m512i normal = _mm512_maskz_slli_epi32(kAllLanes, _mm512_sub_epi32(e, _mm512_set1_epi32(9)), 23);
+  const __m512i subnormal = _mm512_maskz_sllv_epi32(kAllLanes, _mm512_set1_epi32(1), _mm512_add_epi32(e, _mm512_set1_epi32(13)));
+  const __mmask16 isNormal = _mm512_cmpge_epi32_mask(e, _mm512_set1_epi32(10));
+  const __mmask16 isZero = _mm512_cmpeq_epi32_mask(e, _mm512_setzero_si512());
+  const __m512i bits = _mm512_mask_blend_epi32(isNormal, subnormal, normal);
+  return _mm512_castsi512_ps(_mm512_maskz_mov_epi32(static_cast<__mmask16>(~isZero), bits));
+}
+
+// Lane j of the woven vector v takes float 16 v + j of the row: channel
+// (16 v + j) % 3 of pixel (16 v + j) / 3. The first permutation takes red and
+// green from the first two planes (index 16 + p is the second's), the second
+// blue from the third, keeping what the first placed.
+struct WeaveIndices {
+  alignas(64) int redGreen[3][16];
+  alignas(64) int blue[3][16];
+};
+
+constexpr WeaveIndices MakeWeaveIndices() {
+  WeaveIndices w{};
+  for (int v = 0; v < 3; ++v) {
+    for (int j = 0; j < 16; ++j) {
+      const int f = 16 * v + j, pixel = f / 3, channel = f % 3;
+      w.redGreen[v][j] = channel == 0 ? pixel : channel == 1 ? 16 + pixel : 0;
+      w.blue[v][j] = channel == 2 ? 16 + pixel : j;
+    }
+  }
+  return w;
+}
+
+constexpr WeaveIndices g_weave = MakeWeaveIndices();
+
+// Sixteen bytes of a plane as 32-bit lanes.
+__attribute__((target("avx512f"), always_inline)) inline __m512i WidenSixteen(const unsigned char* plane) {
+  return _mm512_maskz_cvtepu8_epi32(kAllLanes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane)));
+}
+
+// (m + 0.5) * scale for sixteen mantissa bytes of a plane.
+__attribute__((target("avx512f"), always_inline)) inline __m512 ScaledPlane(const unsigned char* plane, __m512 half,
+                                                                            __m512 scale) {
+  return _mm512_mul_ps(_mm512_add_ps(_mm512_maskz_cvtepi32_ps(kAllLanes, WidenSixteen(plane)), half), scale);
+}
+
+// ConvertPlanes sixteen pixels at a time in 512-bit lanes: each plane
+// converted whole, (m + 0.5) * 2^(E - 136) with the very operations and
+// scales of the table path, then woven into three vectors of the row.
+__attribute__((target("avx512f"))) int ConvertPlanesAvx512(const unsigned char* r, const unsigned char* g,
+                                                           const unsigned char* b, const unsigned char* e,
+                                                           int length, float* row) {
+  const __m512 half = _mm512_set1_ps(0.5f);
+  __m512i redGreen[3], blue[3];
+  for (int v = 0; v < 3; ++v) {
+    redGreen[v] = _mm512_load_si512(g_weave.redGreen[v]);
+    blue[v] = _mm512_load_si512(g_weave.blue[v]);
+  }
+  int i = 0;
+  for (; i + 16 <= length; i += 16) {
+    const __m512 scale = ExponentScales16(WidenSixteen(e + i));
+    const __m512 red = ScaledPlane(r + i, half, scale), green = ScaledPlane(g + i, half, scale);
+    const __m512 blueValues = ScaledPlane(b + i, half, scale);
+    float* out = row + 3 * static_cast<std::size_t>(i);
+    for (int v = 0; v < 3; ++v) {
+      const __m512 rg = _mm512_permutex2var_ps(red, redGreen[v], green);
+      _mm512_storeu_ps(out + 16 * v, _mm512_permutex2var_ps(rg, blue[v], blueValues));
+    }
+  }
+  return i;
+}
+
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f");
+  return has;
+}
+#endif
+
+// Whether the widest vector path may be taken (color_testing).
+std::atomic<bool> g_wideVectors{true};
+
 // A planar scanline into floats: sixteen pixels at a time, the planes woven
 // back into RGBE pixels.
 void ConvertPlanes(const unsigned char* planes, int length, float* row) {
@@ -309,6 +400,9 @@ void ConvertPlanes(const unsigned char* planes, int length, float* row) {
   const unsigned char* b = g + length;
   const unsigned char* e = b + length;
   int i = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (g_wideVectors.load(std::memory_order_relaxed) && HasAvx512()) i = ConvertPlanesAvx512(r, g, b, e, length, row);
+#endif
 #if defined(__SSE2__)
   // The last pixel written whole is the row's last but one.
   for (; i + 17 <= length; i += 16) {
@@ -338,10 +432,14 @@ int ReadRgbeScanline(unsigned char* buffer, int length, ByteStream& stream) {
   return ReadScanlineBytes(buffer, length, stream, false, planar);
 }
 
-int ReadScanline(float* row, int length, ByteStream& stream) {
-  if (length <= 0) return -1;
-  unsigned char* buffer = GetScratchBuffer(4 * static_cast<std::size_t>(length) + kPlaneSlack);
-  if (!buffer) return -1;
+namespace color_testing {
+void UseWideVectors(bool use) { g_wideVectors.store(use, std::memory_order_relaxed); }
+}  // namespace color_testing
+
+namespace {
+
+// ReadScanline through `buffer`, of at least 4 * length + kPlaneSlack bytes.
+int ReadScanlineThrough(unsigned char* buffer, float* row, int length, ByteStream& stream) {
   // Run-length scanlines are decoded into planes, where runs and literal
   // stretches are single fills and copies, and woven back as they convert.
   bool planar = false;
@@ -361,4 +459,37 @@ int ReadScanline(float* row, int length, ByteStream& stream) {
 #endif
   for (; i < length; ++i) ConvertPixel(buffer + 4 * static_cast<std::size_t>(i), row + 3 * static_cast<std::size_t>(i));
   return 0;
+}
+
+// The caller's buffer grown to a scanline's bytes; null when it cannot be.
+unsigned char* GrowScratch(std::vector<unsigned char>& scratch, int length) {
+  const std::size_t bytes = 4 * static_cast<std::size_t>(length) + kPlaneSlack;
+  try {
+    if (scratch.size() < bytes) scratch.resize(bytes);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return scratch.data();
+}
+
+}  // namespace
+
+int ReadScanline(float* row, int length, ByteStream& stream) {
+  if (length <= 0) return -1;
+  unsigned char* buffer = GetScratchBuffer(4 * static_cast<std::size_t>(length) + kPlaneSlack);
+  if (!buffer) return -1;
+  return ReadScanlineThrough(buffer, row, length, stream);
+}
+
+int ReadScanline(float* row, int length, ByteStream& stream, std::vector<unsigned char>& scratch) {
+  if (length <= 0) return -1;
+  unsigned char* buffer = GrowScratch(scratch, length);
+  return buffer ? ReadScanlineThrough(buffer, row, length, stream) : -1;
+}
+
+int SkipScanline(int length, ByteStream& stream, std::vector<unsigned char>& scratch) {
+  if (length <= 0) return -1;
+  unsigned char* buffer = GrowScratch(scratch, length);
+  bool planar = false;
+  return buffer ? ReadScanlineBytes(buffer, length, stream, true, planar) : -1;
 }

@@ -7,12 +7,18 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 class ByteStream;
 
 // Reads one scanline of `length` pixels into a float row (3 floats a pixel).
 // 0, or -1 on bad or missing data.
 int ReadScanline(float* row, int length, ByteStream& stream);
+// The same through a buffer of the caller's (grown as needed) instead of the
+// process-wide one, so that readers may run side by side on threads.
+int ReadScanline(float* row, int length, ByteStream& stream, std::vector<unsigned char>& scratch);
+// Passes over one scanline (decoded into `scratch`, not converted); 0 or -1.
+int SkipScanline(int length, ByteStream& stream, std::vector<unsigned char>& scratch);
 // Reads one scanline of `length` RGBE pixels in whichever form it is coded.
 int ReadRgbeScanline(unsigned char* buffer, int length, ByteStream& stream);
 // Reads `length` pixels in the old form (flat pixels and repeat markers).
@@ -22,3 +28,10 @@ void RgbeToColor(const unsigned char rgbe[4], float color[3]);
 // The process-wide scanline buffer: at least n bytes, or null when it cannot
 // grow. It never shrinks and is never freed.
 unsigned char* GetScratchBuffer(std::size_t n);
+
+namespace color_testing {
+// Lets run-length scanlines take the 512-bit conversion where the processor
+// has it (the default) or keeps them to the narrower one, so that both can
+// be compared on one machine.
+void UseWideVectors(bool use);
+}  // namespace color_testing

@@ -194,6 +194,48 @@ TEST(ReadScanline, RunLengthScanlinesOfEveryShapeConvertLikeRgbeToColor) {
   }
 }
 
+TEST(ReadScanline, RunLengthScanlinesConvertEveryMantissaAndExponentOnEveryPath) {
+  // Run-length rows are converted sixteen pixels at a time in the widest
+  // lanes the processor has, or in narrower ones: both must give the bits of
+  // RgbeToColor for all 256 x 256 combinations, through the process-wide
+  // buffer and through a caller's.
+  HdrBytes bytes;
+  std::vector<unsigned char> expected;
+  const int length = 256;
+  for (int e = 0; e < 256; ++e) {
+    bytes.Bytes({2, 2, length >> 8, length & 0xFF});
+    for (int c = 0; c < 4; ++c) {
+      for (int half = 0; half < 2; ++half) {
+        bytes.Bytes({128});
+        for (int m = 128 * half; m < 128 * half + 128; ++m) bytes.Bytes({c == 3 ? e : (m * (c + 1) * 37) & 0xFF});
+      }
+    }
+    for (int m = 0; m < length; ++m)
+      expected.insert(expected.end(), {static_cast<unsigned char>(m * 37 & 0xFF),
+                                       static_cast<unsigned char>(m * 74 & 0xFF),
+                                       static_cast<unsigned char>(m * 111 & 0xFF), static_cast<unsigned char>(e)});
+  }
+  for (bool wide : {true, false}) {
+    for (bool ownBuffer : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (wide ? "wide" : "narrow") << " lanes, "
+                                      << (ownBuffer ? "caller's" : "process-wide") << " buffer");
+      color_testing::UseWideVectors(wide);
+      ByteStream stream;
+      OpenOver(stream, bytes);
+      std::vector<unsigned char> scratch;
+      for (int e = 0; e < 256; ++e) {
+        std::vector<float> row(3 * length);
+        const int read = ownBuffer ? ReadScanline(row.data(), length, stream, scratch)
+                                   : ReadScanline(row.data(), length, stream);
+        ASSERT_EQ(read, 0);
+        ASSERT_TRUE(ConvertsLikeRgbeToColor(row.data(), &expected[4 * static_cast<std::size_t>(e) * length], length))
+            << "exponent " << e;
+      }
+      color_testing::UseWideVectors(true);
+    }
+  }
+}
+
 TEST(ReadRgbeScanline, FlatPixels) {
   HdrBytes bytes;
   bytes.Bytes({9, 8, 7, 6}).Bytes({5, 4, 3, 2}).Bytes({1, 2, 3, 4});
