@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 ByteStream::~ByteStream() { Close(); }
 
@@ -31,6 +33,7 @@ bool ByteStream::OpenStream(std::FILE* file, bool owned) {
 void ByteStream::OpenMemory(const void* data, std::size_t size) {
   Close();
   const unsigned char* bytes = static_cast<const unsigned char*>(data);
+  m_memory = bytes;
   m_begin = m_cur = bytes;
   m_end = bytes ? bytes + size : bytes;
   m_size = static_cast<long long>(size);
@@ -41,6 +44,7 @@ void ByteStream::Close() {
   if (m_file && m_ownsFile) std::fclose(m_file);
   m_file = nullptr;
   m_ownsFile = false;
+  m_memory = nullptr;
   m_begin = m_cur = m_end = nullptr;
   m_savedBegin = m_savedCur = m_savedEnd = nullptr;
   m_inPushback = false;
@@ -55,6 +59,7 @@ void ByteStream::TakeOver(ByteStream& other) {
   Close();
   m_file = other.m_file;
   m_ownsFile = other.m_ownsFile;
+  m_memory = other.m_memory;
   m_buffer = std::move(other.m_buffer);
   m_begin = other.m_begin;
   m_cur = other.m_cur;
@@ -166,4 +171,34 @@ long long ByteStream::Remaining() const {
   long long left = m_size - m_consumed + static_cast<long long>(m_end - m_cur);
   if (m_inPushback) left += static_cast<long long>(m_savedEnd - m_savedCur);
   return left;
+}
+
+long long ByteStream::Position() const {
+  long long unread = static_cast<long long>(m_end - m_cur);
+  if (m_inPushback) unread += static_cast<long long>(m_savedEnd - m_savedCur);
+  return m_consumed - unread;
+}
+
+bool ByteStream::OpenAnother(ByteStream& into, long long offset) const {
+  if (&into == this || offset < 0 || m_size < 0 || offset > m_size) return false;
+  if (!m_file) {
+    if (!m_memory) return false;
+    into.OpenMemory(m_memory + offset, static_cast<std::size_t>(m_size - offset));
+    return true;
+  }
+  // Through the descriptor's own entry: the file open here, even if its name
+  // has since been given to another.
+  const std::string self = "/proc/self/fd/" + std::to_string(fileno(m_file));
+  std::FILE* file = std::fopen(self.c_str(), "rb");
+  if (!file) return false;
+  struct stat mine, theirs;
+  if (fstat(fileno(m_file), &mine) != 0 || fstat(fileno(file), &theirs) != 0 || mine.st_dev != theirs.st_dev ||
+      mine.st_ino != theirs.st_ino || fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0) {
+    std::fclose(file);
+    return false;
+  }
+  into.Close();
+  if (!into.OpenStream(file, true)) return false;
+  into.m_consumed = offset;
+  return true;
 }

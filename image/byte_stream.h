@@ -34,6 +34,13 @@ class ByteStream {
   // A regular file, which can be opened again and seeked; false for a pipe,
   // FIFO, device or memory.
   bool IsRegularFile() const { return m_file != nullptr && m_size >= 0; }
+  // Bytes of the backing consumed so far.
+  long long Position() const;
+  // Opens `into` on the same file (the very one open here, not whatever its
+  // name now names) or memory block, at byte `offset`, with a position of
+  // its own: readers on threads of their own. False for a pipe, FIFO or
+  // device, which can be read only once.
+  bool OpenAnother(ByteStream& into, long long offset) const;
 
   int Getc() { return m_cur != m_end ? *m_cur++ : Underflow(); }
   // Pushes c back so that the next Getc returns it; kEof when c is kEof or a
@@ -80,6 +87,7 @@ class ByteStream {
 
   std::FILE* m_file = nullptr;
   bool m_ownsFile = false;
+  const unsigned char* m_memory = nullptr;  // the block of a memory backing
   std::unique_ptr<unsigned char[]> m_buffer;
   long long m_size = -1;      // total bytes of the backing, -1 unknown
   long long m_consumed = 0;   // bytes of the backing before the current window end

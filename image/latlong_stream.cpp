@@ -7,8 +7,10 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "core/fast_trig.h"
@@ -329,6 +331,40 @@ class Converter {
     return {best[0], best[1], best[2]};
   }
 
+  // Whether every texel it keeps is finished.
+  bool AllDone() const {
+    for (const Run& run : m_runs)
+      if (run.done != run.count) return false;
+    return true;
+  }
+
+  // Keeps the texels whose footprints start on reduced rows from .. to - 1
+  // (to >= ReducedRows() keeps those below too). Along a run footprints move
+  // down the rows, so they are a stretch of each run, found by bisection; the
+  // texels of a run are thus shared out whole among readers of consecutive
+  // stretches of rows.
+  void KeepTexels(int from, int to) {
+    for (Run& run : m_runs) {
+      const int first = from <= 0 ? 0 : FirstTexelFrom(run, from);
+      const int end = to >= m_reducedRows ? run.count : std::max(first, FirstTexelFrom(run, to));
+      run.done = run.computed = first;
+      run.count = end;
+    }
+  }
+
+  // How many texels start on each reduced row, from every `stride`-th texel
+  // of each run (added into `counts`, ReducedRows() entries).
+  void CountTexelsByRow(int stride, std::vector<double>& counts) const {
+    for (const Run& run : m_runs) {
+      for (int i = 0; i < run.count; i += stride) {
+        Footprint fp;
+        RunFootprints(run, i, 1, &fp);
+        counts[static_cast<std::size_t>(std::clamp(static_cast<int>(fp.v0), 0, m_reducedRows - 1))] +=
+            std::min(stride, run.count - i);
+      }
+    }
+  }
+
   // After the last row every texel is finished; anything else is a fault in
   // the footprint bookkeeping, never to be passed off as a picture.
   bool Finished() const {
@@ -507,6 +543,23 @@ class Converter {
       v1s[i] = std::min(v + hv, top);
     }
     for (int i = 0; i < count; ++i) out[i] = Footprint{us[i], hus[i], v0s[i], v1s[i]};
+  }
+
+  // The first texel of a run whose footprint starts on reduced row `row` or
+  // below (count when none does).
+  int FirstTexelFrom(const Run& run, int row) const {
+    int lo = 0, hi = run.count;
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      Footprint fp;
+      RunFootprints(run, mid, 1, &fp);
+      if (static_cast<int>(fp.v0) >= row) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    return lo;
   }
 
   Footprint& Slot(const Run& run, int i) {
@@ -739,6 +792,137 @@ CrossStreamResult Failed(FloatImage& cross, const char* failure, std::size_t byt
   return result;
 }
 
+// Stretches of rows, each read and converted by one thread alone: one a
+// thread (more cost more in the rows that two stretches both read than they
+// save in evening out the threads), at most this many.
+constexpr int kMaxSlabs = 16;
+// Reduced rows a slab has at least (and four bands): fewer, and the rows it
+// reads before and after its own would be much of its work.
+constexpr int kMinSlabRows = 64;
+// Texels sampled for the slabs' shares of the work: every this many of a run.
+constexpr int kSlabSampleStride = 16;
+
+// One reader's rows and the texels they finish, with the buffers they go
+// through: the whole picture for a single reader, else a stretch of rows that
+// one thread reads and converts by itself, sharing nothing with the others
+// but the cross (whose texels it alone writes). Rows read by one thread and
+// summed on another would cross between the processors' caches on every band.
+struct Slab {
+  PictureSource* source = nullptr;
+  std::unique_ptr<PictureSource> ownSource;  // the readers after the first
+  std::unique_ptr<Converter> converter;
+  RowRing ring;
+  std::vector<float> bands[2];
+  std::vector<const float*> rowTable;
+  int firstRow = 0;  // the reduced row its reading starts at
+  int endRow = 0;    // the reduced row its reading reaches at least
+  int ownFirst = 0, ownEnd = 0;  // the source rows it counts as its progress
+  // Whether it stops once its texels are finished; the last slab reads to
+  // the picture's end, so that damage anywhere is found.
+  bool stopWhenDone = false;
+  const char* failure = nullptr;
+};
+
+// Reads a slab's rows band after band, reading the next band while the
+// texels of the one before are worked out (by `threads` threads, BandShares),
+// until its texels are all finished. `onBand(rows)` after each band with the
+// source rows read so far; false stops it (another slab failed). False when
+// it stops before the end, with slab.failure saying why when the fault is its
+// own.
+bool ConvertSlab(Slab& slab, int height, int band, int threads, const std::function<bool(int)>& onBand) {
+  Converter& converter = *slab.converter;
+  if (slab.stopWhenDone && converter.AllDone()) return true;
+  PictureSource& source = *slab.source;
+  RowRing& ring = slab.ring;
+  const int k = converter.ReductionFactor();
+  const int chunks = (converter.RunCount() + kChunkRuns - 1) / kChunkRuns;
+  BandShares shares(chunks, threads);
+  auto readBand = [&](float* into, int count) {
+    if (source.ReadRows(into, count, threads)) return true;
+    slab.failure = source.Failure() ? source.Failure() : "damaged pixel data";
+    return false;
+  };
+  // Where the band of source rows from `row` goes.
+  auto bandBuffer = [&](int row, int index) { return k == 1 ? ring.At(row) : slab.bands[index].data(); };
+  int rowsRead = slab.firstRow * k;  // source rows converted or passed over
+  if (rowsRead > 0 && !source.SkipRows(rowsRead)) {
+    slab.failure = source.Failure() ? source.Failure() : "damaged pixel data";
+    return false;
+  }
+  // Whole bands from the first row (the ring takes a band a slot), the last
+  // of the picture alone short.
+  auto wholeBands = [&](int rows) {
+    const int from = slab.firstRow * k;
+    return std::min(height, from + (std::max(rows - from, 0) + band - 1) / band * band);
+  };
+  int limit = wholeBands(std::min(height, slab.endRow * k));
+  int current = 0;
+  int reducedDone = slab.firstRow;  // reduced rows in the ring
+  int count = std::min(band, limit - rowsRead);
+  if (!readBand(bandBuffer(rowsRead, 0), count)) return false;
+  while (count > 0) {
+    const int first = reducedDone;
+    if (k > 1) {
+      reducedDone = converter.ReduceBand(slab.bands[current].data(), rowsRead, count, ring, threads);
+    } else {
+      reducedDone = rowsRead + count;
+    }
+    rowsRead += count;
+    const int nextCount = std::min(band, limit - rowsRead);
+    // Finishing texels and reading the next band share one loop: the
+    // caller's thread reads while the others take runs (BandShares). A
+    // read into the ring takes the slot of the oldest rows; rows before the
+    // slab's first were never read.
+    const bool texels = reducedDone > first;
+    const int oldest = std::max(slab.firstRow, reducedDone + (k == 1 ? nextCount : 0) - ring.Rows());
+    for (int r = oldest; r < reducedDone; ++r) slab.rowTable[r - oldest] = ring.At(r);
+    bool readOk = true;
+    float* next = bandBuffer(rowsRead, 1 - current);
+    shares.Reset(nextCount > 0);
+    ParallelFor(shares.Threads(), shares.Threads(), [&](int, int) {
+      shares.Work(
+          ParallelWorkerIndex(), [&] { readOk = readBand(next, nextCount); },
+          [&](int chunk) {
+            if (!texels) return;
+            const int begin = chunk * kChunkRuns;
+            converter.FinishTexels(begin, std::min(converter.RunCount(), begin + kChunkRuns), slab.rowTable.data(),
+                                   oldest, reducedDone, oldest);
+          });
+    });
+    if (!readOk || !onBand(rowsRead)) return false;
+    current = 1 - current;
+    count = nextCount;
+    if (slab.stopWhenDone && converter.AllDone()) break;
+    if (count == 0 && rowsRead < height) {
+      // A texel reaches past the rows the slab was meant to read: read on.
+      limit = wholeBands(rowsRead + 1);
+      count = std::min(band, limit - rowsRead);
+      if (!readBand(bandBuffer(rowsRead, current), count)) return false;
+    }
+  }
+  return true;
+}
+
+// The reduced rows at which the slabs' stretches begin (and, last, the row
+// count): each about as many texels as the others.
+std::vector<int> SlabSplits(const Converter& converter, int slabs) {
+  const int rows = converter.ReducedRows();
+  std::vector<double> counts(static_cast<std::size_t>(rows), 0.0);
+  converter.CountTexelsByRow(kSlabSampleStride, counts);
+  double total = 0;
+  for (double c : counts) total += c;
+  std::vector<int> splits{0};
+  double seen = 0;
+  int row = 0;
+  for (int s = 1; s < slabs; ++s) {
+    const double target = total * s / slabs;
+    while (row < rows && seen + counts[static_cast<std::size_t>(row)] <= target) seen += counts[static_cast<std::size_t>(row++)];
+    splits.push_back(std::max(row, splits.back()));
+  }
+  splits.push_back(rows);
+  return splits;
+}
+
 }  // namespace
 
 CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, FloatImage& cross, int threads,
@@ -757,87 +941,111 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
     bandLimit = std::max(chunk, bandLimit - bandLimit % chunk);
   }
   const int band = std::min(bandLimit, height);
+  const int threadCount = ResolveThreadCount(threads);
   std::size_t workingBytes = 0, ringBytes = 0;
+  int slabCount = 1;
   std::array<float, 3> maxima{};
   try {
-    Converter converter(width, height, faceSize, cross);
-    workingBytes = converter.WorkingBytes();
-    converter.Allocate();
-    const int k = converter.ReductionFactor();
-    // The reduced rows go into a ring that keeps the rows a footprint may
-    // reach back to besides those of the rows coming in. Without reduction
-    // the source bands are read straight into it, whole bands a slot (the
-    // next one while the rows before it are worked on); with it, source bands
-    // go into two buffers of their own and the rows they complete into the
-    // ring.
-    RowRing ring;
-    std::vector<float> bands[2];
-    if (k == 1) {
-      const int slots = 2 + (kHistoryRows + band - 1) / band;
-      ring.Allocate(band * std::min(slots, (height + band - 1) / band), rowFloats);
-    } else {
-      const std::size_t bandFloats = rowFloats * static_cast<std::size_t>(band);
-      bands[0].resize(bandFloats);
-      bands[1].resize(bandFloats);
-      ring.Allocate(std::min(kHistoryRows + band / k + 2, converter.ReducedRows()), rowFloats);
+    std::vector<Slab> slabs(1);
+    slabs[0].source = &source;
+    slabs[0].converter = std::make_unique<Converter>(width, height, faceSize, cross);
+    const int k = slabs[0].converter->ReductionFactor();
+    const int reducedRows = slabs[0].converter->ReducedRows();
+    // A slab a thread where the picture can be read by several readers at
+    // once and is tall enough; else one reader, its texels shared by all.
+    const int slabRows = std::max(kMinSlabRows, 4 * (band + k - 1) / k);
+    const int wanted = std::min({threadCount, kMaxSlabs, reducedRows / slabRows});
+    for (int s = 1; s < wanted; ++s) {
+      std::unique_ptr<PictureSource> other = source.OpenAnother();
+      if (!other) break;
+      slabs.emplace_back();
+      slabs.back().ownSource = std::move(other);
+      slabs.back().source = slabs.back().ownSource.get();
     }
-    ringBytes = ring.Bytes();
-    std::vector<const float*> rowTable(static_cast<std::size_t>(ring.Rows()));
-    const int chunks = (converter.RunCount() + kChunkRuns - 1) / kChunkRuns;
-    BandShares shares(chunks, ResolveThreadCount(threads));
-    const char* readFailure = nullptr;
-    auto readBand = [&](float* into, int count) {
-      if (source.ReadRows(into, count, threads)) return true;
-      readFailure = source.Failure() ? source.Failure() : "damaged pixel data";
-      return false;
-    };
-    // Where the band of source rows from `row` goes.
-    auto bandBuffer = [&](int row, int index) { return k == 1 ? ring.At(row) : bands[index].data(); };
-    int current = 0;
-    int rowsRead = 0;     // source rows converted
-    int reducedDone = 0;  // reduced rows in the ring
-    int count = band;
-    if (!readBand(bandBuffer(0, 0), count)) return Failed(cross, readFailure);
-    while (rowsRead < height) {
-      const int first = reducedDone;
-      if (k > 1) {
-        reducedDone = converter.ReduceBand(bands[current].data(), rowsRead, count, ring, threads);
+    if (slabs.size() < static_cast<std::size_t>(wanted)) slabs.resize(1);
+    slabCount = static_cast<int>(slabs.size());
+    const std::vector<int> splits = slabCount > 1 ? SlabSplits(*slabs[0].converter, slabCount)
+                                                  : std::vector<int>{0, reducedRows};
+    for (int s = 0; s < slabCount; ++s) {
+      Slab& slab = slabs[static_cast<std::size_t>(s)];
+      if (!slab.converter) slab.converter = std::make_unique<Converter>(width, height, faceSize, cross);
+      Converter& converter = *slab.converter;
+      if (slabCount > 1) converter.KeepTexels(splits[s], s + 1 < slabCount ? splits[s + 1] : reducedRows);
+      // Rows a footprint may reach back to before its slab's first, and past
+      // its last; a slab that reads rows into the ring starts on a band.
+      slab.firstRow = std::max(0, splits[s] - kHistoryRows);
+      if (k == 1) slab.firstRow -= slab.firstRow % band;
+      slab.endRow = s + 1 < slabCount ? std::min(reducedRows, splits[s + 1] + kMaxFootprintRows + 2) : reducedRows;
+      slab.ownFirst = std::min(height, splits[s] * k);
+      slab.ownEnd = s + 1 < slabCount ? std::min(height, splits[s + 1] * k) : height;
+      slab.stopWhenDone = s + 1 < slabCount;
+      workingBytes += converter.WorkingBytes();
+      converter.Allocate();
+      // The reduced rows go into a ring that keeps the rows a footprint may
+      // reach back to besides those of the rows coming in. Without reduction
+      // the source bands are read straight into it, whole bands a slot (the
+      // next one while the rows before it are worked on); with it, source
+      // bands go into two buffers of their own and the rows they complete
+      // into the ring.
+      if (k == 1) {
+        const int slots = 2 + (kHistoryRows + band - 1) / band;
+        slab.ring.Allocate(band * std::min(slots, (height + band - 1) / band), rowFloats);
       } else {
-        reducedDone = rowsRead + count;
+        const std::size_t bandFloats = rowFloats * static_cast<std::size_t>(band);
+        slab.bands[0].resize(bandFloats);
+        slab.bands[1].resize(bandFloats);
+        slab.ring.Allocate(std::min(kHistoryRows + band / k + 2, reducedRows), rowFloats);
       }
-      rowsRead += count;
-      const int nextCount = std::min(band, height - rowsRead);
-      // Finishing texels and reading the next band share one loop: the
-      // caller's thread reads while the others take runs (BandShares). A
-      // read into the ring takes the slot of the oldest rows.
-      const bool texels = reducedDone > first;
-      const int oldest = reducedDone + (k == 1 ? nextCount : 0) - ring.Rows();
-      const int firstRow = std::max(0, oldest);
-      for (int r = firstRow; r < reducedDone; ++r) rowTable[r - firstRow] = ring.At(r);
-      bool readOk = true;
-      float* next = bandBuffer(rowsRead, 1 - current);
-      shares.Reset(nextCount > 0);
-      ParallelFor(shares.Threads(), shares.Threads(), [&](int, int) {
-        shares.Work(
-            ParallelWorkerIndex(), [&] { readOk = readBand(next, nextCount); },
-            [&](int chunk) {
-              if (!texels) return;
-              const int begin = chunk * kChunkRuns;
-              converter.FinishTexels(begin, std::min(converter.RunCount(), begin + kChunkRuns), rowTable.data(),
-                                     firstRow, reducedDone, oldest);
-            });
-      });
-      if (progress) progress(rowsRead, height);
-      if (!readOk) return Failed(cross, readFailure);
-      current = 1 - current;
-      count = nextCount;
+      ringBytes += slab.ring.Bytes();
+      slab.rowTable.resize(static_cast<std::size_t>(slab.ring.Rows()));
     }
-    if (!converter.Finished()) return Failed(cross, "internal error: texels left unfinished");
-    maxima = converter.ChannelMax();
+    // Progress counts each slab's own rows; the caller's thread reports it.
+    std::vector<std::atomic<int>> done(static_cast<std::size_t>(slabCount));
+    for (auto& d : done) d.store(0, std::memory_order_relaxed);
+    std::atomic<bool> stop{false};
+    int reported = 0;
+    auto report = [&] {
+      int rows = 0;
+      for (int s = 0; s < slabCount; ++s) rows += done[static_cast<std::size_t>(s)].load(std::memory_order_relaxed);
+      rows = std::min(rows, height);
+      if (rows > reported) {
+        reported = rows;
+        progress(rows, height);
+      }
+    };
+    const int slabThreads = slabCount > 1 ? 1 : threadCount;
+    const std::thread::id callerThread = std::this_thread::get_id();
+    ParallelFor(slabCount, std::min(slabCount, threadCount), [&](int begin, int end) {
+      for (int s = begin; s < end; ++s) {
+        Slab& slab = slabs[static_cast<std::size_t>(s)];
+        const bool caller = std::this_thread::get_id() == callerThread;
+        const bool ok = ConvertSlab(slab, height, band, slabThreads, [&](int rowsRead) {
+          const int own = std::clamp(rowsRead, slab.ownFirst, slab.ownEnd) - slab.ownFirst;
+          done[static_cast<std::size_t>(s)].store(own, std::memory_order_relaxed);
+          if (progress && caller) report();
+          return !stop.load(std::memory_order_relaxed);
+        });
+        if (!ok) stop.store(true, std::memory_order_relaxed);
+        done[static_cast<std::size_t>(s)].store(slab.ownEnd - slab.ownFirst, std::memory_order_relaxed);
+      }
+    });
+    for (const Slab& slab : slabs) {
+      if (slab.failure) return Failed(cross, slab.failure);
+    }
+    Float4 best = {0, 0, 0, 0};
+    for (const Slab& slab : slabs) {
+      if (!slab.converter->Finished()) return Failed(cross, "internal error: texels left unfinished");
+      const std::array<float, 3> m = slab.converter->ChannelMax();
+      best = KeepMax(best, Float4{m[0], m[1], m[2], 0});
+    }
+    if (progress && reported < height) progress(height, height);
+    maxima = {best[0], best[1], best[2]};
   } catch (const std::bad_alloc&) {
     const std::size_t bandBytes = sizeof(float) * rowFloats * static_cast<std::size_t>(band);
     return Failed(cross, "out of memory",
-                  crossBytes + workingBytes + std::max(ringBytes, sizeof(float) * rowFloats * kHistoryRows) + 2 * bandBytes);
+                  crossBytes + workingBytes +
+                      std::max(ringBytes, slabCount * sizeof(float) * rowFloats * kHistoryRows) +
+                      2 * slabCount * bandBytes);
   }
   CrossStreamResult result;
   result.ok = true;

@@ -3,6 +3,7 @@
 // tests/image/openexr_source_test.cpp.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,20 @@ class OpenExrSource : public PictureSource {
   int Width() const override { return m_reader.Info().width; }
   int Height() const override { return m_reader.Info().height; }
   bool ReadRows(float* rows, int count, int threads) override;
+  bool SkipRows(int count) override;
+  // The file opened again by its name (as the library reads it) when it is
+  // still the same picture, or the same bytes.
+  std::unique_ptr<PictureSource> OpenAnother() const override;
   int RowsPerChunk() const override { return m_reader.Info().rowsPerChunk; }
   const char* Failure() const override { return m_failed ? m_failure.c_str() : nullptr; }
 
  private:
-  std::vector<unsigned char> m_bytes;  // before the reader, which reads them
+  bool CheckRowsLeft(int count);
+
+  std::string m_path;  // when opened by name
+  // Before the reader, which reads them; shared with the sources opened from
+  // this one.
+  std::shared_ptr<const std::vector<unsigned char>> m_bytes;
   OpenExrReader m_reader;
   int m_next = 0;
   bool m_failed = false;

@@ -4,6 +4,8 @@
 // same way). Held by tests/image/radiance_source_test.cpp.
 #pragma once
 
+#include <memory>
+
 class PictureSource {
  public:
   virtual ~PictureSource() = default;
@@ -17,6 +19,15 @@ class PictureSource {
   // on it. False on damaged or missing data, with Failure() saying why; the
   // source is then spent.
   virtual bool ReadRows(float* rows, int count, int threads) = 0;
+
+  // Passes over the next `count` rows, as ReadRows would read them but
+  // without handing them out; false as ReadRows.
+  virtual bool SkipRows(int count);
+
+  // Another reader of the same picture, at its first row, that may read on a
+  // thread of its own beside this one; null when the picture can be read
+  // only once (a pipe) or not be opened again.
+  virtual std::unique_ptr<PictureSource> OpenAnother() const { return nullptr; }
 
   // Rows the format decodes together (counted from the data's first row):
   // bands of a multiple of it leave no chunk split between two reads.

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
+#include <vector>
 
 #include "image/byte_stream.h"
 #include "image/hdr_read_status.h"
@@ -28,12 +30,20 @@ class RadianceSource : public PictureSource {
   int Width() const override { return m_status.length; }
   int Height() const override { return m_status.count; }
   bool ReadRows(float* rows, int count, int threads) override;
+  bool SkipRows(int count) override;
+  // Over the same file or memory from its first scanline; null for a pipe.
+  std::unique_ptr<PictureSource> OpenAnother() const override;
   const char* Failure() const override { return m_status.failure; }
 
  private:
   bool Start();
+  bool CheckRowsLeft(int count);
+  void Fail();
 
   ByteStream m_stream;
   HdrReadStatus m_status;
   int m_rowsRead = 0;
+  long long m_dataOffset = 0;  // where the first scanline starts
+  // The source's own scanline buffer: sources may read side by side.
+  std::vector<unsigned char> m_scratch;
 };

@@ -131,6 +131,37 @@ TEST_P(ByteStreamTest, TakeOverContinuesWhereTheStreamStood) {
   }
 }
 
+// Another stream opened at a byte of this one reads from there on with a
+// position of its own: reading either leaves the other where it stood.
+TEST_P(ByteStreamTest, AnotherStreamReadsFromItsOffsetOnItsOwn) {
+  std::string content(200000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 1000);
+  Open(content);
+  std::string head(1000, '\0');
+  ASSERT_EQ(m_stream.Read(&head[0], head.size()), head.size());
+  EXPECT_EQ(m_stream.Position(), 1000);
+  ASSERT_EQ(m_stream.Ungetc('Q'), 'Q');
+  EXPECT_EQ(m_stream.Position(), 999);
+  ASSERT_EQ(m_stream.Getc(), 'Q');
+  for (long long offset : {0LL, 1000LL, 150001LL, 200000LL}) {
+    SCOPED_TRACE(testing::Message() << "offset " << offset);
+    ByteStream other;
+    ASSERT_TRUE(m_stream.OpenAnother(other, offset));
+    EXPECT_EQ(other.IsRegularFile(), GetParam());
+    EXPECT_EQ(other.Remaining(), static_cast<long long>(content.size()) - offset);
+    std::string rest(content.size() - static_cast<std::size_t>(offset), '\0');
+    EXPECT_EQ(other.Read(rest.data(), rest.size()), rest.size());
+    EXPECT_EQ(other.Getc(), ByteStream::kEof);
+    EXPECT_TRUE(rest == content.substr(static_cast<std::size_t>(offset)));
+  }
+  // Past the end, or before the start, there is nothing to open.
+  ByteStream other;
+  EXPECT_FALSE(m_stream.OpenAnother(other, static_cast<long long>(content.size()) + 1));
+  EXPECT_FALSE(m_stream.OpenAnother(other, -1));
+  // The first stream goes on where it stood.
+  EXPECT_EQ(m_stream.Getc(), static_cast<unsigned char>(content[1000]));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backing, ByteStreamTest, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& param) { return param.param ? "File" : "Memory"; });
 
@@ -138,6 +169,43 @@ TEST(ByteStream, OpenFileFailsForAMissingFile) {
   ByteStream stream;
   EXPECT_FALSE(stream.OpenFile("/nonexistent/skyvue/file.hdr"));
   EXPECT_EQ(stream.Getc(), ByteStream::kEof);
+}
+
+// Opened again, a file is the very one open, not what its name names now.
+TEST(ByteStream, AnotherStreamReadsTheOpenFileEvenWhenItsNameIsReused) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("skyvue-another-" + std::to_string(getpid()))).string();
+  auto write = [&](const char* text) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text, f);
+    std::fclose(f);
+  };
+  write("first file");
+  ByteStream stream;
+  ASSERT_TRUE(stream.OpenFile(path.c_str()));
+  std::remove(path.c_str());
+  write("other file");
+  ByteStream other;
+  ASSERT_TRUE(stream.OpenAnother(other, 6));
+  char text[8] = {};
+  EXPECT_EQ(other.Read(text, sizeof text), 4u);
+  EXPECT_STREQ(text, "file");
+  std::remove(path.c_str());
+}
+
+// A pipe can be read only once.
+TEST(ByteStream, APipeCannotBeOpenedAgain) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "abc", 3), 3);
+  close(fds[1]);
+  ByteStream stream;
+  ASSERT_TRUE(stream.OpenFile(("/proc/self/fd/" + std::to_string(fds[0])).c_str()));
+  close(fds[0]);
+  ByteStream other;
+  EXPECT_FALSE(stream.OpenAnother(other, 0));
+  EXPECT_EQ(stream.Getc(), 'a');
 }
 
 }  // namespace

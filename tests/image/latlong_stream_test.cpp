@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,6 +37,7 @@ class GeneratedSource : public PictureSource {
   int Height() const override { return m_height; }
   int RowsPerChunk() const override { return m_chunk; }
   bool ReadRows(float* rows, int count, int) override {
+    if (m_readers) (m_skipping ? m_readers->skipped : m_readers->rows) += count;
     m_largestBand = std::max(m_largestBand, count);
     m_bands.push_back(count);
     for (int i = 0; i < count; ++i, ++m_next) {
@@ -48,6 +52,32 @@ class GeneratedSource : public PictureSource {
   }
   const char* Failure() const override { return m_failure; }
 
+  // Readers opened again, as a file can be, share this record with the first.
+  struct Readers {
+    std::atomic<int> opened{1};
+    std::atomic<long> rows{0}, skipped{0};
+  };
+  // The rows a reader passes over are read and dropped, as a source that
+  // cannot skip them otherwise does; they are counted apart.
+  bool SkipRows(int count) override {
+    m_skipping = true;
+    const bool ok = PictureSource::SkipRows(count);
+    m_skipping = false;
+    return ok;
+  }
+  GeneratedSource& Reopenable() {
+    m_readers = std::make_shared<Readers>();
+    return *this;
+  }
+  std::unique_ptr<PictureSource> OpenAnother() const override {
+    if (!m_readers) return nullptr;
+    auto other = std::make_unique<GeneratedSource>(m_width, m_height, m_value, m_failAt, m_chunk);
+    other->m_readers = m_readers;
+    ++m_readers->opened;
+    return other;
+  }
+  const Readers& Shared() const { return *m_readers; }
+
   int RowsRead() const { return m_next; }
   int LargestBand() const { return m_largestBand; }
   const std::vector<int>& Bands() const { return m_bands; }
@@ -61,6 +91,8 @@ class GeneratedSource : public PictureSource {
   std::vector<int> m_bands;
   int m_largestBand = 0;
   const char* m_failure = nullptr;
+  std::shared_ptr<Readers> m_readers;
+  bool m_skipping = false;
 };
 
 float Checker(int x, int y, int) { return static_cast<float>((x + y) & 1); }
@@ -218,6 +250,74 @@ TEST(LatLongStream, ThreadCountDoesNotChangeTheResult) {
   }
 }
 
+TEST(LatLongStream, ReadersOfTheirOwnRowsGiveTheCrossOfOneReader) {
+  // A picture that can be opened again is read by one reader a thread, each
+  // converting its own stretch of rows: the cross and its maxima are those of
+  // one reader on one thread, with rows averaged first (k > 1) or not, for
+  // stretches of a few rows to many. Every reader but the last stops soon
+  // after its own rows.
+  struct Case {
+    int width, height, faceSize;
+  };
+  for (const Case& c : {Case{2048, 1024, 301}, Case{2048, 1024, 64}, Case{4096, 2048, 100}, Case{4096, 2048, 40}}) {
+    GeneratedSource a(c.width, c.height, Ripple);
+    FloatImage one;
+    const CrossStreamResult expected = CrossFromLatLongSource(a, c.faceSize, one, 1);
+    ASSERT_TRUE(expected.ok);
+    for (int threads : {2, 7}) {
+      SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", face size " << c.faceSize << ", "
+                                      << threads << " threads");
+      GeneratedSource b(c.width, c.height, Ripple);
+      b.Reopenable();
+      FloatImage other;
+      const CrossStreamResult result = CrossFromLatLongSource(b, c.faceSize, other, threads);
+      ASSERT_TRUE(result.ok);
+      EXPECT_GT(b.Shared().opened.load(), 1);
+      EXPECT_LE(b.Shared().opened.load(), threads);
+      EXPECT_GT(b.Shared().skipped.load(), 0);
+      EXPECT_LT(b.Shared().rows.load(), c.height + (b.Shared().opened.load() - 1) * c.height / 4);
+      ASSERT_EQ(one.FloatCount(), other.FloatCount());
+      EXPECT_EQ(std::memcmp(one.m_rows[0], other.m_rows[0], one.FloatCount() * sizeof(float)), 0);
+      EXPECT_EQ(std::memcmp(expected.channelMax.data(), result.channelMax.data(), sizeof(float) * 3), 0);
+    }
+  }
+}
+
+TEST(LatLongStream, AFailedReaderFailsTheLoadWhereverItsRowsLie) {
+  for (int failAt : {10, 300, 700, 1023}) {
+    SCOPED_TRACE(testing::Message() << "row " << failAt);
+    GeneratedSource source(2048, 1024, Grey, failAt);
+    source.Reopenable();
+    FloatImage cross;
+    const CrossStreamResult result = CrossFromLatLongSource(source, 64, cross, 4);
+    EXPECT_GT(source.Shared().opened.load(), 1);
+    EXPECT_FALSE(result.ok);
+    EXPECT_STREQ(result.failure, "cut short");
+    EXPECT_EQ(cross.m_rows, nullptr);
+  }
+}
+
+TEST(LatLongStream, ReadersReportProgressOnTheCallersThreadUpToTheWhole) {
+  GeneratedSource source(2048, 1024, Ripple);
+  source.Reopenable();
+  FloatImage cross;
+  std::vector<int> seen;
+  bool otherThread = false;
+  const std::thread::id caller = std::this_thread::get_id();
+  const CrossStreamResult result = CrossFromLatLongSource(source, 64, cross, 3, [&](int rows, int total) {
+    otherThread = otherThread || std::this_thread::get_id() != caller;
+    EXPECT_EQ(total, 1024);
+    seen.push_back(rows);
+  });
+  ASSERT_TRUE(result.ok);
+  EXPECT_GT(source.Shared().opened.load(), 1);
+  EXPECT_FALSE(otherThread);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+  EXPECT_EQ(seen.back(), 1024);
+}
+
 TEST(LatLongStream, ThreadsThatCannotStartLeaveTheirShareToTheOthers) {
   // Seven threads asked for and one helper started: the shares of the
   // threads that never came (each band's chunks are at home on one thread
@@ -232,6 +332,46 @@ TEST(LatLongStream, ThreadsThatCannotStartLeaveTheirShareToTheOthers) {
   parallel_for_testing::LimitThreadStarts(-1);
   ASSERT_TRUE(ok);
   EXPECT_EQ(std::memcmp(one.m_rows[0], other.m_rows[0], one.FloatCount() * sizeof(float)), 0);
+}
+
+TEST(LatLongStream, ReadersWhoseThreadsCannotStartAreReadByTheOthers) {
+  // Seven readers of their own rows and one helper thread: the two threads
+  // take the readers in turn.
+  GeneratedSource a(2048, 1024, Ripple);
+  FloatImage one;
+  ASSERT_TRUE(CrossFromLatLongSource(a, 100, one, 1).ok);
+  parallel_for_testing::LimitThreadStarts(1);
+  GeneratedSource b(2048, 1024, Ripple);
+  b.Reopenable();
+  FloatImage other;
+  const bool ok = CrossFromLatLongSource(b, 100, other, 7).ok;
+  parallel_for_testing::LimitThreadStarts(-1);
+  ASSERT_TRUE(ok);
+  EXPECT_GT(b.Shared().opened.load(), 2);
+  EXPECT_EQ(std::memcmp(one.m_rows[0], other.m_rows[0], one.FloatCount() * sizeof(float)), 0);
+}
+
+TEST(LatLongStream, PicturesInMemoryAreReadByReadersOfTheirOwnRows) {
+  // A picture already held converts through several readers of it, and
+  // gives the cross of one; a reader skips to its rows.
+  FloatImage picture;
+  picture.Allocate(2048, 1024);
+  for (int y = 0; y < 1024; ++y)
+    for (int x = 0; x < 2048; ++x)
+      for (int c = 0; c < 3; ++c) picture.Pixel(y, x)[c] = Ripple(x, y, c);
+  FloatImageSource first(picture);
+  std::vector<float> row(3 * 2048);
+  std::unique_ptr<PictureSource> again = first.OpenAnother();
+  ASSERT_NE(again, nullptr);
+  ASSERT_TRUE(again->SkipRows(700));
+  ASSERT_TRUE(again->ReadRows(row.data(), 1, 1));
+  EXPECT_EQ(std::memcmp(row.data(), picture.m_rows[700], row.size() * sizeof(float)), 0);
+  EXPECT_FALSE(again->SkipRows(324));
+  GeneratedSource generated(2048, 1024, Ripple);
+  FloatImage expected, cross;
+  ASSERT_TRUE(CrossFromLatLongSource(generated, 100, expected, 1).ok);
+  ASSERT_TRUE(CrossFromLatLongSource(first, 100, cross, 4).ok);
+  EXPECT_EQ(std::memcmp(expected.m_rows[0], cross.m_rows[0], expected.FloatCount() * sizeof(float)), 0);
 }
 
 float RowRamp(int, int y, int) { return static_cast<float>(y); }
@@ -319,16 +459,21 @@ float NothingAboveZero(int x, int, int) { return x % 3 == 0 ? -0.0f : -2.0f; }
 TEST(LatLongStream, ChannelMaximaAreThoseOfTheWholeCross) {
   // The normalisation takes these instead of scanning the cross: they must
   // be ChannelMax's to the bit (a signed zero or a NaN included) for every
-  // face size, with rows averaged first or not, on any thread count.
+  // face size, with rows averaged first or not, on any thread count and
+  // with the maxima of several readers joined.
   float (*const pictures[])(int, int, int) = {BrightSpot, NegativeAndNaN, InfiniteSpot, NothingAboveZero, Ripple};
   for (std::size_t p = 0; p < std::size(pictures); ++p) {
     for (int faceSize : {5, 64, 200}) {
       for (int threads : {1, 3}) {
         SCOPED_TRACE(testing::Message() << "picture " << p << ", face size " << faceSize << ", " << threads
                                         << " threads");
-        GeneratedSource source(512, 256, pictures[p]);
+        // Big enough for a reader a thread, but for face size 5, whose rows
+        // are averaged 17 at a time: too few are left for more readers.
+        GeneratedSource source(2048, 512, pictures[p]);
+        source.Reopenable();
         FloatImage cross;
         const CrossStreamResult result = CrossFromLatLongSource(source, faceSize, cross, threads);
+        EXPECT_EQ(source.Shared().opened.load() > 1, threads > 1 && faceSize > 5);
         ASSERT_TRUE(result.ok);
         const std::array<float, 3> expected = cross.ChannelMax(0, 0, cross.m_width - 1, cross.m_height - 1);
         for (int c = 0; c < 3; ++c) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,50 @@ TEST(OpenExrSource, PictureFilesOpenTheSourceOfTheirFormatAndConvertWhileRead) {
   ASSERT_EQ(streamed.FloatCount(), direct.FloatCount());
   EXPECT_EQ(std::memcmp(streamed.m_rows[0], direct.m_rows[0], streamed.FloatCount() * sizeof(float)), 0);
   std::remove(path.c_str());
+}
+
+// Another source of a file, or of the bytes of a pipe, reads the same rows
+// from the first on; skipped rows are passed over.
+TEST(OpenExrSource, AnotherSourceSkipsAndReadsTheRowsOfTheWholeRead) {
+  const std::string path = TempPath("another.exr");
+  WritePicture(path, 40, 27);
+  FloatImage whole;
+  std::string error;
+  ASSERT_TRUE(LoadOpenExr(path.c_str(), whole, nullptr, error)) << error;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::vector<unsigned char> bytes(1 << 20);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+  std::fclose(file);
+  for (bool inMemory : {false, true}) {
+    SCOPED_TRACE(inMemory ? "bytes" : "file");
+    OpenExrSource first;
+    ASSERT_TRUE(inMemory ? first.OpenBytes(bytes, error) : first.Open(path.c_str(), error)) << error;
+    std::vector<float> rows(3 * 40 * 27);
+    ASSERT_TRUE(first.ReadRows(rows.data(), 3, 1));
+    std::unique_ptr<PictureSource> other = first.OpenAnother();
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->SkipRows(11));
+    ASSERT_TRUE(other->ReadRows(rows.data(), 16, 1));
+    for (int y = 11; y < 27; ++y)
+      ASSERT_EQ(std::memcmp(rows.data() + 3 * 40 * (y - 11), whole.m_rows[y], 3 * 40 * sizeof(float)), 0) << y;
+    EXPECT_FALSE(other->SkipRows(1));
+    EXPECT_STREQ(other->Failure(), "read past the last scanline");
+  }
+  std::remove(path.c_str());
+}
+
+// A name that now names another picture gives no second source.
+TEST(OpenExrSource, AFileReplacedByAnotherPictureGivesNoSecondSource) {
+  const std::string path = TempPath("replaced.exr");
+  WritePicture(path, 40, 27);
+  OpenExrSource first;
+  std::string error;
+  ASSERT_TRUE(first.Open(path.c_str(), error)) << error;
+  WritePicture(path, 41, 27);
+  EXPECT_EQ(first.OpenAnother(), nullptr);
+  std::remove(path.c_str());
+  EXPECT_EQ(first.OpenAnother(), nullptr);
 }
 
 }  // namespace
