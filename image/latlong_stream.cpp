@@ -217,6 +217,18 @@ struct Run {
 
 [[gnu::always_inline]] inline Float4 KeepMax(Float4 max, Float4 texel) { return texel > max ? texel : max; }
 
+// Whether the texel loop may take its AVX2 build (latlong_stream_testing).
+std::atomic<bool> g_wideVectors{true};
+
+bool UseAvx2() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has && g_wideVectors.load(std::memory_order_relaxed);
+#else
+  return false;
+#endif
+}
+
 class Converter {
  public:
   Converter(int width, int height, int faceSize, FloatImage& cross)
@@ -305,6 +317,25 @@ class Converter {
 
   int RunCount() const { return static_cast<int>(m_runs.size()); }
   void FinishTexels(int begin, int end, const float* const* rows, int firstRow, int available, int oldest) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (UseAvx2()) return FinishTexelsAvx2(begin, end, rows, firstRow, available, oldest);
+#endif
+    FinishTexelsIn(begin, end, rows, firstRow, available, oldest);
+  }
+
+ private:
+#if defined(__x86_64__) && defined(__GNUC__)
+  // The texel loop with everything it calls built for AVX2: the same
+  // operations in the same order (the loops that vectorise only do in wider
+  // lanes what they do in narrower ones; the build has no contraction), so
+  // the same bits, about a tenth sooner.
+  __attribute__((target("avx2"), flatten)) void FinishTexelsAvx2(int begin, int end, const float* const* rows,
+                                                                 int firstRow, int available, int oldest) {
+    FinishTexelsIn(begin, end, rows, firstRow, available, oldest);
+  }
+#endif
+
+  void FinishTexelsIn(int begin, int end, const float* const* rows, int firstRow, int available, int oldest) {
     const float availableEnd = static_cast<float>(available);
     for (int i = begin; i < end; ++i) {
       Run& run = m_runs[i];
@@ -320,6 +351,8 @@ class Converter {
       }
     }
   }
+
+ public:
 
   // The cross's channel maxima, as FloatImage::ChannelMax over the whole
   // cross gives them. That starts from the first pixel, which lies in an
@@ -1052,3 +1085,7 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
   result.channelMax = maxima;
   return result;
 }
+
+namespace latlong_stream_testing {
+void UseWideVectors(bool use) { g_wideVectors.store(use, std::memory_order_relaxed); }
+}  // namespace latlong_stream_testing

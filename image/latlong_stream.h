@@ -42,3 +42,10 @@ using RowProgress = std::function<void(int rowsRead, int rows)>;
 // count. On failure `cross` is empty. faceSize must be 1 to kMaxCrossFaceSize.
 CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, FloatImage& cross, int threads = 0,
                                          const RowProgress& progress = {});
+
+namespace latlong_stream_testing {
+// Lets the texels be worked out by the AVX2 build where the processor has it
+// (the default) or keeps them to the plain one, so that both can be compared
+// on one machine.
+void UseWideVectors(bool use);
+}  // namespace latlong_stream_testing

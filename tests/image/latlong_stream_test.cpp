@@ -487,6 +487,30 @@ TEST(LatLongStream, ChannelMaximaAreThoseOfTheWholeCross) {
   }
 }
 
+TEST(LatLongStream, TheWideBuildOfTheTexelLoopGivesThePlainOnesBits) {
+  // Where the processor has AVX2 the texels are worked out by a build of
+  // the loop for it; it must give the plain build's cross and maxima to the
+  // bit, for rows averaged first or not, poles, wide boxes and values that
+  // are not finite.
+  float (*const pictures[])(int, int, int) = {Ripple, NegativeAndNaN, InfiniteSpot};
+  for (std::size_t p = 0; p < std::size(pictures); ++p) {
+    for (int faceSize : {5, 64, 301}) {
+      SCOPED_TRACE(testing::Message() << "picture " << p << ", face size " << faceSize);
+      GeneratedSource a(1024, 512, pictures[p]);
+      FloatImage wide;
+      const CrossStreamResult wideResult = CrossFromLatLongSource(a, faceSize, wide, 2);
+      latlong_stream_testing::UseWideVectors(false);
+      GeneratedSource b(1024, 512, pictures[p]);
+      FloatImage plain;
+      const CrossStreamResult plainResult = CrossFromLatLongSource(b, faceSize, plain, 2);
+      latlong_stream_testing::UseWideVectors(true);
+      ASSERT_TRUE(wideResult.ok && plainResult.ok);
+      EXPECT_EQ(std::memcmp(wide.m_rows[0], plain.m_rows[0], wide.FloatCount() * sizeof(float)), 0);
+      EXPECT_EQ(std::memcmp(wideResult.channelMax.data(), plainResult.channelMax.data(), sizeof(float) * 3), 0);
+    }
+  }
+}
+
 TEST(LatLongStream, FailedReadEmptiesTheCrossAndSaysWhy) {
   GeneratedSource source(256, 128, Grey, 100);
   FloatImage cross;
