@@ -68,6 +68,8 @@ struct FacePlane {
 // Rows cut and encoded together: the block stays in the cache between the
 // copy and the gamma pass.
 constexpr int kCutRows = 16;
+// How far ahead a quarter-turned cut asks for the cell rows it reads.
+constexpr int kPrefetchColumns = 8;
 
 // The size of the cell of `step` once turned: a quarter turn swaps its sides.
 struct TurnedSize {
@@ -101,10 +103,19 @@ void CutRows(const FloatImage& cross, int faceW, int faceH, const CubeFaceStep& 
       }
     } else {
       // A quarter turn: output row r is cell column j, read down the block's
-      // columns so that every cell row read serves kCutRows outputs.
+      // columns so that every cell row read serves kCutRows outputs. Each
+      // column is a few lines of another cell row, which no prefetcher
+      // foresees: the lines of the column kPrefetchColumns on are asked for
+      // while this one is copied.
+      const int j0 = step.flipVertical ? outH - r1 : r0;  // the block's first cell column
       for (int c = 0; c < outW; ++c) {
         const int cc = step.flipHorizontal ? outW - 1 - c : c;
         const float* in = cross.Pixel(y0 + faceH - 1 - cc, x0);
+        if (c + kPrefetchColumns < outW) {
+          const int ahead = step.flipHorizontal ? cc - kPrefetchColumns : cc + kPrefetchColumns;
+          const char* next = reinterpret_cast<const char*>(cross.Pixel(y0 + faceH - 1 - ahead, x0) + 3 * j0);
+          for (int b = 0; b < 12 * (r1 - r0); b += 64) __builtin_prefetch(next + b);
+        }
         for (int r = r0; r < r1; ++r) {
           const int j = step.flipVertical ? outH - 1 - r : r;
           std::memcpy(row(r) + 3 * c, in + 3 * j, 3 * sizeof(float));
