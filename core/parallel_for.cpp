@@ -44,8 +44,10 @@ int EnvironmentThreadCount() {
   int count = 0;
   if (ParseThreadCount(text, count)) return count;
   // Once per value: the count is asked for at every draw.
-  static std::mutex warnedMutex;
-  static std::string warned;
+  // Never destroyed: the count may be asked for by destructors of globals
+  // at exit (a large picture's release), after such statics are gone.
+  static std::mutex& warnedMutex = *new std::mutex;
+  static std::string& warned = *new std::string;
   std::lock_guard<std::mutex> lock(warnedMutex);
   if (warned != text) {
     warned = text;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/huge_pages.h"
+#include "core/page_release.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void FloatImage::AllocateBlock(int width, int height, bool zeroed) {
 
 void FloatImage::Free() {
   if (m_rows) {
-    std::free(m_rows[0]);
+    FreeLargeBlock(m_rows[0], FloatCount() * sizeof(float));
     std::free(m_rows);
   }
   m_rows = nullptr;
