@@ -176,6 +176,9 @@ class RowRing {
   }
   int Rows() const { return m_rows; }
   std::size_t Bytes() const { return sizeof(float) * m_floats.size(); }
+  static std::size_t BytesFor(int rows, std::size_t rowFloats) {
+    return sizeof(float) * (rowFloats * static_cast<std::size_t>(rows) + kRowSlack);
+  }
 
  private:
   int m_rows = 1;
@@ -833,7 +836,7 @@ constexpr int kMaxSlabs = 16;
 // reads before and after its own would be much of its work.
 constexpr int kMinSlabRows = 64;
 // Texels sampled for the slabs' shares of the work: every this many of a run.
-constexpr int kSlabSampleStride = 16;
+constexpr int kSlabSampleStride = 64;
 
 // One reader's rows and the texels they finish, with the buffers they go
 // through: the whole picture for a single reader, else a stretch of rows that
@@ -999,7 +1002,18 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
     slabCount = static_cast<int>(slabs.size());
     const std::vector<int> splits = slabCount > 1 ? SlabSplits(*slabs[0].converter, slabCount)
                                                   : std::vector<int>{0, reducedRows};
-    for (int s = 0; s < slabCount; ++s) {
+    // The reduced rows go into a ring that keeps the rows a footprint may
+    // reach back to besides those of the rows coming in. Without reduction
+    // the source bands are read straight into it, whole bands a slot (the
+    // next one while the rows before it are worked on); with it, source
+    // bands go into two buffers of their own and the rows they complete into
+    // the ring.
+    const int ringRows = k == 1 ? band * std::min(2 + (kHistoryRows + band - 1) / band, (height + band - 1) / band)
+                                : std::min(kHistoryRows + band / k + 2, reducedRows);
+    workingBytes = slabCount * slabs[0].converter->WorkingBytes();
+    ringBytes = slabCount * RowRing::BytesFor(ringRows, rowFloats);
+    // Each slab is made ready on the thread that converts it.
+    auto prepare = [&](int s) {
       Slab& slab = slabs[static_cast<std::size_t>(s)];
       if (!slab.converter) slab.converter = std::make_unique<Converter>(width, height, faceSize, cross);
       Converter& converter = *slab.converter;
@@ -1012,30 +1026,19 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
       slab.ownFirst = std::min(height, splits[s] * k);
       slab.ownEnd = s + 1 < slabCount ? std::min(height, splits[s + 1] * k) : height;
       slab.stopWhenDone = s + 1 < slabCount;
-      workingBytes += converter.WorkingBytes();
       converter.Allocate();
-      // The reduced rows go into a ring that keeps the rows a footprint may
-      // reach back to besides those of the rows coming in. Without reduction
-      // the source bands are read straight into it, whole bands a slot (the
-      // next one while the rows before it are worked on); with it, source
-      // bands go into two buffers of their own and the rows they complete
-      // into the ring.
-      if (k == 1) {
-        const int slots = 2 + (kHistoryRows + band - 1) / band;
-        slab.ring.Allocate(band * std::min(slots, (height + band - 1) / band), rowFloats);
-      } else {
+      if (k > 1) {
         const std::size_t bandFloats = rowFloats * static_cast<std::size_t>(band);
         slab.bands[0].resize(bandFloats);
         slab.bands[1].resize(bandFloats);
-        slab.ring.Allocate(std::min(kHistoryRows + band / k + 2, reducedRows), rowFloats);
       }
-      ringBytes += slab.ring.Bytes();
+      slab.ring.Allocate(ringRows, rowFloats);
       slab.rowTable.resize(static_cast<std::size_t>(slab.ring.Rows()));
-    }
+    };
     // Progress counts each slab's own rows; the caller's thread reports it.
     std::vector<std::atomic<int>> done(static_cast<std::size_t>(slabCount));
     for (auto& d : done) d.store(0, std::memory_order_relaxed);
-    std::atomic<bool> stop{false};
+    std::atomic<bool> stop{false}, outOfMemory{false};
     int reported = 0;
     auto report = [&] {
       int rows = 0;
@@ -1051,6 +1054,13 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
     ParallelFor(slabCount, std::min(slabCount, threadCount), [&](int begin, int end) {
       for (int s = begin; s < end; ++s) {
         Slab& slab = slabs[static_cast<std::size_t>(s)];
+        try {
+          prepare(s);
+        } catch (const std::bad_alloc&) {
+          outOfMemory.store(true);
+          stop.store(true);
+          continue;
+        }
         const bool caller = std::this_thread::get_id() == callerThread;
         const bool ok = ConvertSlab(slab, height, band, slabThreads, [&](int rowsRead) {
           const int own = std::clamp(rowsRead, slab.ownFirst, slab.ownEnd) - slab.ownFirst;
@@ -1062,6 +1072,7 @@ CrossStreamResult CrossFromLatLongSource(PictureSource& source, int faceSize, Fl
         done[static_cast<std::size_t>(s)].store(slab.ownEnd - slab.ownFirst, std::memory_order_relaxed);
       }
     });
+    if (outOfMemory.load()) throw std::bad_alloc();
     for (const Slab& slab : slabs) {
       if (slab.failure) return Failed(cross, slab.failure);
     }
