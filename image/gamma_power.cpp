@@ -230,9 +230,22 @@ __attribute__((target("avx512f"))) inline unsigned UnsafeLanes8(__m512d p) {
   return static_cast<unsigned>(nearTie | _mm512_cmp_pd_mask(p, _mm512_set1_pd(0x1p-125), _CMP_LT_OQ));
 }
 
-// GammaEncodeDecodeAvx2 eight values at a time: the same estimates (the
-// table entries gathered instead of loaded) and the same boundary tests, so
-// the same results.
+// The (c^e, 2^-23 / c) pairs of four cells, one after another.
+__attribute__((target("avx512f,avx2,fma"), always_inline)) inline __m512d CellPairs(const GammaTable& t,
+                                                                                   const int* cells) {
+  const __m256d first = _mm256_set_m128d(_mm_load_pd(t.cellPair[cells[1]]), _mm_load_pd(t.cellPair[cells[0]]));
+  const __m256d second = _mm256_set_m128d(_mm_load_pd(t.cellPair[cells[3]]), _mm_load_pd(t.cellPair[cells[2]]));
+  // The masked forms: the plain ones start from an undefined register.
+  const __m512d zero = _mm512_setzero_pd();
+  const __m512d low = _mm512_mask_insertf64x4(zero, 0xFF, zero, first, 0);
+  return _mm512_mask_insertf64x4(zero, 0xFF, low, second, 1);
+}
+
+// GammaEncodeDecodeAvx2 eight values at a time: the same encoding estimate
+// (the cells' pairs loaded as there, the scale gathered), a decoding estimate
+// a few ulps looser (s through a reciprocal estimate instead of a division)
+// and the same boundary tests, so the same results (the disabled exhaustive
+// test holds them to std::pow on every float below 1).
 __attribute__((target("avx512f,avx2,fma"))) void GammaEncodeDecodeAvx512(float* values, float* linear,
                                                                          std::size_t count,
                                                                          const GammaTable& encode,
@@ -254,14 +267,25 @@ __attribute__((target("avx512f,avx2,fma"))) void GammaEncodeDecodeAvx512(float* 
       const __m256i offset =
           _mm256_sub_epi32(_mm256_and_si256(bits, _mm256_set1_epi32((1 << kCellShift) - 1)),
                            _mm256_set1_epi32(1 << (kCellShift - 1)));
-      const __m512d cellPow = Gather8(encode.cellPow, cell);
-      const __m512d inverse = Gather8(encode.inverseCentre, cell);
+      // The cells' pairs by plain loads, woven into the two vectors (cheaper
+      // than two gathers).
+      alignas(32) int cells[8];
+      _mm256_store_si256(reinterpret_cast<__m256i*>(cells), cell);
+      const __m512d low = CellPairs(encode, cells);
+      const __m512d high = CellPairs(encode, cells + 4);
+      const __m512d cellPow = _mm512_permutex2var_pd(low, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), high);
+      const __m512d inverse = _mm512_permutex2var_pd(low, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), high);
       const __m512d scalePow = Gather8(encode.scalePow, scaleIndex);
       const __m512d r = _mm512_mul_pd(ToDouble8(offset), inverse);
       const __m512d series = _mm512_fmadd_pd(r, _mm512_fmadd_pd(r, _mm512_fmadd_pd(r, c3, c2), c1), one);
       const __m512d p = _mm512_mul_pd(_mm512_mul_pd(scalePow, cellPow), series);
       const __m256 y = ToFloat8(p);
-      const __m512d s = _mm512_div_pd(_mm512_sub_pd(ToDouble8(y), p), p);
+      // s = (y - p) / p (y - p is exact) through the reciprocal estimate and
+      // one Newton step: within 2^-28 of s relative, 2^-52 absolute, a few
+      // ulps more on the decoding estimate, far inside the boundary margin.
+      const __m512d r0 = _mm512_maskz_rcp14_pd(0xFF, p);
+      const __m512d r1 = _mm512_mul_pd(r0, _mm512_fnmadd_pd(p, r0, _mm512_set1_pd(2.0)));
+      const __m512d s = _mm512_mul_pd(_mm512_sub_pd(ToDouble8(y), p), r1);
       const __m512d binomial = _mm512_fmadd_pd(s, _mm512_fmadd_pd(s, a2, a1), one);
       const __m256i exponent = _mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(127));
       const __m512d lnX = _mm512_add_pd(ToDouble8(exponent), _mm512_set1_pd(0.5));
