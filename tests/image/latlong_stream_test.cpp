@@ -319,36 +319,33 @@ TEST(LatLongStream, ReadersReportProgressOnTheCallersThreadUpToTheWhole) {
 }
 
 TEST(LatLongStream, ThreadsThatCannotStartLeaveTheirShareToTheOthers) {
-  // Seven threads asked for and one helper started: the shares of the
-  // threads that never came (each band's chunks are at home on one thread
-  // each) are taken by those that did, and the cross is the one-thread one.
-  GeneratedSource a(512, 256, Ripple);
-  FloatImage one;
-  ASSERT_TRUE(CrossFromLatLongSource(a, 301, one, 1).ok);
-  parallel_for_testing::LimitThreadStarts(1);
-  GeneratedSource b(512, 256, Ripple);
-  FloatImage other;
-  const bool ok = CrossFromLatLongSource(b, 301, other, 7).ok;
-  parallel_for_testing::LimitThreadStarts(-1);
-  ASSERT_TRUE(ok);
-  EXPECT_EQ(std::memcmp(one.m_rows[0], other.m_rows[0], one.FloatCount() * sizeof(float)), 0);
-}
-
-TEST(LatLongStream, ReadersWhoseThreadsCannotStartAreReadByTheOthers) {
-  // Seven readers of their own rows and one helper thread: the two threads
-  // take the readers in turn.
-  GeneratedSource a(2048, 1024, Ripple);
-  FloatImage one;
-  ASSERT_TRUE(CrossFromLatLongSource(a, 100, one, 1).ok);
-  parallel_for_testing::LimitThreadStarts(1);
-  GeneratedSource b(2048, 1024, Ripple);
-  b.Reopenable();
-  FloatImage other;
-  const bool ok = CrossFromLatLongSource(b, 100, other, 7).ok;
-  parallel_for_testing::LimitThreadStarts(-1);
-  ASSERT_TRUE(ok);
-  EXPECT_GT(b.Shared().opened.load(), 2);
-  EXPECT_EQ(std::memcmp(one.m_rows[0], other.m_rows[0], one.FloatCount() * sizeof(float)), 0);
+  // Seven threads asked for and one helper started. With one reader, the
+  // shares of the threads that never came (each band's chunks are at home on
+  // one thread each) are taken by those that did; with a reader a thread,
+  // the two threads take the readers in turn. Either way the cross is the
+  // one-thread one.
+  struct Case {
+    const char* what;
+    int width, height, faceSize;
+    bool reopenable;
+  };
+  for (const Case& c : {Case{"one reader", 512, 256, 301, false}, Case{"a reader a thread", 2048, 1024, 100, true}}) {
+    SCOPED_TRACE(c.what);
+    GeneratedSource a(c.width, c.height, Ripple);
+    FloatImage one;
+    ASSERT_TRUE(CrossFromLatLongSource(a, c.faceSize, one, 1).ok);
+    parallel_for_testing::LimitThreadStarts(1);
+    GeneratedSource b(c.width, c.height, Ripple);
+    if (c.reopenable) b.Reopenable();
+    FloatImage other;
+    const bool ok = CrossFromLatLongSource(b, c.faceSize, other, 7).ok;
+    parallel_for_testing::LimitThreadStarts(-1);
+    ASSERT_TRUE(ok);
+    if (c.reopenable) {
+      EXPECT_GT(b.Shared().opened.load(), 2);
+    }
+    EXPECT_EQ(std::memcmp(one.m_rows[0], other.m_rows[0], one.FloatCount() * sizeof(float)), 0);
+  }
 }
 
 TEST(LatLongStream, PicturesInMemoryAreReadByReadersOfTheirOwnRows) {

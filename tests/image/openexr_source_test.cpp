@@ -13,6 +13,7 @@
 
 #include "image/float_image.h"
 #include "tests/image/temp_path.h"
+#include "tests/support/whole_file.h"
 #include "image/latlong_stream.h"
 #include "image/openexr_reader.h"
 #include "image/openexr_writer.h"
@@ -87,11 +88,8 @@ TEST(OpenExrSource, AnotherSourceSkipsAndReadsTheRowsOfTheWholeRead) {
   FloatImage whole;
   std::string error;
   ASSERT_TRUE(LoadOpenExr(path.c_str(), whole, nullptr, error)) << error;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(file, nullptr);
-  std::vector<unsigned char> bytes(1 << 20);
-  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-  std::fclose(file);
+  const std::vector<unsigned char> bytes = ReadWholeFileBytes(path);
+  ASSERT_FALSE(bytes.empty());
   for (bool inMemory : {false, true}) {
     SCOPED_TRACE(inMemory ? "bytes" : "file");
     OpenExrSource first;

@@ -14,6 +14,7 @@
 #include "image/byte_stream.h"
 #include "image/float_image.h"
 #include "tests/image/temp_path.h"
+#include "tests/support/whole_file.h"
 #include "image/radiance_writer.h"
 #include "tests/image/hdr_bytes.h"
 
@@ -98,11 +99,8 @@ TEST(RadianceSource, AnotherSourceSkipsAndReadsTheRowsOfTheWholeRead) {
     ASSERT_EQ(WriteHdr(picture, path.c_str(), runLength), 1);
     FloatImage whole;
     ASSERT_EQ(whole.LoadHdr(path.c_str()), 1);
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(file, nullptr);
-    std::vector<unsigned char> bytes(1 << 16);
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-    std::fclose(file);
+    const std::vector<unsigned char> bytes = ReadWholeFileBytes(path);
+    ASSERT_FALSE(bytes.empty());
     for (bool inMemory : {false, true}) {
       SCOPED_TRACE(inMemory ? "memory" : "file");
       RadianceSource first;
