@@ -121,4 +121,28 @@ TEST(OpenExrSource, AFileReplacedByAnotherPictureGivesNoSecondSource) {
   EXPECT_EQ(first.OpenAnother(), nullptr);
 }
 
+// A file tall enough is converted by a reader a thread, each opening the file
+// again: the cross is the one of a single reader on one thread.
+TEST(OpenExrSource, ReadersOfTheirOwnRowsGiveTheCrossOfOneReader) {
+  const std::string path = TempPath("readers.exr");
+  WritePicture(path, 2048, 1024);
+  std::string error;
+  OpenExrSource single;
+  ASSERT_TRUE(single.Open(path.c_str(), error)) << error;
+  FloatImage one;
+  ASSERT_TRUE(CrossFromLatLongSource(single, 64, one, 1).ok);
+  for (int threads : {2, 7}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    OpenExrSource source;
+    ASSERT_TRUE(source.Open(path.c_str(), error)) << error;
+    ASSERT_NE(source.OpenAnother(), nullptr);
+    FloatImage cross;
+    const CrossStreamResult result = CrossFromLatLongSource(source, 64, cross, threads);
+    ASSERT_TRUE(result.ok) << (result.failure ? result.failure : "");
+    ASSERT_EQ(cross.FloatCount(), one.FloatCount());
+    EXPECT_EQ(std::memcmp(cross.m_rows[0], one.m_rows[0], one.FloatCount() * sizeof(float)), 0);
+  }
+  std::remove(path.c_str());
+}
+
 }  // namespace
