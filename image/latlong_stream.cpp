@@ -315,15 +315,15 @@ class Converter {
   // the rows along a run (v0 and v1 grow with the distance from the pole, and
   // runs go away from it or toward it), so a run's texels are finished in
   // order and a run stops at the first whose rows are not all in. Rows before
-  // `oldest` may already be gone: a footprint reaching back to them is a fault
-  // in the bookkeeping.
+  // `firstRow` are gone or were never read: a footprint reaching back to them
+  // is a fault in the bookkeeping.
 
   int RunCount() const { return static_cast<int>(m_runs.size()); }
-  void FinishTexels(int begin, int end, const float* const* rows, int firstRow, int available, int oldest) {
+  void FinishTexels(int begin, int end, const float* const* rows, int firstRow, int available) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (UseAvx2()) return FinishTexelsAvx2(begin, end, rows, firstRow, available, oldest);
+    if (UseAvx2()) return FinishTexelsAvx2(begin, end, rows, firstRow, available);
 #endif
-    FinishTexelsIn(begin, end, rows, firstRow, available, oldest);
+    FinishTexelsIn(begin, end, rows, firstRow, available);
   }
 
  private:
@@ -331,21 +331,21 @@ class Converter {
   // The texel loop with everything it calls built for AVX2: the same
   // operations in the same order (the loops that vectorise only do in wider
   // lanes what they do in narrower ones; the build has no contraction), so
-  // the same bits, about a tenth sooner.
+  // the same bits, in about a fifth less time.
   __attribute__((target("avx2"), flatten)) void FinishTexelsAvx2(int begin, int end, const float* const* rows,
-                                                                 int firstRow, int available, int oldest) {
-    FinishTexelsIn(begin, end, rows, firstRow, available, oldest);
+                                                                 int firstRow, int available) {
+    FinishTexelsIn(begin, end, rows, firstRow, available);
   }
 #endif
 
-  void FinishTexelsIn(int begin, int end, const float* const* rows, int firstRow, int available, int oldest) {
+  void FinishTexelsIn(int begin, int end, const float* const* rows, int firstRow, int available) {
     const float availableEnd = static_cast<float>(available);
     for (int i = begin; i < end; ++i) {
       Run& run = m_runs[i];
       while (run.done < run.count) {
         const Footprint* fp = Texel(run, run.done);
         if (!fp || fp->v1 > availableEnd) break;
-        if (static_cast<int>(fp->v0) < oldest || std::ceil(fp->v1) - static_cast<int>(fp->v0) > kMaxFootprintRows) {
+        if (static_cast<int>(fp->v0) < firstRow || std::ceil(fp->v1) - static_cast<int>(fp->v0) > kMaxFootprintRows) {
           m_overflow.store(true, std::memory_order_relaxed);
           break;
         }
@@ -873,25 +873,22 @@ bool ConvertSlab(Slab& slab, int height, int band, int threads, const std::funct
   const int k = converter.ReductionFactor();
   const int chunks = (converter.RunCount() + kChunkRuns - 1) / kChunkRuns;
   BandShares shares(chunks, threads);
-  auto readBand = [&](float* into, int count) {
-    if (source.ReadRows(into, count, threads)) return true;
+  auto failed = [&] {
     slab.failure = source.Failure() ? source.Failure() : "damaged pixel data";
     return false;
   };
+  auto readBand = [&](float* into, int count) { return source.ReadRows(into, count, threads) || failed(); };
   // Where the band of source rows from `row` goes.
   auto bandBuffer = [&](int row, int index) { return k == 1 ? ring.At(row) : slab.bands[index].data(); };
   int rowsRead = slab.firstRow * k;  // source rows converted or passed over
-  if (rowsRead > 0 && !source.SkipRows(rowsRead)) {
-    slab.failure = source.Failure() ? source.Failure() : "damaged pixel data";
-    return false;
-  }
+  if (rowsRead > 0 && !source.SkipRows(rowsRead)) return failed();
   // Whole bands from the first row (the ring takes a band a slot), the last
   // of the picture alone short.
   auto wholeBands = [&](int rows) {
     const int from = slab.firstRow * k;
     return std::min(height, from + (std::max(rows - from, 0) + band - 1) / band * band);
   };
-  int limit = wholeBands(std::min(height, slab.endRow * k));
+  int limit = wholeBands(slab.endRow * k);
   int current = 0;
   int reducedDone = slab.firstRow;  // reduced rows in the ring
   int count = std::min(band, limit - rowsRead);
@@ -922,7 +919,7 @@ bool ConvertSlab(Slab& slab, int height, int band, int threads, const std::funct
             if (!texels) return;
             const int begin = chunk * kChunkRuns;
             converter.FinishTexels(begin, std::min(converter.RunCount(), begin + kChunkRuns), slab.rowTable.data(),
-                                   oldest, reducedDone, oldest);
+                                   oldest, reducedDone);
           });
     });
     if (!readOk || !onBand(rowsRead)) return false;
